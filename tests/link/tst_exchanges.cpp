@@ -1,0 +1,255 @@
+// The four single-attempt exchanges on a socket-free client: exact requests, reply checks, what the
+// record holds afterwards, and that the connection is closed on every path once it was opened.
+
+#include "ScriptedClient.h"
+#include "ZyCommUnit.h"
+
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+enum class Exchange { Node, Config, Write, Info };
+
+// Runs one exchange with the record given as bytes (in and out), so one table can cover all four.
+bool Run(Exchange exchange, ScriptedClient &client, QByteArray &record) {
+    switch (exchange) {
+    case Exchange::Node: {
+        TNodeIdent node;
+        std::memcpy(&node, record.constData(), sizeof node);
+        const bool ok = TryReadNode(client, node);
+        record = QByteArray(reinterpret_cast<const char *>(&node), sizeof node);
+        return ok;
+    }
+    case Exchange::Config: {
+        TBeaconConfig config;
+        std::memcpy(&config, record.constData(), sizeof config);
+        const bool ok = TryReadConfig(client, config);
+        record = QByteArray(reinterpret_cast<const char *>(&config), sizeof config);
+        return ok;
+    }
+    case Exchange::Write: {
+        TBeaconConfig config;
+        std::memcpy(&config, record.constData(), sizeof config);
+        return TryWriteConfig(client, config);
+    }
+    case Exchange::Info: {
+        TBeaconInfo info;
+        std::memcpy(&info, record.constData(), sizeof info);
+        const bool ok = TryReadInfo(client, info);
+        record = QByteArray(reinterpret_cast<const char *>(&info), sizeof info);
+        return ok;
+    }
+    }
+    return false;
+}
+
+int RecordSize(Exchange exchange) {
+    switch (exchange) {
+    case Exchange::Node:
+        return sizeof(TNodeIdent);
+    case Exchange::Info:
+        return sizeof(TBeaconInfo);
+    default:
+        return sizeof(TBeaconConfig);
+    }
+}
+
+// A record whose bytes are all different from zero and from each other, to see any byte moved.
+QByteArray Pattern(int size, int seed = 0x41) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((seed + i * 7) % 251 + 1);
+    return bytes;
+}
+
+QByteArray Frame(quint8 command, const QByteArray &data) {
+    return QByteArray(1, char(STX)) + char(command) + data + char(ETX);
+}
+
+QByteArray Hex(const char *text) { return QByteArray::fromHex(text); }
+
+} // namespace
+
+Q_DECLARE_METATYPE(Exchange)
+
+class TestExchanges : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sendsExactRequest_data();
+    void sendsExactRequest();
+    void checksReply_data();
+    void checksReply();
+    void nodeAddressIsLittleEndianWhateverTheReservedBytes();
+    void infoRecordIsClearedAndStaysClearedOnAShortReply();
+    void transferFailureGivesFalseAndClosesTheConnection_data();
+    void transferFailureGivesFalseAndClosesTheConnection();
+    void failedConnectLeavesAsAnErrorWithoutDisconnect_data();
+    void failedConnectLeavesAsAnErrorWithoutDisconnect();
+    void connectsOnlyWhenNotConnected();
+};
+
+void TestExchanges::sendsExactRequest_data() {
+    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("replyLength");
+
+    QTest::newRow("read node") << Exchange::Node << Hex("02140003") << 8;
+    QTest::newRow("read config") << Exchange::Config << Hex("02280003") << 89;
+    QTest::newRow("read info") << Exchange::Info << Hex("02320003") << 36;
+    QTest::newRow("write config") << Exchange::Write << Frame(0x29, Pattern(86)) << 4;
+}
+
+void TestExchanges::sendsExactRequest() {
+    QFETCH(Exchange, exchange);
+    QFETCH(QByteArray, request);
+    QFETCH(int, replyLength);
+
+    ScriptedClient client;
+    QByteArray record = Pattern(RecordSize(exchange));
+    Run(exchange, client, record);
+
+    QCOMPARE(client.written.toHex(' '), request.toHex(' '));
+    QCOMPARE(client.lastReadCount, replyLength);
+    QCOMPARE(client.bufferSizeSeen, FRAME_BUFFER_SIZE);
+    const QStringList order{QStringLiteral("Connected"), QStringLiteral("Connect"), QStringLiteral("Write"),
+                            QStringLiteral("ReadBytes"), QStringLiteral("Disconnect")};
+    QCOMPARE(client.calls, order);
+}
+
+void TestExchanges::checksReply_data() {
+    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray node = Pattern(5, 3);
+    const QByteArray config = Pattern(86, 9);
+    const QByteArray info = Pattern(33, 5);
+
+    QTest::newRow("node: right") << Exchange::Node << Frame(0x14, node) << true;
+    QTest::newRow("node: wrong STX") << Exchange::Node << Hex("0014") + node + Hex("03") << false;
+    QTest::newRow("node: wrong command") << Exchange::Node << Frame(0x28, node) << false;
+    QTest::newRow("node: wrong ETX") << Exchange::Node << Hex("0214") + node + Hex("04") << false;
+    QTest::newRow("node: extra bytes ignored") << Exchange::Node << Frame(0x14, node) + Hex("ffff02") << true;
+
+    QTest::newRow("config: right") << Exchange::Config << Frame(0x28, config) << true;
+    QTest::newRow("config: wrong STX") << Exchange::Config << Hex("0328") + config + Hex("03") << false;
+    QTest::newRow("config: write command echoed") << Exchange::Config << Frame(0x29, config) << false;
+    QTest::newRow("config: wrong ETX") << Exchange::Config << Hex("0228") + config + Hex("02") << false;
+
+    QTest::newRow("write: acknowledged") << Exchange::Write << Hex("02290603") << true;
+    QTest::newRow("write: wrong STX") << Exchange::Write << Hex("03290603") << false;
+    QTest::newRow("write: wrong command") << Exchange::Write << Hex("02280603") << false;
+    QTest::newRow("write: NAK") << Exchange::Write << Hex("02291503") << false;
+    QTest::newRow("write: zero instead of ACK") << Exchange::Write << Hex("02290003") << false;
+    QTest::newRow("write: wrong ETX") << Exchange::Write << Hex("02290602") << false;
+    QTest::newRow("write: extra bytes ignored") << Exchange::Write << Hex("0229060300") << true;
+
+    QTest::newRow("info: right") << Exchange::Info << Frame(0x32, info) << true;
+    QTest::newRow("info: all zeros") << Exchange::Info << QByteArray(36, '\0') << true;
+    QTest::newRow("info: wrong command") << Exchange::Info << Frame(0x14, info) << true;
+    QTest::newRow("info: no frame bytes at all") << Exchange::Info << Hex("ff") + info + Hex("ffff") << true;
+}
+
+void TestExchanges::checksReply() {
+    QFETCH(Exchange, exchange);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, accepted);
+
+    ScriptedClient client;
+    client.reply = reply;
+    const QByteArray before = Pattern(RecordSize(exchange), 0x77);
+    QByteArray record = before;
+
+    QCOMPARE(Run(exchange, client, record), accepted);
+    QCOMPARE(client.calls.last(), QStringLiteral("Disconnect"));
+    if (exchange == Exchange::Write)
+        return;
+    // Accepted: exactly the data bytes. Refused: the record as it was.
+    const QByteArray expected = accepted ? reply.mid(2, RecordSize(exchange)) : before;
+    QCOMPARE(record.toHex(' '), expected.toHex(' '));
+}
+
+void TestExchanges::nodeAddressIsLittleEndianWhateverTheReservedBytes() {
+    ScriptedClient client;
+    client.reply = Hex("02142a00ffffff03");
+    TNodeIdent node{};
+    QVERIFY(TryReadNode(client, node));
+    QCOMPARE(node.NodeAddress, quint16(42));
+}
+
+void TestExchanges::infoRecordIsClearedAndStaysClearedOnAShortReply() {
+    ScriptedClient client;
+    client.reply = Pattern(20); // the peer closes after 20 of the 36 bytes
+    TBeaconInfo info;
+    std::memset(&info, 0xAB, sizeof info);
+
+    QVERIFY(!TryReadInfo(client, info));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&info), sizeof info), QByteArray(33, '\0'));
+    QCOMPARE(client.calls.last(), QStringLiteral("Disconnect"));
+}
+
+void TestExchanges::transferFailureGivesFalseAndClosesTheConnection_data() {
+    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<int>("failure");
+
+    const auto write = int(ScriptedClient::Failure::Write);
+    const auto read = int(ScriptedClient::Failure::Read);
+    for (const auto &[name, exchange] : {std::pair{"node", Exchange::Node}, std::pair{"config", Exchange::Config},
+                                         std::pair{"write", Exchange::Write}, std::pair{"info", Exchange::Info}}) {
+        QTest::addRow("%s: send fails", name) << exchange << write;
+        QTest::addRow("%s: read fails", name) << exchange << read;
+    }
+}
+
+void TestExchanges::transferFailureGivesFalseAndClosesTheConnection() {
+    QFETCH(Exchange, exchange);
+    QFETCH(int, failure);
+
+    ScriptedClient client;
+    client.failure = ScriptedClient::Failure(failure);
+    const QByteArray before = Pattern(RecordSize(exchange), 0x33);
+    QByteArray record = before;
+
+    QVERIFY(!Run(exchange, client, record));
+    QCOMPARE(client.calls.last(), QStringLiteral("Disconnect"));
+    QCOMPARE(client.calls.count(QStringLiteral("Disconnect")), 1);
+    if (exchange == Exchange::Info)
+        QCOMPARE(record, QByteArray(33, '\0'));
+    else if (exchange != Exchange::Write)
+        QCOMPARE(record, before);
+}
+
+void TestExchanges::failedConnectLeavesAsAnErrorWithoutDisconnect_data() {
+    QTest::addColumn<Exchange>("exchange");
+    QTest::newRow("node") << Exchange::Node;
+    QTest::newRow("config") << Exchange::Config;
+    QTest::newRow("write") << Exchange::Write;
+    QTest::newRow("info") << Exchange::Info;
+}
+
+void TestExchanges::failedConnectLeavesAsAnErrorWithoutDisconnect() {
+    QFETCH(Exchange, exchange);
+
+    ScriptedClient client;
+    client.failure = ScriptedClient::Failure::Connect;
+    QByteArray record = Pattern(RecordSize(exchange));
+
+    QVERIFY_THROWS_EXCEPTION(TConnectError, Run(exchange, client, record));
+    QVERIFY(!client.calls.contains(QStringLiteral("Disconnect")));
+    QVERIFY(!client.calls.contains(QStringLiteral("Write")));
+}
+
+void TestExchanges::connectsOnlyWhenNotConnected() {
+    ScriptedClient client;
+    client.startConnected = true;
+    client.reply = Hex("02140100000000" "03");
+    TNodeIdent node{};
+    QVERIFY(TryReadNode(client, node));
+    QVERIFY(!client.calls.contains(QStringLiteral("Connect")));
+}
+
+QTEST_GUILESS_MAIN(TestExchanges)
+#include "tst_exchanges.moc"

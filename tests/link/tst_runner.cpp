@@ -1,0 +1,247 @@
+// The runner against a fake beacon on loopback: exact frames on the wire, attempts, connections, pauses,
+// the read and connect time-outs, and the failed connect that leaves at once.
+
+#include "FakeBeacon.h"
+#include "ZyCommUnit.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+TBeaconConfig PatternConfig() {
+    TBeaconConfig config;
+    auto *bytes = reinterpret_cast<quint8 *>(&config);
+    for (std::size_t i = 0; i < sizeof config; ++i)
+        bytes[i] = quint8(i * 3 + 1);
+    return config;
+}
+
+QByteArray Bytes(const auto &record) { return QByteArray(reinterpret_cast<const char *>(&record), sizeof record); }
+
+// Wrong STX: a reply that fails its check.
+FakeBehaviour Bad() { return FakeBehaviour::Corrupt(0, 0xEE); }
+
+// Slack for scheduling on a loaded machine; every bound below is also a lower bound.
+constexpr qint64 Slack = 400;
+
+} // namespace
+
+class TestRunner : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void eachOperationSucceedsAtOnceWithOneConnection();
+    void writeSendsTheExactFrameAndTheBeaconKeepsIt();
+    void attemptsConnectionsAndPauses_data();
+    void attemptsConnectionsAndPauses();
+    void pendingEventsRunAfterEveryFailedAttempt();
+    void silentPeerCostsThreeReadTimeOutsAndThreePauses();
+    void peerClosingEarlyFailsEveryAttempt();
+    void extraBytesAreIgnored();
+    void slowDripWithinTheReadTimeOutIsReadToTheEnd();
+    void refusedConnectLeavesAtOnceWithTheSystemsText();
+    void unansweredConnectTimesOutAfterThreeSeconds();
+};
+
+void TestRunner::eachOperationSucceedsAtOnceWithOneConnection() {
+    FakeBeacon beacon;
+    const TNodeIdent node{42, {1, 2, 3}};
+    TBeaconInfo info{};
+    info.Clock = -1;
+    info.BatteryRaw = 600;
+    beacon.setNode(node);
+    beacon.setConfig(PatternConfig());
+    beacon.setInfo(info);
+
+    QElapsedTimer timer;
+    timer.start();
+    TNodeIdent nodeRead{};
+    TBeaconConfig configRead{};
+    TBeaconInfo infoRead{};
+    QVERIFY(ReadNode(beacon.endpoint(), nodeRead));
+    QVERIFY(ReadConfig(beacon.endpoint(), configRead));
+    QVERIFY(ReadInfo(beacon.endpoint(), infoRead));
+    QVERIFY(timer.elapsed() < Slack);
+
+    QCOMPARE(Bytes(nodeRead), Bytes(node));
+    QCOMPARE(Bytes(configRead), Bytes(PatternConfig()));
+    QCOMPARE(Bytes(infoRead), Bytes(info));
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.connectionCount(), 3);
+    const QList<QByteArray> requests{QByteArray::fromHex("02140003"), QByteArray::fromHex("02280003"),
+                                     QByteArray::fromHex("02320003")};
+    QCOMPARE(beacon.requests(), requests);
+}
+
+void TestRunner::writeSendsTheExactFrameAndTheBeaconKeepsIt() {
+    FakeBeacon beacon;
+    const TBeaconConfig config = PatternConfig();
+
+    QVERIFY(WriteConfig(beacon.endpoint(), config));
+
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.requests().size(), 1);
+    const QByteArray frame = beacon.requests().first();
+    QCOMPARE(frame.size(), 89);
+    QCOMPARE(frame.left(2).toHex(), QByteArray("0229"));
+    QCOMPARE(frame.mid(2, 86), Bytes(config));
+    QCOMPARE(frame.right(1).toHex(), QByteArray("03"));
+    QCOMPARE(Bytes(beacon.config()), Bytes(config));
+}
+
+void TestRunner::attemptsConnectionsAndPauses_data() {
+    QTest::addColumn<QList<FakeBehaviour>>("script");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("pauses");
+
+    const FakeBehaviour good;
+    QTest::newRow("first right") << QList{good} << true << 1 << 0;
+    QTest::newRow("second right") << QList{Bad(), good} << true << 2 << 1;
+    QTest::newRow("third right") << QList{Bad(), Bad(), good} << true << 3 << 2;
+    QTest::newRow("never right") << QList{Bad(), Bad(), Bad(), good} << false << 3 << 3;
+}
+
+void TestRunner::attemptsConnectionsAndPauses() {
+    QFETCH(QList<FakeBehaviour>, script);
+    QFETCH(bool, result);
+    QFETCH(int, connections);
+    QFETCH(int, pauses);
+
+    FakeBeacon beacon;
+    beacon.setScript(script);
+    TNodeIdent node{};
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(ReadNode(beacon.endpoint(), node), result);
+    const qint64 elapsed = timer.elapsed();
+
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.connectionCount(), connections);
+    QVERIFY2(elapsed >= pauses * RETRY_PAUSE_MS && elapsed < pauses * RETRY_PAUSE_MS + Slack,
+             qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+    // Each new connection follows a full pause.
+    const QList<qint64> accepted = beacon.acceptTimes();
+    for (int i = 1; i < accepted.size(); ++i)
+        QVERIFY(accepted[i] - accepted[i - 1] >= RETRY_PAUSE_MS - 5);
+}
+
+void TestRunner::pendingEventsRunAfterEveryFailedAttempt() {
+    FakeBeacon beacon;
+    beacon.setDefaultBehaviour(Bad());
+    QList<int> connectionsSeen;
+    // An event that re-posts itself each time it runs, so it runs once per pause. Its context object
+    // ends with the test and takes any event still pending with it.
+    QObject context;
+    std::function<void()> watch = [&] {
+        connectionsSeen.append(beacon.connectionCount());
+        QTimer::singleShot(0, &context, watch);
+    };
+    QTimer::singleShot(0, &context, watch);
+
+    TBeaconConfig config{};
+    QVERIFY(!ReadConfig(beacon.endpoint(), config));
+
+    QCOMPARE(connectionsSeen, (QList<int>{1, 2, 3}));
+}
+
+void TestRunner::silentPeerCostsThreeReadTimeOutsAndThreePauses() {
+    FakeBeacon beacon;
+    beacon.setDefaultBehaviour(FakeBehaviour::Silent());
+    TBeaconInfo info{};
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!ReadInfo(beacon.endpoint(), info));
+    const qint64 elapsed = timer.elapsed();
+
+    const qint64 expected = MAX_ATTEMPTS * (READ_TIMEOUT_MS + RETRY_PAUSE_MS);
+    QVERIFY2(elapsed >= expected && elapsed < expected + Slack, qPrintable(QString::number(elapsed)));
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.connectionCount(), 3);
+}
+
+void TestRunner::peerClosingEarlyFailsEveryAttempt() {
+    FakeBeacon beacon;
+    beacon.setDefaultBehaviour(FakeBehaviour::SendOnly(20));
+    TBeaconInfo info;
+    std::memset(&info, 0x5A, sizeof info);
+
+    QVERIFY(!ReadInfo(beacon.endpoint(), info));
+
+    QCOMPARE(Bytes(info), QByteArray(33, '\0'));
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.connectionCount(), 3);
+}
+
+void TestRunner::extraBytesAreIgnored() {
+    FakeBeacon beacon;
+    FakeBehaviour chatty;
+    chatty.extra = QByteArray(200, '\x7F');
+    beacon.setDefaultBehaviour(chatty);
+    beacon.setNode({7, {0, 0, 0}});
+
+    TNodeIdent node{};
+    QVERIFY(ReadNode(beacon.endpoint(), node));
+    QCOMPARE(node.NodeAddress, quint16(7));
+    QVERIFY(WriteConfig(beacon.endpoint(), PatternConfig()));
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.connectionCount(), 2);
+}
+
+void TestRunner::slowDripWithinTheReadTimeOutIsReadToTheEnd() {
+    FakeBeacon beacon;
+    FakeBehaviour drip;
+    drip.dripMs = 400; // 8 bytes: about 2.8 s in all, longer than one read time-out
+    beacon.setDefaultBehaviour(drip);
+    beacon.setNode({513, {0, 0, 0}});
+
+    QElapsedTimer timer;
+    timer.start();
+    TNodeIdent node{};
+    QVERIFY(ReadNode(beacon.endpoint(), node));
+    QVERIFY(timer.elapsed() > READ_TIMEOUT_MS);
+
+    QCOMPARE(node.NodeAddress, quint16(513));
+    QCOMPARE(beacon.connectionCount(), 1);
+}
+
+void TestRunner::refusedConnectLeavesAtOnceWithTheSystemsText() {
+    const TServerInfo nowhere{QStringLiteral("127.0.0.1"), RefusingPort()};
+    TNodeIdent node{};
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        ReadNode(nowhere, node);
+        QFAIL("a refused connect must leave as an error");
+    } catch (const TConnectError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Connection refused"));
+    }
+    QVERIFY(timer.elapsed() < RETRY_PAUSE_MS); // no pause, so no further attempt
+}
+
+void TestRunner::unansweredConnectTimesOutAfterThreeSeconds() {
+    FullBacklogListener listener;
+    TBeaconConfig config = PatternConfig();
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        WriteConfig(listener.endpoint(), config);
+        QFAIL("a connect time-out must leave as an error");
+    } catch (const TConnectError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Connect timed out."));
+    }
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed >= CONNECT_TIMEOUT_MS && elapsed < CONNECT_TIMEOUT_MS + Slack,
+             qPrintable(QString::number(elapsed)));
+}
+
+QTEST_GUILESS_MAIN(TestRunner)
+#include "tst_runner.moc"

@@ -1,0 +1,266 @@
+#include "FakeBeacon.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int SliceMs = 20;
+constexpr int PeerPatienceMs = 10000;
+
+template <class Record>
+QByteArray Frame(quint8 command, const Record &record) {
+    QByteArray frame;
+    frame.append(char(STX));
+    frame.append(char(command));
+    frame.append(reinterpret_cast<const char *>(&record), sizeof(Record));
+    frame.append(char(ETX));
+    return frame;
+}
+
+} // namespace
+
+FakeBeacon::FakeBeacon() {
+    FClock.start();
+    std::promise<quint16> ready;
+    auto port = ready.get_future();
+    FThread = std::thread([this, &ready] { serve(ready); });
+    FPort = port.get();
+}
+
+FakeBeacon::~FakeBeacon() {
+    FStop = true;
+    FThread.join();
+}
+
+void FakeBeacon::setNode(const TNodeIdent &node) {
+    std::lock_guard lock(FMutex);
+    FNode = node;
+}
+
+void FakeBeacon::setConfig(const TBeaconConfig &config) {
+    std::lock_guard lock(FMutex);
+    FConfig = config;
+}
+
+void FakeBeacon::setInfo(const TBeaconInfo &info) {
+    std::lock_guard lock(FMutex);
+    FInfo = info;
+}
+
+TBeaconConfig FakeBeacon::config() const {
+    std::lock_guard lock(FMutex);
+    return FConfig;
+}
+
+void FakeBeacon::setScript(const QList<FakeBehaviour> &perConnection) {
+    std::lock_guard lock(FMutex);
+    FScript = perConnection;
+}
+
+void FakeBeacon::setDefaultBehaviour(const FakeBehaviour &behaviour) {
+    std::lock_guard lock(FMutex);
+    FDefault = behaviour;
+}
+
+int FakeBeacon::connectionCount() const { return FConnections; }
+
+QList<QByteArray> FakeBeacon::requests() const {
+    std::lock_guard lock(FMutex);
+    return FRequests;
+}
+
+QList<qint64> FakeBeacon::acceptTimes() const {
+    std::lock_guard lock(FMutex);
+    return FAcceptTimes;
+}
+
+bool FakeBeacon::waitIdle(int timeoutMs) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (FBusy) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+FakeBehaviour FakeBeacon::nextBehaviour() {
+    std::lock_guard lock(FMutex);
+    return FScript.isEmpty() ? FDefault : FScript.takeFirst();
+}
+
+QByteArray FakeBeacon::replyFor(const QByteArray &request) {
+    std::lock_guard lock(FMutex);
+    if (request.size() < 2)
+        return {};
+    switch (quint8(request[1])) {
+    case CMD_READ_NODE:
+        return Frame(CMD_READ_NODE, FNode);
+    case CMD_READ_CONFIG:
+        return Frame(CMD_READ_CONFIG, FConfig);
+    case CMD_READ_INFO:
+        return Frame(CMD_READ_INFO, FInfo);
+    case CMD_WRITE_CONFIG:
+        if (request.size() == WRITE_CONFIG_REQUEST_SIZE)
+            std::memcpy(&FConfig, request.constData() + 2, sizeof(TBeaconConfig));
+        return QByteArray::fromHex("02290603");
+    default:
+        return {};
+    }
+}
+
+void FakeBeacon::serve(std::promise<quint16> &ready) {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    ready.set_value(server.serverPort());
+    while (!FStop) {
+        if (!server.waitForNewConnection(SliceMs))
+            continue;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        if (!socket)
+            continue;
+        FBusy = true;
+        {
+            std::lock_guard lock(FMutex);
+            FAcceptTimes.append(FClock.elapsed());
+        }
+        ++FConnections;
+        handle(*socket, nextBehaviour());
+        socket->abort();
+        FBusy = false;
+    }
+}
+
+namespace {
+
+// Reads until count bytes are in, the peer leaves, or the beacon is stopped.
+bool ReadUpTo(QTcpSocket &socket, QByteArray &into, int count, const std::atomic<bool> &stop) {
+    QElapsedTimer timer;
+    timer.start();
+    while (into.size() < count) {
+        if (stop || timer.elapsed() > PeerPatienceMs)
+            return false;
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(SliceMs)) {
+            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+                return false;
+            continue;
+        }
+        into.append(socket.read(count - into.size()));
+    }
+    return true;
+}
+
+void WaitForPeerToLeave(QTcpSocket &socket, const std::atomic<bool> &stop) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!stop && timer.elapsed() < PeerPatienceMs && socket.state() == QAbstractSocket::ConnectedState) {
+        if (socket.waitForReadyRead(SliceMs))
+            socket.readAll();
+    }
+}
+
+void Pause(int ms, const std::atomic<bool> &stop) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!stop && timer.elapsed() < ms)
+        QThread::msleep(std::min<qint64>(5, ms - timer.elapsed()));
+}
+
+} // namespace
+
+void FakeBeacon::handle(QTcpSocket &socket, const FakeBehaviour &behaviour) {
+    if (behaviour.closeAtOnce)
+        return;
+
+    QByteArray request;
+    const bool head = ReadUpTo(socket, request, 2, FStop);
+    const int length = head && quint8(request[1]) == CMD_WRITE_CONFIG ? WRITE_CONFIG_REQUEST_SIZE
+                                                                       : READ_REQUEST_SIZE;
+    if (head)
+        ReadUpTo(socket, request, length, FStop);
+    {
+        std::lock_guard lock(FMutex);
+        FRequests.append(request);
+    }
+    if (request.size() < length)
+        return;
+
+    QByteArray reply = behaviour.replyOverride.isEmpty() ? replyFor(request) : behaviour.replyOverride;
+    if (behaviour.corruptIndex >= 0 && behaviour.corruptIndex < reply.size())
+        reply[behaviour.corruptIndex] = char(behaviour.corruptValue);
+    reply.append(behaviour.extra);
+    if (behaviour.sendOnly >= 0)
+        reply.truncate(behaviour.sendOnly);
+
+    if (behaviour.silent) {
+        WaitForPeerToLeave(socket, FStop);
+        return;
+    }
+    Pause(behaviour.delayMs, FStop);
+    if (behaviour.dripMs > 0) {
+        for (int i = 0; i < reply.size() && !FStop; ++i) {
+            if (i > 0)
+                Pause(behaviour.dripMs, FStop);
+            socket.write(reply.constData() + i, 1);
+            socket.waitForBytesWritten(SliceMs);
+        }
+    } else {
+        socket.write(reply);
+    }
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(SliceMs)) {
+    }
+    if (behaviour.sendOnly >= 0)
+        return;
+    WaitForPeerToLeave(socket, FStop);
+}
+
+FullBacklogListener::FullBacklogListener() {
+    FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+    ::listen(FListener, 0);
+    socklen_t size = sizeof(address);
+    ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &size);
+    FPort = ntohs(address.sin_port);
+
+    // Fill the accept queue: connect until one connect is left unanswered.
+    for (int i = 0; i < 16; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::fcntl(filler, F_SETFL, O_NONBLOCK);
+        FFillers.append(filler);
+        ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        pollfd waiting{filler, POLLOUT, 0};
+        if (::poll(&waiting, 1, 200) == 0)
+            break;
+    }
+}
+
+FullBacklogListener::~FullBacklogListener() {
+    for (const int filler : std::as_const(FFillers))
+        ::close(filler);
+    ::close(FListener);
+}
+
+quint16 RefusingPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}

@@ -1,0 +1,43 @@
+#include "ScriptedClient.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+bool ScriptedClient::Connected() const {
+    const_cast<ScriptedClient *>(this)->calls.append(QStringLiteral("Connected"));
+    return FOpen || startConnected;
+}
+
+void ScriptedClient::Connect() {
+    calls.append(QStringLiteral("Connect"));
+    if (failure == Failure::Connect)
+        throw TConnectError("Connection refused");
+    FOpen = true;
+}
+
+void ScriptedClient::Write(const QByteArray &data, int count) {
+    calls.append(QStringLiteral("Write"));
+    bufferSizeSeen = int(data.size());
+    if (failure == Failure::Write)
+        throw TTransferError("Socket error");
+    written = data.left(count);
+}
+
+void ScriptedClient::ReadBytes(QByteArray &buffer, int count) {
+    calls.append(QStringLiteral("ReadBytes"));
+    lastReadCount = count;
+    if (count > buffer.size())
+        throw std::logic_error("read beyond the end of the transfer buffer");
+    if (failure == Failure::Read)
+        throw TTransferError("Read timed out.");
+    const int available = std::min<int>(count, int(reply.size()));
+    std::memcpy(buffer.data(), reply.constData(), std::size_t(available));
+    if (available < count)
+        throw TTransferError("Connection closed gracefully.");
+}
+
+void ScriptedClient::Disconnect() {
+    calls.append(QStringLiteral("Disconnect"));
+    FOpen = false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// A TCP client without a socket: it records what the exchange does and plays back a scripted reply.
+// For tests of the exchanges' logic and for fuzzing the reply checks.
+
+#include "TcpClient.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+class ScriptedClient final : public TTcpClient {
+public:
+    enum class Failure { None, Connect, Write, Read };
+
+    QByteArray reply;          // bytes the peer sends; a read beyond them fails as a closed peer
+    Failure failure = Failure::None;
+    bool startConnected = false;
+
+    QStringList calls;         // "Connected", "Connect", "Write", "ReadBytes", "Disconnect" in order
+    QByteArray written;
+    int lastReadCount = -1;
+    int bufferSizeSeen = -1;
+
+    bool Connected() const override;
+    void Connect() override;
+    void Write(const QByteArray &data, int count) override;
+    void ReadBytes(QByteArray &buffer, int count) override;
+    void Disconnect() override;
+
+private:
+    bool FOpen = false;
+};
