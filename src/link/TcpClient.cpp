@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string Utf8(const QString &text) { return text.toUtf8().toStdString(); }
+std::string Utf8(const QString &text) {
+    return text.toUtf8().toStdString();
+}
 
 QString ReadFailureReason(const QTcpSocket &socket) {
     switch (socket.error()) {

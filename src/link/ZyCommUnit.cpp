@@ -14,7 +14,9 @@ namespace {
 template <std::size_t Size>
 using TFrame = std::array<std::uint8_t, Size>;
 
-TFrame<READ_REQUEST_SIZE> ReadRequest(std::uint8_t command) { return {STX, command, 0x00, ETX}; }
+TFrame<READ_REQUEST_SIZE> ReadRequest(std::uint8_t command) {
+    return {STX, command, 0x00, ETX};
+}
 
 // Disconnects however the transfer ends, once the connection is open.
 class TDisconnectGuard {
@@ -48,7 +50,9 @@ bool Transfer(TTcpClient &client, const TFrame<RequestSize> &request, int replyS
     }
 }
 
-std::uint8_t ByteAt(const QByteArray &buffer, int index) { return static_cast<std::uint8_t>(buffer[index]); }
+std::uint8_t ByteAt(const QByteArray &buffer, int index) {
+    return static_cast<std::uint8_t>(buffer[index]);
+}
 
 template <class Record>
 void CopyData(const QByteArray &buffer, Record &record) {
@@ -62,7 +66,8 @@ bool TryReadNode(TTcpClient &client, TNodeIdent &node) {
     QByteArray buffer;
     if (!Transfer(client, request, NODE_REPLY_SIZE, buffer))
         return false;
-    if (ByteAt(buffer, 0) != STX || ByteAt(buffer, 1) != CMD_READ_NODE || ByteAt(buffer, NODE_REPLY_SIZE - 1) != ETX)
+    if (ByteAt(buffer, 0) != STX || ByteAt(buffer, 1) != CMD_READ_NODE ||
+        ByteAt(buffer, NODE_REPLY_SIZE - 1) != ETX)
         return false;
     CopyData(buffer, node);
     return true;
@@ -147,9 +152,15 @@ bool WriteConfig(const TServerInfo &server, const TBeaconConfig &config, const T
     return Run("WriteConfig", server, config, TryWriteConfig, settings);
 }
 
-bool ReadNode(const TServerInfo &server, TNodeIdent &node) { return ReadNode(server, node, {}); }
-bool ReadConfig(const TServerInfo &server, TBeaconConfig &config) { return ReadConfig(server, config, {}); }
-bool ReadInfo(const TServerInfo &server, TBeaconInfo &info) { return ReadInfo(server, info, {}); }
+bool ReadNode(const TServerInfo &server, TNodeIdent &node) {
+    return ReadNode(server, node, {});
+}
+bool ReadConfig(const TServerInfo &server, TBeaconConfig &config) {
+    return ReadConfig(server, config, {});
+}
+bool ReadInfo(const TServerInfo &server, TBeaconInfo &info) {
+    return ReadInfo(server, info, {});
+}
 bool WriteConfig(const TServerInfo &server, const TBeaconConfig &config) {
     return WriteConfig(server, config, {});
 }

@@ -68,7 +68,9 @@ QByteArray Frame(quint8 command, const QByteArray &data) {
     return QByteArray(1, char(STX)) + char(command) + data + char(ETX);
 }
 
-QByteArray Hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray Hex(const char *text) {
+    return QByteArray::fromHex(text);
+}
 
 } // namespace
 
@@ -197,8 +199,9 @@ void TestExchanges::transferFailureGivesFalseAndClosesTheConnection_data() {
 
     const auto write = int(ScriptedClient::Failure::Write);
     const auto read = int(ScriptedClient::Failure::Read);
-    for (const auto &[name, exchange] : {std::pair{"node", Exchange::Node}, std::pair{"config", Exchange::Config},
-                                         std::pair{"write", Exchange::Write}, std::pair{"info", Exchange::Info}}) {
+    for (const auto &[name, exchange] :
+         {std::pair{"node", Exchange::Node}, std::pair{"config", Exchange::Config},
+          std::pair{"write", Exchange::Write}, std::pair{"info", Exchange::Info}}) {
         QTest::addRow("%s: send fails", name) << exchange << write;
         QTest::addRow("%s: read fails", name) << exchange << read;
     }
@@ -245,7 +248,8 @@ void TestExchanges::failedConnectLeavesAsAnErrorWithoutDisconnect() {
 void TestExchanges::connectsOnlyWhenNotConnected() {
     ScriptedClient client;
     client.startConnected = true;
-    client.reply = Hex("02140100000000" "03");
+    client.reply = Hex("02140100000000"
+                       "03");
     TNodeIdent node{};
     QVERIFY(TryReadNode(client, node));
     QVERIFY(!client.calls.contains(QStringLiteral("Connect")));

@@ -20,10 +20,14 @@ TBeaconConfig PatternConfig() {
     return config;
 }
 
-QByteArray Bytes(const auto &record) { return QByteArray(reinterpret_cast<const char *>(&record), sizeof record); }
+QByteArray Bytes(const auto &record) {
+    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
+}
 
 // Wrong STX: a reply that fails its check.
-FakeBehaviour Bad() { return FakeBehaviour::Corrupt(0, 0xEE); }
+FakeBehaviour Bad() {
+    return FakeBehaviour::Corrupt(0, 0xEE);
+}
 
 // Slack for scheduling on a loaded machine; every bound below is also a lower bound.
 constexpr qint64 Slack = 400;

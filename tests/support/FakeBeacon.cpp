@@ -75,7 +75,9 @@ void FakeBeacon::setDefaultBehaviour(const FakeBehaviour &behaviour) {
     FDefault = behaviour;
 }
 
-int FakeBeacon::connectionCount() const { return FConnections; }
+int FakeBeacon::connectionCount() const {
+    return FConnections;
+}
 
 QList<QByteArray> FakeBeacon::requests() const {
     std::lock_guard lock(FMutex);
@@ -188,8 +190,8 @@ void FakeBeacon::handle(QTcpSocket &socket, const FakeBehaviour &behaviour) {
 
     QByteArray request;
     const bool head = ReadUpTo(socket, request, 2, FStop);
-    const int length = head && quint8(request[1]) == CMD_WRITE_CONFIG ? WRITE_CONFIG_REQUEST_SIZE
-                                                                       : READ_REQUEST_SIZE;
+    const int length =
+        head && quint8(request[1]) == CMD_WRITE_CONFIG ? WRITE_CONFIG_REQUEST_SIZE : READ_REQUEST_SIZE;
     if (head)
         ReadUpTo(socket, request, length, FStop);
     {

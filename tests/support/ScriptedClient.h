@@ -12,11 +12,11 @@ class ScriptedClient final : public TTcpClient {
 public:
     enum class Failure { None, Connect, Write, Read };
 
-    QByteArray reply;          // bytes the peer sends; a read beyond them fails as a closed peer
+    QByteArray reply; // bytes the peer sends; a read beyond them fails as a closed peer
     Failure failure = Failure::None;
     bool startConnected = false;
 
-    QStringList calls;         // "Connected", "Connect", "Write", "ReadBytes", "Disconnect" in order
+    QStringList calls; // "Connected", "Connect", "Write", "ReadBytes", "Disconnect" in order
     QByteArray written;
     int lastReadCount = -1;
     int bufferSizeSeen = -1;
