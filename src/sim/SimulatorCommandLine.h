@@ -1,0 +1,33 @@
+#pragma once
+
+// The command line of zybeacon-sim, read into options without touching files or sockets.
+
+#include "SimulatorThread.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The simulated beacon's port unless told otherwise: the one the real beacon uses.
+inline constexpr quint16 DefaultSimulatorPort = 40020;
+
+struct TSimulatorCommandLine {
+    TSimulatorOptions Options; // State is the default state; the program loads --state itself
+    bool Help = false;
+    bool Version = false;
+    bool Verbose = false;
+    QString Error; // a usage error, for the operator
+};
+
+// arguments[0] is the program's name.
+TSimulatorCommandLine ParseSimulatorCommandLine(const QStringList &arguments);
+
+// "ADDRESS", "ADDRESS:PORT" or "[IPV6]:PORT"; an address without a port gets defaultPort.
+struct TListenAddress {
+    QHostAddress Address;
+    quint16 Port = 0;
+};
+std::optional<TListenAddress> ParseListenAddress(const QString &text, quint16 defaultPort);
+
+QString SimulatorHelpText();

@@ -1,0 +1,160 @@
+#include "SimulatorServer.h"
+
+#include "BeaconRequests.h"
+#include "BeaconSimulator.h"
+#include "SimulatorLog.h"
+#include "ZyCommUnit.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// A peer that sends nothing for this long is let go, so forgotten connections do not pile up.
+constexpr int IdleLimitMs = 60000;
+
+// One accepted connection: reads requests as they come, answers them one after the other as their
+// reply plans say, and deletes itself when the peer has gone.
+class TSimulatorConnection : public QObject {
+public:
+    TSimulatorConnection(QTcpSocket *socket, TBeaconSimulator &simulator, QObject *parent)
+        : QObject(parent), FSocket(socket), FSimulator(simulator) {
+        FPeer = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());
+        FSocket->setParent(this);
+        QObject::connect(FSocket, &QTcpSocket::readyRead, this, [this] { ReadRequests(); });
+        QObject::connect(FSocket, &QTcpSocket::disconnected, this, [this] {
+            qCDebug(lcSimulator).noquote() << FPeer << "closed";
+            deleteLater();
+        });
+        FIdle.setSingleShot(true);
+        QObject::connect(&FIdle, &QTimer::timeout, this, [this] { Close(); });
+        FIdle.start(IdleLimitMs);
+        qCDebug(lcSimulator).noquote() << FPeer << "connected";
+        if (FSocket->bytesAvailable() > 0)
+            QTimer::singleShot(0, this, [this] { ReadRequests(); });
+    }
+
+private:
+    void ReadRequests() {
+        FIdle.start(IdleLimitMs);
+        FReceived.append(FSocket->readAll());
+        if (FSilent) {
+            FReceived.clear();
+            return;
+        }
+        if (FBusy || FReceived.size() < 2)
+            return;
+        const int length = RequestLength(static_cast<std::uint8_t>(FReceived[1]));
+        if (static_cast<std::uint8_t>(FReceived[0]) != STX || length == 0) {
+            qCDebug(lcSimulator).noquote()
+                << FPeer << "sent bytes that are no request:" << FReceived.toHex(' ') << "- closing";
+            FReceived.clear();
+            Close();
+            return;
+        }
+        if (FReceived.size() < length)
+            return;
+        const QByteArray request = FReceived.left(length);
+        FReceived.remove(0, length);
+        qCDebug(lcSimulator).noquote() << FPeer << "request" << request.toHex(' ');
+        Execute(FSimulator.Answer(request));
+    }
+
+    void Execute(const TReplyPlan &plan) {
+        if (!plan.FaultsApplied.isEmpty())
+            qCDebug(lcSimulator).noquote()
+                << FPeer << "faults:" << plan.FaultsApplied.join(QLatin1String(", "));
+        if (plan.Silent) {
+            qCDebug(lcSimulator).noquote() << FPeer << "stays silent";
+            FSilent = true;
+            FReceived.clear();
+            return;
+        }
+        FBusy = true;
+        FSending = plan.Reply;
+        FDripMs = plan.DripMs;
+        FCloseAfterReply = plan.CloseAfterReply;
+        if (!FSending.isEmpty())
+            qCDebug(lcSimulator).noquote() << FPeer << "reply" << FSending.toHex(' ');
+        QTimer::singleShot(plan.DelayMs, this, [this] { SendNext(); });
+    }
+
+    void SendNext() {
+        if (FDripMs > 0 && !FSending.isEmpty()) {
+            FSocket->write(FSending.left(1));
+            FSending.remove(0, 1);
+            if (!FSending.isEmpty()) {
+                QTimer::singleShot(FDripMs, this, [this] { SendNext(); });
+                return;
+            }
+        } else if (!FSending.isEmpty()) {
+            FSocket->write(FSending);
+            FSending.clear();
+        }
+        FBusy = false;
+        if (FCloseAfterReply) {
+            Close();
+            return;
+        }
+        // Requests that came while this one was being answered.
+        if (!FReceived.isEmpty())
+            QTimer::singleShot(0, this, [this] { ReadRequests(); });
+    }
+
+    void Close() {
+        // Sends what is still queued, then closes; "disconnected" deletes this connection.
+        FSilent = true;
+        FSocket->disconnectFromHost();
+        if (FSocket->state() == QAbstractSocket::UnconnectedState)
+            deleteLater();
+    }
+
+    QTcpSocket *FSocket;
+    TBeaconSimulator &FSimulator;
+    QString FPeer;
+    QTimer FIdle;
+    QByteArray FReceived;
+    QByteArray FSending;
+    int FDripMs = 0;
+    bool FBusy = false;
+    bool FSilent = false;
+    bool FCloseAfterReply = false;
+};
+
+} // namespace
+
+TSimulatorServer::TSimulatorServer(TBeaconSimulator &simulator)
+    : FSimulator(simulator), FServer(std::make_unique<QTcpServer>()) {
+    QObject::connect(FServer.get(), &QTcpServer::newConnection, FServer.get(), [this] { AcceptPending(); });
+}
+
+TSimulatorServer::~TSimulatorServer() = default;
+
+bool TSimulatorServer::Listen(const QHostAddress &address, quint16 port) {
+    return FServer->listen(address, port);
+}
+
+QString TSimulatorServer::ErrorText() const {
+    return FServer->errorString();
+}
+
+QHostAddress TSimulatorServer::Address() const {
+    return FServer->serverAddress();
+}
+
+quint16 TSimulatorServer::Port() const {
+    return FServer->serverPort();
+}
+
+void TSimulatorServer::AcceptPending() {
+    while (QTcpSocket *socket = FServer->nextPendingConnection()) {
+        if (!FSimulator.AcceptConnection()) {
+            qCDebug(lcSimulator).noquote() << "refused a connection from" << socket->peerAddress().toString();
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        new TSimulatorConnection(socket, FSimulator, FServer.get());
+    }
+}

@@ -1,0 +1,87 @@
+#include "SimulatorThread.h"
+
+#include "BeaconSimulator.h"
+#include "SimulatorServer.h"
+
+#include <QThread>
+
+struct TSimulatorThread::TImplementation {
+    explicit TImplementation(const TSimulatorOptions &options)
+        : Simulator(options.State, options.Faults, options.StateFile) {}
+
+    TBeaconSimulator Simulator;
+    QThread Thread;
+    QObject *Context = nullptr; // lives on Thread; work for the server is queued to it
+    std::unique_ptr<TSimulatorServer> Server;
+    bool Listening = false;
+    QString Error;
+    QHostAddress Address;
+    quint16 Port = 0;
+};
+
+TSimulatorThread::TSimulatorThread(const TSimulatorOptions &options)
+    : F(std::make_unique<TImplementation>(options)) {
+    F->Thread.setObjectName(QStringLiteral("beacon simulator"));
+    F->Thread.start();
+    F->Context = new QObject;
+    F->Context->moveToThread(&F->Thread);
+    QMetaObject::invokeMethod(
+        F->Context,
+        [this, &options] {
+            F->Server = std::make_unique<TSimulatorServer>(F->Simulator);
+            F->Listening = F->Server->Listen(options.Address, options.Port);
+            if (F->Listening) {
+                F->Address = F->Server->Address();
+                F->Port = F->Server->Port();
+            } else {
+                F->Error = F->Server->ErrorText();
+                F->Server.reset();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+TSimulatorThread::~TSimulatorThread() {
+    // The server and its connections belong to the thread: end them there, then the thread.
+    QMetaObject::invokeMethod(
+        F->Context, [this] { F->Server.reset(); }, Qt::BlockingQueuedConnection);
+    F->Thread.quit();
+    F->Thread.wait();
+    delete F->Context;
+}
+
+bool TSimulatorThread::IsListening() const {
+    return F->Listening;
+}
+
+QString TSimulatorThread::ErrorText() const {
+    return F->Error;
+}
+
+quint16 TSimulatorThread::Port() const {
+    return F->Port;
+}
+
+TServerInfo TSimulatorThread::Endpoint() const {
+    return {F->Address.toString(), F->Port};
+}
+
+TBeaconState TSimulatorThread::State() const {
+    return F->Simulator.State();
+}
+
+void TSimulatorThread::SetState(const TBeaconState &state) {
+    F->Simulator.SetState(state);
+}
+
+void TSimulatorThread::SetFaults(const QList<TFault> &faults) {
+    F->Simulator.SetFaults(faults);
+}
+
+int TSimulatorThread::ConnectionCount() const {
+    return F->Simulator.ConnectionCount();
+}
+
+int TSimulatorThread::RequestCount() const {
+    return F->Simulator.RequestCount();
+}

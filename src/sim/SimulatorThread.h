@@ -1,0 +1,46 @@
+#pragma once
+
+// A simulated beacon serving on a thread of its own, for code that calls the blocking beacon link from
+// its own thread (the window's demo mode, tests). It listens as soon as it is constructed and stops
+// cleanly when destroyed.
+
+#include "BeaconState.h"
+#include "SimulatorFaults.h"
+#include "ZyCommUnit.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+struct TSimulatorOptions {
+    QHostAddress Address = QHostAddress(QHostAddress::LocalHost);
+    quint16 Port = 0; // 0: the system picks a free port
+    TBeaconState State = DefaultBeaconState();
+    QList<TFault> Faults;
+    QString StateFile; // when set, the state is saved there after every accepted write
+};
+
+class TSimulatorThread {
+public:
+    explicit TSimulatorThread(const TSimulatorOptions &options = {});
+    ~TSimulatorThread();
+    TSimulatorThread(const TSimulatorThread &) = delete;
+    TSimulatorThread &operator=(const TSimulatorThread &) = delete;
+
+    bool IsListening() const;
+    QString ErrorText() const; // why it does not listen
+    quint16 Port() const;
+    TServerInfo Endpoint() const; // the address and port to hand to the beacon link
+
+    TBeaconState State() const;
+    void SetState(const TBeaconState &state);
+    void SetFaults(const QList<TFault> &faults);
+    int ConnectionCount() const;
+    int RequestCount() const;
+
+private:
+    struct TImplementation;
+    std::unique_ptr<TImplementation> F;
+};

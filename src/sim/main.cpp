@@ -1,0 +1,111 @@
+// zybeacon-sim: a simulated beacon on the network, for trying the tools without a beacon at hand.
+
+#include "BeaconSimulator.h"
+#include "SimulatorCommandLine.h"
+#include "SimulatorServer.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<bool> StopRequested{false};
+
+extern "C" void RequestStop(int) {
+    StopRequested = true;
+}
+
+void PrintLine(FILE *stream, const QString &line) {
+    std::fputs(qUtf8Printable(line + u'\n'), stream);
+    std::fflush(stream);
+}
+
+constexpr int ExitStopped = 0;
+constexpr int ExitCannotListen = 1;
+constexpr int ExitBadArguments = 2;
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(u"zybeacon-sim"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZY_VERSION));
+
+    const TSimulatorCommandLine commandLine = ParseSimulatorCommandLine(QCoreApplication::arguments());
+    if (!commandLine.Error.isEmpty()) {
+        PrintLine(stderr, u"zybeacon-sim: "_s + commandLine.Error);
+        PrintLine(stderr, u"Try 'zybeacon-sim --help'."_s);
+        return ExitBadArguments;
+    }
+    if (commandLine.Help) {
+        std::fputs(qUtf8Printable(SimulatorHelpText()), stdout);
+        return ExitStopped;
+    }
+    if (commandLine.Version) {
+        PrintLine(stdout, u"zybeacon-sim "_s + QCoreApplication::applicationVersion());
+        return ExitStopped;
+    }
+    if (commandLine.Verbose)
+        QLoggingCategory::setFilterRules(u"zybeacon.sim.debug=true"_s);
+
+    TSimulatorOptions options = commandLine.Options;
+    if (!options.StateFile.isEmpty()) {
+        if (QFileInfo::exists(options.StateFile)) {
+            const TBeaconStateParseResult loaded = LoadBeaconState(options.StateFile);
+            if (!loaded.State) {
+                PrintLine(stderr, u"zybeacon-sim: "_s + loaded.Error);
+                return ExitBadArguments;
+            }
+            options.State = *loaded.State;
+            PrintLine(stdout, u"zybeacon-sim: state loaded from "_s + options.StateFile);
+        } else {
+            const QString error = SaveBeaconState(options.State, options.StateFile);
+            if (!error.isEmpty()) {
+                PrintLine(stderr, u"zybeacon-sim: "_s + error);
+                return ExitBadArguments;
+            }
+            PrintLine(stdout, u"zybeacon-sim: new state file "_s + options.StateFile);
+        }
+    }
+    for (const TFault &fault : std::as_const(options.Faults))
+        PrintLine(stdout, u"zybeacon-sim: fault "_s + FaultText(fault));
+
+    TBeaconSimulator simulator(options.State, options.Faults, options.StateFile);
+    TSimulatorServer server(simulator);
+    const QString where = (options.Address.protocol() == QAbstractSocket::IPv6Protocol
+                               ? u"[%1]"_s.arg(options.Address.toString())
+                               : options.Address.toString());
+    if (!server.Listen(options.Address, options.Port)) {
+        PrintLine(stderr, u"zybeacon-sim: cannot listen on %1:%2: %3"_s.arg(where)
+                              .arg(options.Port)
+                              .arg(server.ErrorText()));
+        return ExitCannotListen;
+    }
+    if (!options.Address.isLoopback())
+        PrintLine(stdout, u"zybeacon-sim: note: %1 is not a loopback address; other computers can reach the "
+                          u"simulator"_s.arg(where));
+    PrintLine(stdout, u"zybeacon-sim: listening on %1:%2 (node address %3); press Ctrl+C to stop"_s.arg(where)
+                          .arg(server.Port())
+                          .arg(options.State.Node.NodeAddress, 5, 10, QLatin1Char('0')));
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &application, [] {
+        if (StopRequested)
+            QCoreApplication::quit();
+    });
+    stopWatch.start(100);
+
+    application.exec();
+    PrintLine(stdout, u"zybeacon-sim: stopped"_s);
+    return ExitStopped;
+}
