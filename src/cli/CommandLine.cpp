@@ -1,0 +1,300 @@
+#include "CommandLine.h"
+
+#include "BeaconEndpoint.h"
+#include "HexBackup.h"
+#include "ProfileJson.h"
+#include "TrafficLog.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A profile or backup is a few kilobytes; anything far larger is not one.
+constexpr qint64 LargestInput = 1 << 20;
+
+enum class TFormat { Json, Hex };
+
+struct TRequest {
+    QString Command;
+    QString InputName; // write: the file, or "-"
+    TServerInfo Beacon;
+    std::optional<TFormat> Format;
+    bool Json = false;
+};
+
+class TClient {
+public:
+    TClient(QIODevice &input, QTextStream &output, QTextStream &errors, const TCommandLineSettings &settings)
+        : FInput(input), FOutput(output), FErrors(errors), FSettings(settings) {}
+
+    int Run(const QStringList &arguments) {
+        QCommandLineParser parser;
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
+        const QCommandLineOption version(QStringList{u"v"_s, u"version"_s});
+        const QCommandLineOption beacon(u"beacon"_s, {}, u"HOST[:PORT]"_s);
+        const QCommandLineOption format(u"format"_s, {}, u"FORMAT"_s);
+        const QCommandLineOption json(u"json"_s);
+        const QCommandLineOption verbose(u"verbose"_s);
+        parser.addOptions({help, version, beacon, format, json, verbose});
+        if (!parser.parse(arguments.isEmpty() ? QStringList{u"zybeacon"_s} : arguments))
+            return Usage(parser.errorText());
+        if (parser.isSet(help)) {
+            FOutput << ZyBeaconHelpText() << Qt::flush;
+            return ExitSuccess;
+        }
+        if (parser.isSet(version)) {
+            FOutput << "zybeacon " << ZyBeaconVersion() << Qt::endl;
+            return ExitSuccess;
+        }
+
+        TRequest request;
+        const QStringList positional = parser.positionalArguments();
+        if (positional.isEmpty())
+            return Usage(u"a command is needed: node, info, read or write"_s);
+        request.Command = positional.front();
+        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s};
+        if (!commands.contains(request.Command))
+            return Usage(u"unknown command \"%1\"; the commands are node, info, read and write"_s.arg(
+                request.Command));
+        if (request.Command == u"write") {
+            if (positional.size() != 2)
+                return Usage(u"write needs one FILE, or - for standard input"_s);
+            request.InputName = positional[1];
+        } else if (positional.size() > 1) {
+            return Usage(u"%1 takes no further argument, \"%2\" is one too many"_s.arg(request.Command,
+                                                                                       positional[1]));
+        }
+
+        for (const QCommandLineOption &once : {beacon, format}) {
+            if (parser.values(once).size() > 1)
+                return Usage(u"--%1 may be given once"_s.arg(once.names().front()));
+        }
+        request.Beacon = DefaultBeaconEndpoint();
+        if (parser.isSet(beacon)) {
+            const auto endpoint = ParseBeaconEndpoint(parser.value(beacon));
+            if (!endpoint)
+                return Usage(u"--beacon \"%1\": expected HOST or HOST:PORT, such as 192.168.12.1:40020"_s.arg(
+                    parser.value(beacon)));
+            request.Beacon = *endpoint;
+        }
+        if (parser.isSet(format)) {
+            if (request.Command != u"read" && request.Command != u"write")
+                return Usage(u"--format applies to read and write"_s);
+            if (parser.value(format) == u"json")
+                request.Format = TFormat::Json;
+            else if (parser.value(format) == u"hex")
+                request.Format = TFormat::Hex;
+            else
+                return Usage(u"--format \"%1\": expected json or hex"_s.arg(parser.value(format)));
+        }
+        if (parser.isSet(json)) {
+            if (request.Command == u"write")
+                return Usage(
+                    u"--json applies to node, info and read; write takes the profile's own format"_s);
+            if (request.Format == TFormat::Hex)
+                return Usage(u"--json and --format hex contradict each other"_s);
+            request.Json = true;
+        }
+
+        std::optional<TTrafficLog> traffic;
+        if (parser.isSet(verbose))
+            traffic.emplace(FErrors);
+        return Execute(request);
+    }
+
+private:
+    int Usage(const QString &message) {
+        FErrors << "zybeacon: " << message << Qt::endl << "Try 'zybeacon --help'." << Qt::endl;
+        return ExitUsage;
+    }
+
+    int Execute(const TRequest &request) {
+        if (request.Command == u"node")
+            return Node(request);
+        if (request.Command == u"info")
+            return Info(request);
+        if (request.Command == u"read")
+            return Read(request);
+        return Write(request);
+    }
+
+    // Runs one runner call and turns its outcome into an exit code, with one line on failure.
+    int Exchange(const TServerInfo &beacon, const std::function<bool()> &call) {
+        try {
+            if (call())
+                return ExitSuccess;
+            FErrors << "zybeacon: no valid answer from the beacon at " << EndpointText(beacon) << " after "
+                    << FSettings.Runner.MaxAttempts
+                    << (FSettings.Runner.MaxAttempts == 1 ? " attempt" : " attempts") << Qt::endl;
+            return ExitNoAnswer;
+        } catch (const TConnectError &error) {
+            FErrors << "zybeacon: cannot connect to the beacon at " << EndpointText(beacon) << ": "
+                    << QString::fromUtf8(error.what()) << Qt::endl;
+            return ExitConnectFailed;
+        }
+    }
+
+    int Node(const TRequest &request) {
+        TNodeIdent node{};
+        const int result =
+            Exchange(request.Beacon, [&] { return ReadNode(request.Beacon, node, FSettings.Runner); });
+        if (result != ExitSuccess)
+            return result;
+        if (request.Json)
+            FOutput << QJsonDocument(QJsonObject{{u"nodeAddress"_s, node.NodeAddress}}).toJson();
+        else
+            FOutput << "Node address: " << NodeAddressText(node.NodeAddress) << Qt::endl;
+        FOutput.flush();
+        return ExitSuccess;
+    }
+
+    int Info(const TRequest &request) {
+        TBeaconInfo info{};
+        const int result =
+            Exchange(request.Beacon, [&] { return ReadInfo(request.Beacon, info, FSettings.Runner); });
+        if (result != ExitSuccess)
+            return result;
+        const float volts = RawToVoltage(info.BatteryRaw);
+        if (request.Json) {
+            const QJsonObject object{
+                {u"version"_s, VersionText(info)},
+                {u"clock"_s, info.Clock},
+                {u"clockText"_s, ClockText(info.Clock, FSettings.Zone, u":"_s)},
+                {u"batteryRaw"_s, info.BatteryRaw},
+                {u"battery"_s, VoltageText(volts, u"."_s)},
+            };
+            FOutput << QJsonDocument(object).toJson();
+        } else {
+            FOutput << "Version: " << VersionText(info) << Qt::endl
+                    << "Clock: " << ClockText(info.Clock, FSettings.Zone, FSettings.TimeSeparator) << Qt::endl
+                    << "Battery: " << VoltageText(volts, FSettings.DecimalSeparator) << Qt::endl;
+        }
+        FOutput.flush();
+        return ExitSuccess;
+    }
+
+    int Read(const TRequest &request) {
+        TBeaconConfig config{};
+        const int result =
+            Exchange(request.Beacon, [&] { return ReadConfig(request.Beacon, config, FSettings.Runner); });
+        if (result != ExitSuccess)
+            return result;
+        if (request.Format == TFormat::Hex) {
+            FOutput << ConfigToHex(config) << Qt::endl;
+            return ExitSuccess;
+        }
+        FOutput << ConfigToProfileJson(config) << Qt::flush;
+        if (!ProfileKeepsEveryByte(config))
+            FErrors
+                << "zybeacon: note: this configuration is not of the form the window writes, so writing this "
+                   "profile back would not give the same 86 bytes; use --format hex for an exact backup"
+                << Qt::endl;
+        return ExitSuccess;
+    }
+
+    int Write(const TRequest &request) {
+        const QString source = request.InputName == u"-" ? u"standard input"_s : request.InputName;
+        const auto bad = [&](const QString &message) {
+            FErrors << "zybeacon: " << source << ": " << message << "; nothing was sent" << Qt::endl;
+            return ExitBadInput;
+        };
+
+        QByteArray text;
+        if (request.InputName == u"-") {
+            text = FInput.read(LargestInput + 1);
+        } else {
+            QFile file(request.InputName);
+            if (!file.open(QIODevice::ReadOnly))
+                return bad(u"cannot be read: "_s + file.errorString());
+            text = file.read(LargestInput + 1);
+        }
+        if (text.size() > LargestInput)
+            return bad(u"larger than %1 bytes, too large for a profile or backup"_s.arg(LargestInput));
+        if (text.trimmed().isEmpty())
+            return bad(u"empty; expected a JSON profile or a hex backup"_s);
+
+        TFormat format = TFormat::Hex;
+        if (request.Format)
+            format = *request.Format;
+        else if (const char first = text.trimmed().front(); first == '{' || first == '[')
+            format = TFormat::Json;
+        const TConfigInput input =
+            format == TFormat::Json ? ConfigFromProfileJson(text) : ConfigFromHex(text);
+        if (!input.Config)
+            return bad(input.Error.Text());
+
+        const TBeaconConfig config = *input.Config;
+        const int result =
+            Exchange(request.Beacon, [&] { return WriteConfig(request.Beacon, config, FSettings.Runner); });
+        if (result != ExitSuccess)
+            return result;
+        FOutput << "Configuration written to the beacon at " << EndpointText(request.Beacon) << "."
+                << Qt::endl;
+        return ExitSuccess;
+    }
+
+    QIODevice &FInput;
+    QTextStream &FOutput;
+    QTextStream &FErrors;
+    const TCommandLineSettings &FSettings;
+};
+
+} // namespace
+
+int RunZyBeacon(const QStringList &arguments, QIODevice &input, QTextStream &output, QTextStream &errors,
+                const TCommandLineSettings &settings) {
+    TClient client(input, output, errors, settings);
+    const int result = client.Run(arguments);
+    output.flush();
+    errors.flush();
+    return result;
+}
+
+QString ZyBeaconVersion() {
+    return QStringLiteral(ZY_VERSION);
+}
+
+QString ZyBeaconHelpText() {
+    return uR"(Usage: zybeacon COMMAND [options]
+
+Reads and writes a flashing light beacon's configuration over the beacon's Wi-Fi network.
+
+Commands:
+  node          Show the beacon's node address.
+  info          Show the beacon's firmware version, clock and battery voltage.
+  read          Print the configuration: a readable JSON profile, or with --format hex
+                its exact 86 bytes as hex (a backup).
+  write FILE    Write the configuration in FILE (a JSON profile or a hex backup; - reads
+                standard input). The input is checked completely before anything is sent.
+
+Options:
+  --beacon HOST[:PORT]  The beacon's address (default 192.168.12.1:40020).
+  --format json|hex     read: what to print (default json). write: how to read the input
+                        (default: JSON when it starts with '{', hex otherwise).
+  --json                node, info: print JSON instead of text.
+  --verbose             Log every attempt and every frame in hex on standard error.
+  -h, --help            Show this help and exit.
+  -v, --version         Show the version and exit.
+
+Each exchange is tried up to 3 times, with a 3 s connect and a 2 s reply time-out and
+a 0.5 s pause after each failed attempt, as the window does.
+
+Exit codes:
+  0  success
+  1  the beacon did not answer correctly after every attempt
+  2  the connection to the beacon could not be opened
+  3  bad input: the profile or backup is unreadable or wrong (nothing was sent)
+  4  bad command line
+
+The profile format is described in docs/command-line.md.
+)"_s;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// zybeacon, the command-line client, as a function: the program's main only hands over its arguments
+// and standard streams, and the tests call it in-process with their own streams and short time-outs.
+
+#include "BeaconText.h"
+#include "ExitCodes.h"
+#include "ZyCommUnit.h"
+
+#include <QIODevice>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <QTimeZone>
+
+struct TCommandLineSettings {
+    TRunnerSettings Runner;
+    // How "info" writes the clock and the voltage in its text output (JSON output uses ':' and '.').
+    QTimeZone Zone = QTimeZone::systemTimeZone();
+    QString DecimalSeparator = QLocale::system().decimalPoint();
+    QString TimeSeparator = SystemTimeSeparator();
+};
+
+// arguments[0] is the program's name; input is read by "write -". Returns a TExitCode.
+int RunZyBeacon(const QStringList &arguments, QIODevice &input, QTextStream &output, QTextStream &errors,
+                const TCommandLineSettings &settings = {});
+
+QString ZyBeaconHelpText();
+QString ZyBeaconVersion();
