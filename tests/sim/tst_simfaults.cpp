@@ -1,0 +1,289 @@
+// The simulated beacon on loopback, driven by the beacon link itself: the four exchanges, one test per
+// fault family, faults for one command and every Nth time, several peers at once, and the state file.
+
+#include "BeaconState.h"
+#include "SimulatorThread.h"
+#include "ZyCommUnit.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray Bytes(const auto &record) {
+    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
+}
+
+TBeaconConfig PatternConfig(int seed) {
+    TBeaconConfig config;
+    auto *bytes = reinterpret_cast<quint8 *>(&config);
+    for (std::size_t i = 0; i < sizeof config; ++i)
+        bytes[i] = quint8(seed + i * 5);
+    return config;
+}
+
+QList<TFault> Faults(const QStringList &texts) {
+    QList<TFault> faults;
+    for (const QString &text : texts)
+        faults.append(*ParseFault(text).Fault);
+    return faults;
+}
+
+TSimulatorOptions WithFaults(const QStringList &texts) {
+    TSimulatorOptions options;
+    options.Faults = Faults(texts);
+    return options;
+}
+
+// Short time-outs and pauses: these tests are about what the beacon does, not about the runner's clock.
+TRunnerSettings Quick(int readTimeoutMs = 300, int attempts = 3) {
+    TRunnerSettings settings;
+    settings.ConnectTimeoutMs = 1000;
+    settings.ReadTimeoutMs = readTimeoutMs;
+    settings.MaxAttempts = attempts;
+    settings.RetryPauseMs = 10;
+    return settings;
+}
+
+// Waits until the simulator has seen the given number of requests (they are counted on its thread).
+bool WaitForRequests(const TSimulatorThread &simulator, int count) {
+    QElapsedTimer timer;
+    timer.start();
+    while (simulator.RequestCount() < count && timer.elapsed() < 5000)
+        QTest::qWait(5);
+    return simulator.RequestCount() >= count;
+}
+
+} // namespace
+
+class TestSimulatorFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listensOnLoopbackWithAPortOfItsOwn();
+    void answersTheFourExchangesAndKeepsAWrite();
+    void silentPeerRunsIntoTheReadTimeOut();
+    void closeAfterKBytesFailsTheRead();
+    void corruptByteFailsTheCheckOrReachesTheData();
+    void nakFailsTheWriteAndKeepsTheConfiguration();
+    void extraBytesAreIgnoredByTheLink();
+    void delayWithinAndBeyondTheReadTimeOut();
+    void dripArrivesWithinEachWait();
+    void refusedConnectionsAreClosedBeforeAnyRequest();
+    void faultForOneCommandEveryNthTime();
+    void silentPeerHoldsUpNoOtherPeer();
+    void answersRequestsSentBackToBackOnOneConnection();
+    void writeIsSavedToTheStateFile();
+    void busyPortIsReported();
+};
+
+void TestSimulatorFaults::listensOnLoopbackWithAPortOfItsOwn() {
+    TSimulatorThread simulator;
+    QVERIFY2(simulator.IsListening(), qPrintable(simulator.ErrorText()));
+    QVERIFY(simulator.Port() != 0);
+    QCOMPARE(simulator.Endpoint().Host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(simulator.Endpoint().Port, simulator.Port());
+}
+
+void TestSimulatorFaults::answersTheFourExchangesAndKeepsAWrite() {
+    TSimulatorOptions options;
+    options.State.Node = TNodeIdent{42, {9, 8, 7}};
+    options.State.Info.Version[0] = 2;
+    options.State.Info.Version[1] = 15;
+    options.State.Info.BatteryRaw = 710;
+    options.State.ClockOffsetSeconds = -86400;
+    TSimulatorThread simulator(options);
+
+    TNodeIdent node{};
+    QVERIFY(ReadNode(simulator.Endpoint(), node));
+    QCOMPARE(Bytes(node), Bytes(options.State.Node));
+
+    TBeaconInfo info{};
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(ReadInfo(simulator.Endpoint(), info));
+    QVERIFY(info.Clock >= before - 86400 && info.Clock <= QDateTime::currentSecsSinceEpoch() - 86400);
+    QCOMPARE(Bytes(info).mid(4), Bytes(options.State.Info).mid(4));
+
+    const TBeaconConfig written = PatternConfig(3);
+    QVERIFY(WriteConfig(simulator.Endpoint(), written));
+    TBeaconConfig read{};
+    QVERIFY(ReadConfig(simulator.Endpoint(), read));
+    QCOMPARE(Bytes(read), Bytes(written));
+    QCOMPARE(Bytes(simulator.State().Config), Bytes(written));
+    QCOMPARE(simulator.ConnectionCount(), 4);
+}
+
+void TestSimulatorFaults::silentPeerRunsIntoTheReadTimeOut() {
+    TSimulatorThread simulator(WithFaults({u"silent"_s}));
+    TNodeIdent node{};
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick(200, 2)));
+    QVERIFY(timer.elapsed() >= 2 * 200);
+    QCOMPARE(simulator.ConnectionCount(), 2);
+    QCOMPARE(simulator.RequestCount(), 2);
+}
+
+void TestSimulatorFaults::closeAfterKBytesFailsTheRead() {
+    TSimulatorThread simulator(WithFaults({u"close-after=20"_s}));
+    TBeaconInfo info;
+    std::memset(&info, 0x5A, sizeof info);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!ReadInfo(simulator.Endpoint(), info, Quick(2000)));
+    // The peer closing is noticed at once, long before the read time-out.
+    QVERIFY(timer.elapsed() < 1500);
+    QCOMPARE(Bytes(info), QByteArray(33, '\0'));
+    QCOMPARE(simulator.ConnectionCount(), 3);
+}
+
+void TestSimulatorFaults::corruptByteFailsTheCheckOrReachesTheData() {
+    TSimulatorOptions options = WithFaults({u"corrupt=0"_s});
+    options.State.Config = PatternConfig(1);
+    TSimulatorThread framing(options);
+    TBeaconConfig config{};
+    QVERIFY(!ReadConfig(framing.Endpoint(), config, Quick()));
+
+    // A corrupt data byte passes the link's checks: the record shows it.
+    options.Faults = Faults({u"corrupt=2"_s});
+    TSimulatorThread data(options);
+    QVERIFY(ReadConfig(data.Endpoint(), config, Quick()));
+    QByteArray expected = Bytes(options.State.Config);
+    expected[0] = char(~quint8(expected[0]));
+    QCOMPARE(Bytes(config), expected);
+}
+
+void TestSimulatorFaults::nakFailsTheWriteAndKeepsTheConfiguration() {
+    TSimulatorThread simulator(WithFaults({u"nak"_s}));
+    const QByteArray before = Bytes(simulator.State().Config);
+    QVERIFY(!WriteConfig(simulator.Endpoint(), PatternConfig(9), Quick()));
+    QCOMPARE(simulator.RequestCount(), 3);
+    QCOMPARE(Bytes(simulator.State().Config), before);
+    TNodeIdent node{};
+    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+}
+
+void TestSimulatorFaults::extraBytesAreIgnoredByTheLink() {
+    TSimulatorThread simulator(WithFaults({u"extra=300"_s}));
+    TBeaconConfig config{};
+    QVERIFY(ReadConfig(simulator.Endpoint(), config, Quick()));
+    QCOMPARE(Bytes(config), Bytes(simulator.State().Config));
+    QVERIFY(WriteConfig(simulator.Endpoint(), PatternConfig(4), Quick()));
+    QCOMPARE(simulator.ConnectionCount(), 2);
+}
+
+void TestSimulatorFaults::delayWithinAndBeyondTheReadTimeOut() {
+    TSimulatorThread simulator(WithFaults({u"delay=300"_s}));
+    TNodeIdent node{};
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick(1000, 1)));
+    QVERIFY(timer.elapsed() >= 300);
+
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick(100, 1)));
+}
+
+void TestSimulatorFaults::dripArrivesWithinEachWait() {
+    // 8 bytes 40 ms apart: longer in all than the read time-out, but each wait sees a byte in time.
+    TSimulatorThread simulator(WithFaults({u"drip=40,command=node"_s}));
+    TNodeIdent node{};
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick(200, 1)));
+    QVERIFY(timer.elapsed() >= 7 * 40);
+    QCOMPARE(node.NodeAddress, DefaultBeaconState().Node.NodeAddress);
+}
+
+void TestSimulatorFaults::refusedConnectionsAreClosedBeforeAnyRequest() {
+    TSimulatorThread simulator(WithFaults({u"refuse"_s}));
+    TNodeIdent node{};
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick()));
+    QCOMPARE(simulator.ConnectionCount(), 3);
+    QCOMPARE(simulator.RequestCount(), 0);
+}
+
+void TestSimulatorFaults::faultForOneCommandEveryNthTime() {
+    // Every 2nd node request is corrupt; the runner's retry gets past it.
+    TSimulatorThread simulator(WithFaults({u"corrupt=1,command=node,every=2"_s}));
+    TNodeIdent node{};
+    TBeaconConfig config{};
+    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+    QCOMPARE(simulator.ConnectionCount(), 1);
+    QVERIFY(ReadConfig(simulator.Endpoint(), config, Quick()));
+    QCOMPARE(simulator.ConnectionCount(), 2);
+    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+    QCOMPARE(simulator.ConnectionCount(), 4);
+}
+
+void TestSimulatorFaults::silentPeerHoldsUpNoOtherPeer() {
+    TSimulatorThread simulator(WithFaults({u"silent,command=node"_s}));
+    QTcpSocket waiting;
+    waiting.connectToHost(QHostAddress::LocalHost, simulator.Port());
+    QVERIFY(waiting.waitForConnected(1000));
+    waiting.write(QByteArray::fromHex("02140003"));
+    QVERIFY(waiting.waitForBytesWritten(1000));
+    QVERIFY(WaitForRequests(simulator, 1));
+
+    TBeaconConfig config{};
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(ReadConfig(simulator.Endpoint(), config, Quick(1000, 1)));
+    QVERIFY(timer.elapsed() < 500);
+    QCOMPARE(waiting.bytesAvailable(), 0);
+}
+
+void TestSimulatorFaults::answersRequestsSentBackToBackOnOneConnection() {
+    TSimulatorThread simulator(WithFaults({u"delay=50,command=node"_s}));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, simulator.Port());
+    QVERIFY(socket.waitForConnected(1000));
+    // The second request arrives while the first is still being answered.
+    socket.write(QByteArray::fromHex("02140003") + QByteArray::fromHex("02320003"));
+    QByteArray received;
+    QElapsedTimer timer;
+    timer.start();
+    while (received.size() < NODE_REPLY_SIZE + INFO_REPLY_SIZE && timer.elapsed() < 3000) {
+        if (socket.waitForReadyRead(100))
+            received.append(socket.readAll());
+    }
+    QCOMPARE(received.size(), NODE_REPLY_SIZE + INFO_REPLY_SIZE);
+    QCOMPARE(received.left(2).toHex(), QByteArray("0214"));
+    QCOMPARE(received.mid(NODE_REPLY_SIZE, 2).toHex(), QByteArray("0232"));
+
+    // Bytes that are no request end the connection.
+    socket.write(QByteArray::fromHex("55aa55aa"));
+    QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(3000));
+}
+
+void TestSimulatorFaults::writeIsSavedToTheStateFile() {
+    QTemporaryDir directory;
+    TSimulatorOptions options;
+    options.StateFile = directory.filePath(QStringLiteral("beacon.json"));
+    const TBeaconConfig written = PatternConfig(21);
+    {
+        TSimulatorThread simulator(options);
+        QVERIFY(WriteConfig(simulator.Endpoint(), written, Quick()));
+    }
+    const TBeaconStateParseResult saved = LoadBeaconState(options.StateFile);
+    QVERIFY2(saved.State, qPrintable(saved.Error));
+    QCOMPARE(Bytes(saved.State->Config), Bytes(written));
+}
+
+void TestSimulatorFaults::busyPortIsReported() {
+    TSimulatorThread first;
+    TSimulatorOptions options;
+    options.Port = first.Port();
+    TSimulatorThread second(options);
+    QVERIFY(!second.IsListening());
+    QVERIFY(!second.ErrorText().isEmpty());
+    QCOMPARE(second.Port(), quint16(0));
+}
+
+QTEST_GUILESS_MAIN(TestSimulatorFaults)
+#include "tst_simfaults.moc"
