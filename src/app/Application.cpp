@@ -1,0 +1,14 @@
+#include "Application.h"
+
+#include "MessageBoxes.h"
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        HandleUncaughtError(error);
+        return false;
+    }
+}

@@ -1,0 +1,115 @@
+#include "MainForm.h"
+
+#include "MessageBoxes.h"
+#include "RefreshIcon.h"
+#include "SchedulePage.h"
+#include "TsiLang.h"
+
+#include <QApplication>
+#include <QTabBar>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const TServerInfo AccessPointBeacon{u"192.168.12.1"_s, 40020};
+
+} // namespace
+
+TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent)
+    : QWidget(parent), FOptions(std::move(options)), FRunnerSettings(FOptions.Runner) {
+    setupUi(this);
+    BuildSchedulePages();
+    SetTabOrder();
+    ApplyLook();
+
+    siLangDispatcher = new TsiLangDispatcher(this);
+    siLangDispatcher->setObjectName(u"siLangDispatcher"_s);
+    siLang = new TsiLang(this, this);
+    siLang->setObjectName(u"siLang"_s);
+    siLang->SetLangDispatcher(siLangDispatcher);
+
+    // Connected only now: building the form raises no change events.
+    ConnectHandlers();
+    if (FOptions.RunCreationHandler)
+        RunGuarded([this] { FormCreate(this); });
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::BuildSchedulePages() {
+    for (int slot = 1; slot <= 7; ++slot)
+        BuildSchedulePage(*TabControl1->widget(slot - 1), slot);
+    for (int index = 0; index < TabControl1->count(); ++index)
+        TabControl1->tabBar()->setTabTextColor(index, QColor::fromRgba(0xFF000000));
+}
+
+void TfrmMain::SetTabOrder() {
+    QList<QWidget *> order{rbConnectionAP, rbConnectNetwork, cbConnectLightID, btnRefreshConnectionDetails,
+                           TabControl1};
+    for (int slot = 1; slot <= 7; ++slot)
+        order += SchedulePageTabOrder(*TabControl1->widget(slot - 1), slot);
+    order += QList<QWidget *>{cbMode, editSlave3, editSlave2, editSlave1, cbFlashMode0, btnApplyConfig};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfrmMain::ApplyLook() {
+    btnRefreshConnectionDetails->setIcon(RefreshIcon());
+    HeaderLabel->setStyleSheet(u"color: white; font-weight: bold; font-size: 11pt;"_s);
+    Header->setStyleSheet(u"#Header { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                          " stop:0 #45586b, stop:1 #2f3d4b); }"_s);
+    Footer->setStyleSheet(u"#Footer { background: #2f3d4b; }"_s);
+}
+
+void TfrmMain::ConnectHandlers() {
+    // Every handler runs guarded, so no error crosses Qt's event loop.
+    const auto guarded = [this](auto handler, QObject *sender) {
+        return [this, handler, sender] { RunGuarded([this, handler, sender] { (this->*handler)(sender); }); };
+    };
+    connect(imgConnection, &TImage::Click, this, guarded(&TfrmMain::imgConnectionClick, imgConnection));
+    connect(btnApplyConfig, &QPushButton::clicked, this,
+            guarded(&TfrmMain::btnApplyConfigClick, btnApplyConfig));
+    connect(btnRefreshConnectionDetails, &QToolButton::clicked, this,
+            guarded(&TfrmMain::btnRefreshConnectionDetailsClick, btnRefreshConnectionDetails));
+    connect(cbMode, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbModeChange, cbMode));
+    for (int slot = 1; slot <= 7; ++slot) {
+        auto *enabled = SlotControl<QCheckBox>(u"cbEnabled"_s, slot);
+        auto *fromMonth = SlotControl<QComboBox>(u"cbFromMonth"_s, slot);
+        auto *toMonth = SlotControl<QComboBox>(u"cbToMonth"_s, slot);
+        connect(enabled, &QCheckBox::toggled, this, guarded(&TfrmMain::cbEnabledChange, enabled));
+        connect(fromMonth, &QComboBox::currentIndexChanged, this,
+                guarded(&TfrmMain::cbFromMonthChange, fromMonth));
+        connect(toMonth, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbToMonthChange, toMonth));
+    }
+}
+
+void TfrmMain::FormCreate(QObject *) {
+    siLangDispatcher->SetActiveLanguage(FOptions.Language);
+    TabControl1->setCurrentWidget(TabSchedule1);
+    FOperationRunning = false;
+    FNetworkAvailable = false;
+    FApAvailable = false;
+    FValidNodeConfig = false;
+    FZyHostInfo = FOptions.Endpoint.value_or(AccessPointBeacon);
+    LoadBitmapResource(imgConnection, u"Bitmap_2"_s);
+    imgConnection->repaint();
+    ResetScheduleControls();
+    cbModeChange(this);
+    rbConnectNetwork->setVisible(false);
+    cbConnectLightID->setVisible(false);
+    imgConnectionClick(this);
+}
+
+void TfrmMain::SetOperationRunning(bool Value) {
+    FOperationRunning = Value;
+    AniIndicator1->setEnabled(FOperationRunning);
+    AniIndicator1->setVisible(FOperationRunning);
+    // Puts the change on screen before the caller blocks; pending events run here too.
+    QCoreApplication::processEvents();
+}
+
+void TfrmMain::SetBeaconEndpoint(const TServerInfo &endpoint) {
+    FOptions.Endpoint = endpoint;
+    FZyHostInfo = endpoint;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// The one window: connection row, device details, the configuration editor and Apply.
+
+#include "ZyCommUnit.h"
+#include "ui_MainForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QStringList>
+#include <QTimeEdit>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class TsiLang;
+class TsiLangDispatcher;
+
+struct TfrmMainOptions {
+    // The computer's own IPv4 addresses; empty means the real network interfaces.
+    std::function<QStringList()> LocalAddresses;
+    // Where the beacon is; empty means the beacon's own access point.
+    std::optional<TServerInfo> Endpoint;
+    // 1 English, 2 French.
+    int Language = 2;
+    // Attempts, time-outs and pause of every beacon exchange.
+    TRunnerSettings Runner;
+    // Off only for tests that look at the window as its form describes it, before any handler runs.
+    bool RunCreationHandler = true;
+};
+
+class TfrmMain : public QWidget, private Ui::TfrmMain {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(TfrmMainOptions options = {}, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // Event handlers. Signals reach them guarded: an error leaving one is shown in an error box.
+    void FormCreate(QObject *Sender);
+    void imgConnectionClick(QObject *Sender);
+    void btnApplyConfigClick(QObject *Sender);
+    void btnRefreshConnectionDetailsClick(QObject *Sender);
+    void cbEnabledChange(QObject *Sender);
+    void cbFromMonthChange(QObject *Sender);
+    void cbModeChange(QObject *Sender);
+    void cbToMonthChange(QObject *Sender);
+
+    // The window's operations, public so that tests can drive each one on its own.
+    void ResetScheduleControls();
+    bool ControlsToConfig(TBeaconConfig &Config);
+    void ConfigToControls(const TBeaconConfig &Config);
+    void SetOperationRunning(bool Value);
+    void ShowConnectionState();
+    static float RawToVoltage(quint16 Raw);
+    void RefreshConnectionDetails();
+    void GetLocalAddresses(QStringList &List);
+    void DetectAccessPoint();
+    void LoadBitmapResource(class TImage *Image, const QString &Name);
+
+    // The beacon endpoint every exchange uses; replaceable after creation (tests, simulated beacons).
+    void SetBeaconEndpoint(const TServerInfo &endpoint);
+    const TServerInfo &BeaconEndpoint() const { return FZyHostInfo; }
+    void SetRunnerSettings(const TRunnerSettings &settings) { FRunnerSettings = settings; }
+
+    bool OperationRunning() const { return FOperationRunning; }
+    bool NetworkAvailable() const { return FNetworkAvailable; }
+    bool ApAvailable() const { return FApAvailable; }
+    bool ValidNodeConfig() const { return FValidNodeConfig; }
+
+    TsiLang *siLang = nullptr;
+    TsiLangDispatcher *siLangDispatcher = nullptr;
+
+private:
+    void BuildSchedulePages();
+    void SetTabOrder();
+    void ApplyLook();
+    void ConnectHandlers();
+    QString AccessPointPrefix() const;
+    bool EndpointIsOnThisComputer() const;
+    void MonthRule(QObject *Sender, const QString &dayPrefix);
+    void ReadScheduleSlot(int slot, TBeaconSchedule &schedule);
+    void ShowScheduleSlot(int slot, const TBeaconSchedule &schedule);
+
+    // The control of a schedule slot, by its composed name.
+    template <class Control>
+    Control *SlotControl(const QString &prefix, int slot) const;
+
+    bool FOperationRunning = false;
+    bool FNetworkAvailable = false;
+    bool FApAvailable = false;
+    TServerInfo FZyHostInfo;
+    bool FValidNodeConfig = false;
+
+    TfrmMainOptions FOptions;
+    TRunnerSettings FRunnerSettings;
+};
+
+template <class Control>
+Control *TfrmMain::SlotControl(const QString &prefix, int slot) const {
+    const QString name = prefix + QString::number(slot);
+    if (auto *control = findChild<Control *>(name))
+        return control;
+    // Every composed name exists for slots 1 to 7; anything else is a fault of the form itself.
+    throw std::logic_error("The window has no control " + name.toStdString());
+}

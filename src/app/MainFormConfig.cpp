@@ -1,0 +1,144 @@
+// Between the editor's controls and a beacon configuration record, and the Apply button.
+
+#include "MainForm.h"
+
+#include "MessageBoxes.h"
+#include "TsiLang.h"
+#include "Weekdays.h"
+
+#include <QScopeGuard>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::uint16_t ModeOff = 0;
+constexpr std::uint16_t ModeAlwaysOn = 1;
+constexpr std::uint16_t ModeScheduled = 2;
+constexpr std::uint8_t ScheduledFlash = 3;
+
+// A whole number from a control value, fraction dropped toward zero; a narrower field keeps the low bits.
+template <class Field>
+Field LowBits(double value) {
+    return static_cast<Field>(static_cast<long long>(std::trunc(value)));
+}
+
+// The flash pattern index sits in the high nibble.
+std::uint8_t PatternByte(int index) {
+    return static_cast<std::uint8_t>(index * 16);
+}
+int PatternIndex(std::uint8_t byte) {
+    return byte >> 4;
+}
+
+QTime EncodeTime(int hour, int minute) {
+    if (hour > 23 || minute > 59)
+        throw std::runtime_error("Invalid argument to time encode");
+    return QTime(hour, minute, 0, 0);
+}
+
+} // namespace
+
+bool TfrmMain::ControlsToConfig(TBeaconConfig &Config) {
+    Config = TBeaconConfig{};
+    Config.Slave1 = LowBits<std::uint16_t>(editSlave1->value());
+    Config.Slave2 = LowBits<std::uint16_t>(editSlave2->value());
+    Config.Slave3 = LowBits<std::uint16_t>(editSlave3->value());
+    if (cbMode->currentIndex() == 0)
+        return true;
+
+    Config.Flash = ScheduledFlash;
+    if (cbMode->currentIndex() == 1) {
+        Config.Mode = ModeAlwaysOn;
+        Config.Flash = PatternByte(cbFlashMode0->currentIndex());
+        return true;
+    }
+
+    Config.Mode = ModeScheduled;
+    int inUse = 0;
+    for (int slot = 1; slot <= 7; ++slot) {
+        if (!SlotControl<QCheckBox>(u"cbEnabled"_s, slot)->isChecked())
+            continue;
+        ReadScheduleSlot(slot, Config.Schedules[slot - 1]);
+        ++inUse;
+    }
+    return inUse > 0;
+}
+
+void TfrmMain::ReadScheduleSlot(int slot, TBeaconSchedule &schedule) {
+    const QTime from = SlotControl<QTimeEdit>(u"teFromTime"_s, slot)->time();
+    const QTime to = SlotControl<QTimeEdit>(u"teToTime"_s, slot)->time();
+    schedule.Enabled = 1;
+    schedule.FromDay = LowBits<std::uint8_t>(SlotControl<QSpinBox>(u"sbFromDay"_s, slot)->value());
+    schedule.FromMonth =
+        LowBits<std::uint8_t>(SlotControl<QComboBox>(u"cbFromMonth"_s, slot)->currentIndex());
+    schedule.FromHour = LowBits<std::uint8_t>(from.hour());
+    schedule.FromMinute = LowBits<std::uint8_t>(from.minute());
+    schedule.ToDay = LowBits<std::uint8_t>(SlotControl<QSpinBox>(u"sbToDay"_s, slot)->value());
+    schedule.ToMonth = LowBits<std::uint8_t>(SlotControl<QComboBox>(u"cbToMonth"_s, slot)->currentIndex());
+    schedule.ToHour = LowBits<std::uint8_t>(to.hour());
+    schedule.ToMinute = LowBits<std::uint8_t>(to.minute());
+    schedule.DaysOfWeek = 0;
+    for (const TWeekday &day : Weekdays) {
+        if (SlotControl<QCheckBox>(QString::fromUtf16(day.Prefix), slot)->isChecked())
+            schedule.DaysOfWeek |= day.Bit;
+    }
+    schedule.FlashMode = PatternByte(SlotControl<QComboBox>(u"cbFlashMode"_s, slot)->currentIndex());
+}
+
+void TfrmMain::ConfigToControls(const TBeaconConfig &Config) {
+    ResetScheduleControls();
+    // The number fields keep their range, so an address above 30000 shows as 30000.
+    editSlave1->setValue(Config.Slave1);
+    editSlave2->setValue(Config.Slave2);
+    editSlave3->setValue(Config.Slave3);
+
+    if (Config.Mode & 0x01) {
+        cbMode->setCurrentIndex(1);
+        cbFlashMode0->setCurrentIndex(PatternIndex(Config.Flash));
+        cbModeChange(this);
+        return;
+    }
+    if (Config.Mode & 0x02) {
+        cbMode->setCurrentIndex(2);
+        for (int slot = 1; slot <= 7; ++slot) {
+            if (Config.Schedules[slot - 1].Enabled == 1)
+                ShowScheduleSlot(slot, Config.Schedules[slot - 1]);
+        }
+        cbModeChange(this);
+        return;
+    }
+    cbMode->setCurrentIndex(0);
+    cbModeChange(this);
+}
+
+void TfrmMain::ShowScheduleSlot(int slot, const TBeaconSchedule &schedule) {
+    // Each day is set before its month, so the month rule brings a day that does not fit into range.
+    SlotControl<QCheckBox>(u"cbEnabled"_s, slot)->setChecked(true);
+    SlotControl<QSpinBox>(u"sbFromDay"_s, slot)->setValue(schedule.FromDay);
+    SlotControl<QComboBox>(u"cbFromMonth"_s, slot)->setCurrentIndex(schedule.FromMonth);
+    SlotControl<QTimeEdit>(u"teFromTime"_s, slot)
+        ->setTime(EncodeTime(schedule.FromHour, schedule.FromMinute));
+    SlotControl<QSpinBox>(u"sbToDay"_s, slot)->setValue(schedule.ToDay);
+    SlotControl<QComboBox>(u"cbToMonth"_s, slot)->setCurrentIndex(schedule.ToMonth);
+    SlotControl<QTimeEdit>(u"teToTime"_s, slot)->setTime(EncodeTime(schedule.ToHour, schedule.ToMinute));
+    for (const TWeekday &day : Weekdays)
+        SlotControl<QCheckBox>(QString::fromUtf16(day.Prefix), slot)
+            ->setChecked(schedule.DaysOfWeek & day.Bit);
+    SlotControl<QComboBox>(u"cbFlashMode"_s, slot)->setCurrentIndex(PatternIndex(schedule.FlashMode));
+}
+
+void TfrmMain::btnApplyConfigClick(QObject *) {
+    SetOperationRunning(true);
+    const auto stop = qScopeGuard([this] { SetOperationRunning(false); });
+    TBeaconConfig config;
+    if (!ControlsToConfig(config)) {
+        // Deliberately not translated: the same words in every language.
+        ShowMessage(u"Configuration invalide"_s);
+        return;
+    }
+    const bool written = WriteConfig(FZyHostInfo, config, FRunnerSettings);
+    ShowMessage(siLang->GetText(written ? u"IDS_OPERATION_SUCCESS"_s : u"IDS_OPERATION_FAILED"_s));
+}

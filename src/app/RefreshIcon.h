@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// The refresh button's symbol: a sea-green circular arrow.
+QIcon RefreshIcon();

@@ -1,0 +1,66 @@
+#pragma once
+
+// Building the window for tests: never on the real network. Unless a test says otherwise the beacon
+// endpoint is a loopback port on which nothing listens, and the local addresses are given, not read.
+
+#include "FakeBeacon.h"
+#include "MainForm.h"
+#include "MessageBoxes.h"
+
+#include <QTest>
+
+#include <memory>
+
+struct WindowSetup {
+    QStringList addresses{QStringLiteral("10.0.0.5")};
+    std::optional<TServerInfo> endpoint = TServerInfo{QStringLiteral("127.0.0.1"), RefusingPort()};
+    bool runCreationHandler = true;
+    int language = 2;
+    TRunnerSettings runner = {};
+};
+
+inline std::unique_ptr<TfrmMain> MakeWindow(const WindowSetup &setup = {}) {
+    TfrmMainOptions options;
+    const QStringList addresses = setup.addresses;
+    options.LocalAddresses = [addresses] { return addresses; };
+    options.Endpoint = setup.endpoint;
+    options.RunCreationHandler = setup.runCreationHandler;
+    options.Language = setup.language;
+    options.Runner = setup.runner;
+    return std::make_unique<TfrmMain>(options);
+}
+
+template <class Control>
+Control *Find(const QWidget &window, const QString &name) {
+    auto *control = window.findChild<Control *>(name);
+    if (!control)
+        qFatal("no control %s of the expected class", qPrintable(name));
+    return control;
+}
+
+template <class Control>
+Control *FindSlot(const QWidget &window, const char *prefix, int slot) {
+    return Find<Control>(window, QString::fromLatin1(prefix) + QString::number(slot));
+}
+
+// Answers every message box and error box at once, recording their texts.
+class MessageCapture {
+public:
+    MessageCapture() {
+        FPreviousMessage = SetMessagePresenter([this](const QString &text) { messages.append(text); });
+        FPreviousError = SetErrorPresenter([this](const QString &text) { errors.append(text); });
+    }
+    ~MessageCapture() {
+        SetMessagePresenter(FPreviousMessage);
+        SetErrorPresenter(FPreviousError);
+    }
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+
+    QStringList messages;
+    QStringList errors;
+
+private:
+    TMessagePresenter FPreviousMessage;
+    TMessagePresenter FPreviousError;
+};

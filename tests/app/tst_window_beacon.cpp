@@ -1,0 +1,204 @@
+// The window talking to a fake beacon on loopback: the refresh, Apply, and the error box of a failed
+// connect. Message boxes are answered by a capture, never by waiting.
+
+#include "AniIndicator.h"
+#include "BeaconText.h"
+#include "WindowFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray Bytes(const auto &record) {
+    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
+}
+
+// Short time-outs and pauses: these cases are about what the window does with the outcome.
+TRunnerSettings Quick() {
+    return {.ConnectTimeoutMs = 1000, .ReadTimeoutMs = 150, .MaxAttempts = 3, .RetryPauseMs = 20};
+}
+
+TBeaconConfig ScheduledConfig() {
+    TBeaconConfig config{};
+    config.Mode = 2;
+    config.Flash = 3;
+    config.Slave1 = 101;
+    config.Slave3 = 29999;
+    config.Schedules[3] = {1, 14, 1, 18, 5, 28, 1, 22, 40, 0x41, 0x30};
+    return config;
+}
+
+TBeaconInfo Info() {
+    TBeaconInfo info{};
+    info.Clock = 1700000000;
+    info.Version[0] = 2;
+    info.Version[1] = 15;
+    info.Version[2] = 255;
+    info.BatteryRaw = 710;
+    return info;
+}
+
+QString Text(const TfrmMain &window, const char *label) {
+    return Find<QLabel>(window, QString::fromLatin1(label))->text();
+}
+
+struct BeaconRig {
+    BeaconRig() {
+        beacon.setNode({42, {9, 9, 9}});
+        beacon.setConfig(ScheduledConfig());
+        beacon.setInfo(Info());
+        window = MakeWindow({.endpoint = beacon.endpoint(), .runner = Quick()});
+    }
+    FakeBeacon beacon;
+    MessageCapture boxes;
+    std::unique_ptr<TfrmMain> window;
+};
+
+} // namespace
+
+class TestWindowBeacon : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void refreshShowsEverythingTheBeaconHolds();
+    void failedInformationReadShowsNotAvailable();
+    void failedNodeReadChangesNothing();
+    void refusedConnectShowsTheErrorAndStopsTheBusyIndicator();
+    void unansweredConnectShowsConnectTimedOut();
+    void applyWritesTheExactFrameAndTellsTheOutcome_data();
+    void applyWritesTheExactFrameAndTellsTheOutcome();
+    void applyRefusesScheduledWithoutASlotAndConnectsNowhere();
+    void applyWithRefusedConnectShowsOnlyTheError();
+};
+
+void TestWindowBeacon::refreshShowsEverythingTheBeaconHolds() {
+    BeaconRig rig;
+    QVERIFY(Find<QToolButton>(*rig.window, u"btnRefreshConnectionDetails"_s)->isEnabled());
+    QTest::mouseClick(Find<QToolButton>(*rig.window, u"btnRefreshConnectionDetails"_s), Qt::LeftButton);
+
+    QCOMPARE(rig.boxes.errors, QStringList{});
+    QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00042"_s);
+    QCOMPARE(Text(*rig.window, "LabelDeviceVersion"), u"2.15.255"_s);
+    QCOMPARE(Text(*rig.window, "LabelDeviceTime"),
+             ClockText(1700000000, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
+    QCOMPARE(Text(*rig.window, "LabelDeviceVBatt"), u"12"_s + QLocale::system().decimalPoint() + u"2 V"_s);
+    QVERIFY(rig.window->ValidNodeConfig());
+    TBeaconConfig shown;
+    QVERIFY(rig.window->ControlsToConfig(shown));
+    QCOMPARE(Bytes(shown).toHex(' '), Bytes(ScheduledConfig()).toHex(' '));
+    QVERIFY(Find<TAniIndicator>(*rig.window, u"AniIndicator1"_s)->isHidden());
+    QVERIFY(rig.beacon.waitIdle());
+    QCOMPARE(rig.beacon.connectionCount(), 3);
+}
+
+void TestWindowBeacon::failedInformationReadShowsNotAvailable() {
+    BeaconRig rig;
+    rig.beacon.setScript({FakeBehaviour::Normal(), FakeBehaviour::Normal()});
+    rig.beacon.setDefaultBehaviour(FakeBehaviour::SendOnly(10));
+    rig.window->RefreshConnectionDetails();
+
+    QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00042"_s);
+    for (const char *label : {"LabelDeviceVersion", "LabelDeviceTime", "LabelDeviceVBatt"})
+        QCOMPARE(Text(*rig.window, label), u"N/D"_s);
+    QCOMPARE(Find<QComboBox>(*rig.window, u"cbMode"_s)->currentIndex(), 2); // the configuration was shown
+    QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+}
+
+void TestWindowBeacon::failedNodeReadChangesNothing() {
+    BeaconRig rig;
+    rig.beacon.setDefaultBehaviour(FakeBehaviour::Corrupt(7, 0x00));
+    Find<QSpinBox>(*rig.window, u"editSlave2"_s)->setValue(77);
+    rig.window->RefreshConnectionDetails();
+
+    QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00000"_s);
+    QCOMPARE(Text(*rig.window, "LabelDeviceVersion"), u"0.0.0"_s);
+    QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave2"_s)->value(), 77);
+    QVERIFY(!rig.window->ValidNodeConfig());
+    QVERIFY(!rig.window->OperationRunning());
+    QVERIFY(rig.beacon.waitIdle());
+    QCOMPARE(rig.beacon.connectionCount(), 3); // three attempts at the node, nothing else
+    QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+}
+
+void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator() {
+    MessageCapture boxes;
+    const auto window = MakeWindow({.endpoint = TServerInfo{u"127.0.0.1"_s, RefusingPort()}});
+    window->show();
+    QTest::mouseClick(Find<QToolButton>(*window, u"btnRefreshConnectionDetails"_s), Qt::LeftButton);
+
+    QCOMPARE(boxes.errors, QStringList{u"Connection refused"_s});
+    QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
+    QVERIFY(!window->OperationRunning());
+    QCOMPARE(Text(*window, "LabelNodeAddress"), u"00000"_s);
+}
+
+void TestWindowBeacon::unansweredConnectShowsConnectTimedOut() {
+    FullBacklogListener listener;
+    MessageCapture boxes;
+    const auto window = MakeWindow({.endpoint = listener.endpoint()}); // the real time-outs
+    QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
+
+    QCOMPARE(boxes.errors, QStringList{u"Connect timed out."_s});
+    QCOMPARE(boxes.messages, QStringList{});
+    QVERIFY(!window->OperationRunning());
+}
+
+void TestWindowBeacon::applyWritesTheExactFrameAndTellsTheOutcome_data() {
+    QTest::addColumn<QList<FakeBehaviour>>("script");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("acknowledged") << QList<FakeBehaviour>{} << u"Opération réussie"_s;
+    QTest::newRow("acknowledged at the third attempt")
+        << QList{FakeBehaviour::Silent(), FakeBehaviour::Corrupt(2, 0x15)} << u"Opération réussie"_s;
+    const FakeBehaviour nak = FakeBehaviour::Corrupt(2, 0x15);
+    QTest::newRow("refused three times") << QList{nak, nak, nak} << u"Échec de l'opération"_s;
+}
+
+void TestWindowBeacon::applyWritesTheExactFrameAndTellsTheOutcome() {
+    QFETCH(QList<FakeBehaviour>, script);
+    QFETCH(QString, outcome);
+
+    BeaconRig rig;
+    rig.beacon.setScript(script);
+    rig.window->ConfigToControls(ScheduledConfig());
+    QTest::mouseClick(Find<QPushButton>(*rig.window, u"btnApplyConfig"_s), Qt::LeftButton);
+
+    QCOMPARE(rig.boxes.messages, QStringList{outcome});
+    QVERIFY(!rig.window->OperationRunning());
+    QVERIFY(rig.beacon.waitIdle());
+    const QByteArray frame = rig.beacon.requests().last();
+    const QByteArray expected =
+        QByteArray::fromHex("0229") + Bytes(ScheduledConfig()) + QByteArray::fromHex("03");
+    QCOMPARE(frame.toHex(' '), expected.toHex(' '));
+}
+
+void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere() {
+    BeaconRig rig;
+    Find<QComboBox>(*rig.window, u"cbMode"_s)->setCurrentIndex(2);
+    rig.window->btnApplyConfigClick(rig.window.get());
+
+    QCOMPARE(rig.boxes.messages, QStringList{u"Configuration invalide"_s});
+    QCOMPARE(rig.beacon.connectionCount(), 0);
+    QVERIFY(!rig.window->OperationRunning());
+}
+
+void TestWindowBeacon::applyWithRefusedConnectShowsOnlyTheError() {
+    MessageCapture boxes;
+    const auto window = MakeWindow({.endpoint = TServerInfo{u"127.0.0.1"_s, RefusingPort()}});
+    QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
+
+    QCOMPARE(boxes.errors, QStringList{u"Connection refused"_s});
+    QCOMPARE(boxes.messages, QStringList{});
+    QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
+}
+
+QTEST_MAIN(TestWindowBeacon)
+#include "tst_window_beacon.moc"
