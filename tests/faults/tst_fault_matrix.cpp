@@ -1,0 +1,180 @@
+// Every exchange against every fault the simulated beacon can make, and the two connect failures: the
+// runner's result, how many connections it made and how long it took. Short time-outs keep this about
+// the logic; the real time-outs have their own cases in the runner's tests.
+
+#include "FakeBeacon.h"
+#include "SimulatorThread.h"
+#include "ZyCommUnit.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Exchange { Node, ReadConfig, WriteConfig, Info };
+enum class Outcome { Accepted, Failed, ConnectError };
+enum class Peer { Simulator, RefusingPort, FullBacklog };
+
+constexpr TRunnerSettings Quick{
+    .ConnectTimeoutMs = 300, .ReadTimeoutMs = 150, .MaxAttempts = 3, .RetryPauseMs = 40};
+constexpr qint64 Slack = 350;
+
+struct ExchangeInfo {
+    const char *name;
+    Exchange exchange;
+    std::uint8_t command;
+    int replyLength;
+};
+constexpr ExchangeInfo Exchanges[] = {
+    {"node", Exchange::Node, CMD_READ_NODE, NODE_REPLY_SIZE},
+    {"read config", Exchange::ReadConfig, CMD_READ_CONFIG, CONFIG_REPLY_SIZE},
+    {"write config", Exchange::WriteConfig, CMD_WRITE_CONFIG, WRITE_CONFIG_REPLY_SIZE},
+    {"info", Exchange::Info, CMD_READ_INFO, INFO_REPLY_SIZE},
+};
+
+bool Run(Exchange exchange, const TServerInfo &server) {
+    switch (exchange) {
+    case Exchange::Node: {
+        TNodeIdent node{};
+        return ReadNode(server, node, Quick);
+    }
+    case Exchange::ReadConfig: {
+        TBeaconConfig config{};
+        return ReadConfig(server, config, Quick);
+    }
+    case Exchange::WriteConfig:
+        return WriteConfig(server, TBeaconConfig{}, Quick);
+    case Exchange::Info: {
+        TBeaconInfo info{};
+        return ReadInfo(server, info, Quick);
+    }
+    }
+    return false;
+}
+
+TFault Fault(TFaultKind kind, int value = 0) {
+    return {kind, value, std::nullopt, 1};
+}
+
+// A failed attempt costs its wait plus the pause; three of them make a failed call.
+qint64 FailedCall(qint64 waitPerAttempt) {
+    return Quick.MaxAttempts * (waitPerAttempt + Quick.RetryPauseMs);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Exchange)
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Peer)
+Q_DECLARE_METATYPE(TFault)
+
+class TestFaultMatrix : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exchangeAgainstFault_data();
+    void exchangeAgainstFault();
+};
+
+void TestFaultMatrix::exchangeAgainstFault_data() {
+    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("connections"); // -1: not observable
+    QTest::addColumn<qint64>("minimumMs");
+
+    for (const ExchangeInfo &e : Exchanges) {
+        const bool write = e.exchange == Exchange::WriteConfig;
+        const bool checked = e.exchange != Exchange::Info; // the info reply's frame bytes are not examined
+        const auto row = [&e](const char *fault) -> QTestData & {
+            return QTest::addRow("%s / %s", e.name, fault) << e.exchange;
+        };
+        const auto sim = Peer::Simulator;
+
+        row("silent") << sim << Fault(TFaultKind::Silent) << Outcome::Failed << 3
+                      << FailedCall(Quick.ReadTimeoutMs);
+        row("closes after 1 byte") << sim << Fault(TFaultKind::CloseAfter, 1) << Outcome::Failed << 3
+                                   << FailedCall(0);
+        row("closes one byte short") << sim << Fault(TFaultKind::CloseAfter, e.replyLength - 1)
+                                     << Outcome::Failed << 3 << FailedCall(0);
+        const Outcome badFrame = checked ? Outcome::Failed : Outcome::Accepted;
+        const int badFrameConnections = checked ? 3 : 1;
+        const qint64 badFrameTime = checked ? FailedCall(0) : 0;
+        row("wrong STX") << sim << Fault(TFaultKind::Corrupt, 0) << badFrame << badFrameConnections
+                         << badFrameTime;
+        row("wrong command") << sim << Fault(TFaultKind::Corrupt, 1) << badFrame << badFrameConnections
+                             << badFrameTime;
+        row("wrong ETX") << sim << Fault(TFaultKind::Corrupt, e.replyLength - 1) << badFrame
+                         << badFrameConnections << badFrameTime;
+        // Byte 2 is the write's acknowledgement, and data in every other reply.
+        row("byte 2 corrupt") << sim << Fault(TFaultKind::Corrupt, 2)
+                              << (write ? Outcome::Failed : Outcome::Accepted) << (write ? 3 : 1)
+                              << (write ? FailedCall(0) : 0);
+        row("NAK") << sim << Fault(TFaultKind::Nak) << (write ? Outcome::Failed : Outcome::Accepted)
+                   << (write ? 3 : 1) << (write ? FailedCall(0) : 0);
+        row("extra bytes") << sim << Fault(TFaultKind::Extra, 40) << Outcome::Accepted << 1 << qint64(0);
+        // Each byte comes well within the read time-out, the whole reply may not.
+        const int drip = e.replyLength > 40 ? 4 : 60;
+        row("slow drip within the time-out") << sim << Fault(TFaultKind::Drip, drip) << Outcome::Accepted << 1
+                                             << qint64(drip * (e.replyLength - 1));
+        row("delay past the time-out") << sim << Fault(TFaultKind::Delay, 2 * Quick.ReadTimeoutMs)
+                                       << Outcome::Failed << 3 << FailedCall(Quick.ReadTimeoutMs);
+        row("closes on accept") << sim << Fault(TFaultKind::Refuse) << Outcome::Failed << 3 << FailedCall(0);
+        row("connection refused") << Peer::RefusingPort << TFault{} << Outcome::ConnectError << -1
+                                  << qint64(0);
+        row("connect unanswered") << Peer::FullBacklog << TFault{} << Outcome::ConnectError << -1
+                                  << qint64(Quick.ConnectTimeoutMs);
+    }
+}
+
+void TestFaultMatrix::exchangeAgainstFault() {
+    QFETCH(Exchange, exchange);
+    QFETCH(Peer, peer);
+    QFETCH(TFault, fault);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, connections);
+    QFETCH(qint64, minimumMs);
+
+    std::unique_ptr<TSimulatorThread> simulator;
+    std::unique_ptr<FullBacklogListener> backlog;
+    TServerInfo server{u"127.0.0.1"_s, 0};
+    switch (peer) {
+    case Peer::Simulator: {
+        TSimulatorOptions options;
+        options.Faults = {fault};
+        simulator = std::make_unique<TSimulatorThread>(options);
+        QVERIFY2(simulator->IsListening(), qPrintable(simulator->ErrorText()));
+        server = simulator->Endpoint();
+        break;
+    }
+    case Peer::RefusingPort:
+        server.Port = RefusingPort();
+        break;
+    case Peer::FullBacklog:
+        backlog = std::make_unique<FullBacklogListener>();
+        server = backlog->endpoint();
+        break;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    Outcome actual = Outcome::Failed;
+    try {
+        actual = Run(exchange, server) ? Outcome::Accepted : Outcome::Failed;
+    } catch (const TConnectError &) {
+        actual = Outcome::ConnectError;
+    }
+    const qint64 elapsed = timer.elapsed();
+
+    QCOMPARE(actual, outcome);
+    QVERIFY2(elapsed >= minimumMs && elapsed < minimumMs + Slack,
+             qPrintable(u"took %1 ms, expected %2 ms"_s.arg(elapsed).arg(minimumMs)));
+    if (connections >= 0)
+        QTRY_COMPARE(simulator->ConnectionCount(), connections);
+}
+
+QTEST_GUILESS_MAIN(TestFaultMatrix)
+#include "tst_fault_matrix.moc"
