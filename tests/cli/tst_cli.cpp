@@ -1,0 +1,511 @@
+// zybeacon end to end, in-process: against the independent fake beacon and against the simulator, with
+// short time-outs. Exact bytes on the wire for read and write in both forms, bad input refused before
+// any connection with the field named, and every exit code.
+
+#include "BeaconEndpoint.h"
+#include "CanonicalConfigs.h"
+#include "CommandLine.h"
+#include "FakeBeacon.h"
+#include "HexBackup.h"
+#include "LinkLog.h"
+#include "ProfileJson.h"
+#include "SimulatorThread.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray Bytes(const auto &record) {
+    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
+}
+
+TRunnerSettings Quick() {
+    TRunnerSettings settings;
+    settings.ConnectTimeoutMs = 1000;
+    settings.ReadTimeoutMs = 300;
+    settings.RetryPauseMs = 10;
+    return settings;
+}
+
+TCommandLineSettings Settings() {
+    TCommandLineSettings settings;
+    settings.Runner = Quick();
+    settings.Zone = QTimeZone::utc();
+    settings.DecimalSeparator = u"."_s;
+    settings.TimeSeparator = u":"_s;
+    return settings;
+}
+
+struct TRun {
+    int Code = -1;
+    QString Output;
+    QString Errors;
+};
+
+TRun Run(const QStringList &arguments, const QByteArray &input = {},
+         const TCommandLineSettings &settings = Settings()) {
+    QBuffer in;
+    in.setData(input);
+    in.open(QIODevice::ReadOnly);
+    TRun run;
+    QTextStream output(&run.Output);
+    QTextStream errors(&run.Errors);
+    run.Code = RunZyBeacon(QStringList{u"zybeacon"_s} + arguments, in, output, errors, settings);
+    return run;
+}
+
+QStringList At(quint16 port) {
+    return {u"--beacon"_s, u"127.0.0.1:%1"_s.arg(port)};
+}
+
+QByteArray WriteFrame(const TBeaconConfig &config) {
+    return QByteArray::fromHex("0229") + Bytes(config) + QByteArray::fromHex("03");
+}
+
+const QByteArray ExampleProfile = R"({"mode": "scheduled", "sendScheduleTo": [12, 0, 30000], "schedules": [
+    {"slot": 3, "from": {"day": 15, "month": "june", "time": "21:30"},
+     "to": {"day": 15, "month": "september", "time": "05:45"}, "days": ["fri", "sat"], "flashPattern": 3}]})";
+
+TBeaconConfig ExampleConfig() {
+    TBeaconConfig config{};
+    config.Mode = 2;
+    config.Flash = 3;
+    config.Slave1 = 12;
+    config.Slave3 = 30000;
+    config.Schedules[2] = TBeaconSchedule{1, 15, 5, 21, 30, 15, 8, 5, 45, 0x60, 0x30};
+    return config;
+}
+
+TBeaconInfo KnownInfo() {
+    TBeaconInfo info{};
+    info.Clock = 0;
+    info.Version[0] = 2;
+    info.Version[1] = 15;
+    info.Version[2] = 255;
+    info.BatteryRaw = 710;
+    return info;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nodeAsTextAndJson();
+    void infoAsText_data();
+    void infoAsText();
+    void infoAsJsonIgnoresRegionalSettings();
+    void readPrintsTheProfileAndNotesOnlyWhatIsInexact();
+    void readHexPrintsTheExactBytes();
+    void writeJsonSendsWhatApplyBuilds();
+    void writeHexFromStandardInputRestoresAnyBytes();
+    void readThenWriteGivesTheSameBytes();
+    void badInputIsRefusedBeforeAnyConnection_data();
+    void badInputIsRefusedBeforeAnyConnection();
+    void unreadableFileIsBadInput();
+    void beaconThatDoesNotAnswerRightGivesCode1_data();
+    void beaconThatDoesNotAnswerRightGivesCode1();
+    void refusedConnectGivesCode2AtOnce();
+    void unansweredConnectGivesCode2WithTheTimeOut();
+    void commandLineErrorsGiveCode4_data();
+    void commandLineErrorsGiveCode4();
+    void helpAndVersion();
+    void verboseShowsEachFrameAndAttemptForThisRunOnly();
+    void againstTheSimulator();
+    void endpoints_data();
+    void endpoints();
+};
+
+void TestCommandLine::nodeAsTextAndJson() {
+    FakeBeacon beacon;
+    beacon.setNode(TNodeIdent{42, {0xFF, 0xFF, 0xFF}});
+
+    const TRun text = Run(At(beacon.port()) + QStringList{u"node"_s});
+    QCOMPARE(text.Code, int(ExitSuccess));
+    QCOMPARE(text.Output, u"Node address: 00042\n"_s);
+    QCOMPARE(text.Errors, QString());
+
+    const TRun json = Run(QStringList{u"node"_s, u"--json"_s} + At(beacon.port()));
+    QCOMPARE(json.Code, int(ExitSuccess));
+    QCOMPARE(QJsonDocument::fromJson(json.Output.toUtf8()).object(), QJsonObject({{u"nodeAddress"_s, 42}}));
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.requests(),
+             (QList<QByteArray>{QByteArray::fromHex("02140003"), QByteArray::fromHex("02140003")}));
+}
+
+void TestCommandLine::infoAsText_data() {
+    QTest::addColumn<QString>("decimalSeparator");
+    QTest::addColumn<QString>("timeSeparator");
+    QTest::addColumn<int>("offsetSeconds");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("UTC") << u"."_s << u":"_s << 0
+                         << u"Version: 2.15.255\nClock: 1970-01-01 00:00:00\nBattery: 12.2 V\n"_s;
+    QTest::newRow("UTC-5, comma and dot")
+        << u","_s << u"."_s << -5 * 3600
+        << u"Version: 2.15.255\nClock: 1969-12-31 19.00.00\nBattery: 12,2 V\n"_s;
+}
+
+void TestCommandLine::infoAsText() {
+    QFETCH(QString, decimalSeparator);
+    QFETCH(QString, timeSeparator);
+    QFETCH(int, offsetSeconds);
+    QFETCH(QString, output);
+
+    FakeBeacon beacon;
+    beacon.setInfo(KnownInfo());
+    TCommandLineSettings settings = Settings();
+    settings.DecimalSeparator = decimalSeparator;
+    settings.TimeSeparator = timeSeparator;
+    settings.Zone = QTimeZone(offsetSeconds);
+
+    const TRun run = Run(At(beacon.port()) + QStringList{u"info"_s}, {}, settings);
+    QCOMPARE(run.Code, int(ExitSuccess));
+    QCOMPARE(run.Output, output);
+}
+
+void TestCommandLine::infoAsJsonIgnoresRegionalSettings() {
+    FakeBeacon beacon;
+    TBeaconInfo info = KnownInfo();
+    info.Clock = -1;
+    beacon.setInfo(info);
+    TCommandLineSettings settings = Settings();
+    settings.DecimalSeparator = u","_s;
+    settings.TimeSeparator = u"."_s;
+
+    const TRun run = Run(At(beacon.port()) + QStringList{u"info"_s, u"--json"_s}, {}, settings);
+    QCOMPARE(run.Code, int(ExitSuccess));
+    const QJsonObject expected{{u"version"_s, u"2.15.255"_s},
+                               {u"clock"_s, -1},
+                               {u"clockText"_s, u"1969-12-31 23:59:59"_s},
+                               {u"batteryRaw"_s, 710},
+                               {u"battery"_s, u"12.2 V"_s}};
+    QCOMPARE(QJsonDocument::fromJson(run.Output.toUtf8()).object(), expected);
+}
+
+void TestCommandLine::readPrintsTheProfileAndNotesOnlyWhatIsInexact() {
+    FakeBeacon beacon;
+    beacon.setConfig(ExampleConfig());
+    const TRun exact = Run(At(beacon.port()) + QStringList{u"read"_s});
+    QCOMPARE(exact.Code, int(ExitSuccess));
+    QCOMPARE(exact.Output.toUtf8(), ConfigToProfileJson(ExampleConfig()));
+    QCOMPARE(exact.Errors, QString());
+
+    TBeaconConfig odd = ExampleConfig();
+    odd.Schedules[5].Enabled = 2; // a slot the window shows as not in use, with a byte in it
+    beacon.setConfig(odd);
+    const TRun inexact = Run(At(beacon.port()) + QStringList{u"read"_s, u"--format"_s, u"json"_s});
+    QCOMPARE(inexact.Code, int(ExitSuccess));
+    QCOMPARE(inexact.Output.toUtf8(), ConfigToProfileJson(ExampleConfig()));
+    QVERIFY2(inexact.Errors.contains(u"use --format hex for an exact backup"_s), qPrintable(inexact.Errors));
+    QCOMPARE(inexact.Errors.count(u'\n'), 1);
+}
+
+void TestCommandLine::readHexPrintsTheExactBytes() {
+    QRandomGenerator random(3);
+    const TBeaconConfig config = RandomConfigBytes(random);
+    FakeBeacon beacon;
+    beacon.setConfig(config);
+    const TRun run = Run(At(beacon.port()) + QStringList{u"read"_s, u"--format=hex"_s});
+    QCOMPARE(run.Code, int(ExitSuccess));
+    QCOMPARE(run.Output, QString::fromLatin1(Bytes(config).toHex()) + u'\n');
+    QCOMPARE(run.Errors, QString());
+}
+
+void TestCommandLine::writeJsonSendsWhatApplyBuilds() {
+    QTemporaryDir directory;
+    const QString path = directory.filePath(u"profile.json"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ExampleProfile);
+    file.close();
+
+    FakeBeacon beacon;
+    const TRun run = Run(At(beacon.port()) + QStringList{u"write"_s, path});
+    QCOMPARE(run.Code, int(ExitSuccess));
+    QCOMPARE(run.Output, u"Configuration written to the beacon at 127.0.0.1:%1.\n"_s.arg(beacon.port()));
+    QCOMPARE(run.Errors, QString());
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.requests(), QList<QByteArray>{WriteFrame(ExampleConfig())});
+}
+
+void TestCommandLine::writeHexFromStandardInputRestoresAnyBytes() {
+    QRandomGenerator random(11);
+    const TBeaconConfig config = RandomConfigBytes(random);
+    FakeBeacon beacon;
+    const TRun run =
+        Run(At(beacon.port()) + QStringList{u"write"_s, u"-"_s}, "  " + ConfigToHex(config).toUpper() + "\n");
+    QCOMPARE(run.Code, int(ExitSuccess));
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.requests(), QList<QByteArray>{WriteFrame(config)});
+    QCOMPARE(Bytes(beacon.config()), Bytes(config));
+}
+
+void TestCommandLine::readThenWriteGivesTheSameBytes() {
+    // The two round trips through the program's own output: a profile for canonical configurations,
+    // a hex backup for any bytes at all.
+    FakeBeacon beacon;
+    QRandomGenerator random(2024);
+    for (int i = 0; i < 40; ++i) {
+        const bool json = i % 2 == 0;
+        const TBeaconConfig config = json ? RandomCanonicalConfig(random) : RandomConfigBytes(random);
+        beacon.setConfig(config);
+        const TRun read =
+            Run(At(beacon.port()) + QStringList{u"read"_s, u"--format"_s, json ? u"json"_s : u"hex"_s});
+        QCOMPARE(read.Code, int(ExitSuccess));
+        QCOMPARE(read.Errors, QString());
+        beacon.setConfig(TBeaconConfig{});
+        const TRun write = Run(At(beacon.port()) + QStringList{u"write"_s, u"-"_s}, read.Output.toUtf8());
+        QCOMPARE(write.Code, int(ExitSuccess));
+        QVERIFY(beacon.waitIdle());
+        QCOMPARE(Bytes(beacon.config()).toHex(' '), Bytes(config).toHex(' '));
+    }
+}
+
+void TestCommandLine::badInputIsRefusedBeforeAnyConnection_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("errorPart");
+
+    const QByteArray hex = ConfigToHex(ExampleConfig());
+    QTest::newRow("malformed JSON") << QStringList{} << QByteArray(R"({"mode": "off", )")
+                                    << u"profile: not valid JSON"_s;
+    QTest::newRow("unknown field") << QStringList{}
+                                   << QByteArray(ExampleProfile).replace("\"days\"", "\"weekdays\"")
+                                   << u"schedules[0].weekdays: unknown field"_s;
+    QTest::newRow("value out of range")
+        << QStringList{} << QByteArray(ExampleProfile).replace("30000", "30001")
+        << u"sendScheduleTo[2]: must be a whole number from 0 to 30000"_s;
+    QTest::newRow("day past its month")
+        << QStringList{}
+        << QByteArray(ExampleProfile).replace("15, \"month\": \"june\"", "31, \"month\": \"june\"")
+        << u"schedules[0].from.day"_s;
+    QTest::newRow("scheduled without a schedule")
+        << QStringList{}
+        << QByteArray(R"({"mode": "scheduled", "sendScheduleTo": [0, 0, 0], "schedules": []})")
+        << u"schedules: mode \"scheduled\" needs at least one schedule"_s;
+    QTest::newRow("hex one byte short") << QStringList{} << hex.left(170) << u"hex: 85 bytes"_s;
+    QTest::newRow("hex one byte long") << QStringList{} << hex + "ff" << u"hex: 87 bytes"_s;
+    QTest::newRow("not hex") << QStringList{} << QByteArray("mode=off") << u"hex: 'm' at offset 0"_s;
+    QTest::newRow("empty") << QStringList{} << QByteArray(" \n") << u"empty"_s;
+    QTest::newRow("hex read as JSON")
+        << QStringList{u"--format"_s, u"json"_s} << hex << u"profile: not valid JSON"_s;
+    QTest::newRow("JSON read as hex")
+        << QStringList{u"--format"_s, u"hex"_s} << ExampleProfile << u"hex: '{'"_s;
+    QTest::newRow("too large") << QStringList{} << QByteArray((1 << 20) + 1, 'a')
+                               << u"larger than 1048576 bytes"_s;
+}
+
+void TestCommandLine::badInputIsRefusedBeforeAnyConnection() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, errorPart);
+
+    FakeBeacon beacon;
+    const TRun run = Run(At(beacon.port()) + options + QStringList{u"write"_s, u"-"_s}, input);
+    QCOMPARE(run.Code, int(ExitBadInput));
+    QCOMPARE(run.Output, QString());
+    QVERIFY2(run.Errors.startsWith(u"zybeacon: standard input: "_s + errorPart), qPrintable(run.Errors));
+    QVERIFY2(run.Errors.endsWith(u"; nothing was sent\n"_s), qPrintable(run.Errors));
+    QCOMPARE(run.Errors.count(u'\n'), 1);
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.connectionCount(), 0);
+}
+
+void TestCommandLine::unreadableFileIsBadInput() {
+    QTemporaryDir directory;
+    const QString missing = directory.filePath(u"none.json"_s);
+    FakeBeacon beacon;
+    const TRun run = Run(At(beacon.port()) + QStringList{u"write"_s, missing});
+    QCOMPARE(run.Code, int(ExitBadInput));
+    QVERIFY2(run.Errors.startsWith(u"zybeacon: %1: cannot be read"_s.arg(missing)), qPrintable(run.Errors));
+    QCOMPARE(beacon.connectionCount(), 0);
+}
+
+void TestCommandLine::beaconThatDoesNotAnswerRightGivesCode1_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<FakeBehaviour>("behaviour");
+
+    QTest::newRow("node, silent") << u"node"_s << FakeBehaviour::Silent();
+    QTest::newRow("info, cut short") << u"info"_s << FakeBehaviour::SendOnly(20);
+    QTest::newRow("read, wrong STX") << u"read"_s << FakeBehaviour::Corrupt(0, 0xEE);
+    QTest::newRow("write, not acknowledged") << u"write"_s << FakeBehaviour::Corrupt(2, 0x15);
+}
+
+void TestCommandLine::beaconThatDoesNotAnswerRightGivesCode1() {
+    QFETCH(QString, command);
+    QFETCH(FakeBehaviour, behaviour);
+
+    FakeBeacon beacon;
+    beacon.setDefaultBehaviour(behaviour);
+    QStringList arguments = At(beacon.port()) + QStringList{command};
+    if (command == u"write")
+        arguments.append(u"-"_s);
+    const TRun run = Run(arguments, ConfigToHex(ExampleConfig()));
+    QCOMPARE(run.Code, int(ExitNoAnswer));
+    QCOMPARE(run.Output, QString());
+    QCOMPARE(
+        run.Errors,
+        u"zybeacon: no valid answer from the beacon at 127.0.0.1:%1 after 3 attempts\n"_s.arg(beacon.port()));
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.connectionCount(), 3);
+}
+
+void TestCommandLine::refusedConnectGivesCode2AtOnce() {
+    const quint16 port = RefusingPort();
+    const TRun run = Run(At(port) + QStringList{u"read"_s});
+    QCOMPARE(run.Code, int(ExitConnectFailed));
+    QCOMPARE(run.Output, QString());
+    QVERIFY2(run.Errors.startsWith(u"zybeacon: cannot connect to the beacon at 127.0.0.1:%1: "_s.arg(port)),
+             qPrintable(run.Errors));
+    QVERIFY2(run.Errors.contains(u"refused"_s, Qt::CaseInsensitive), qPrintable(run.Errors));
+}
+
+void TestCommandLine::unansweredConnectGivesCode2WithTheTimeOut() {
+    FullBacklogListener listener;
+    TCommandLineSettings settings = Settings();
+    settings.Runner.ConnectTimeoutMs = 300;
+    QElapsedTimer timer;
+    timer.start();
+    const TRun run = Run(At(listener.port()) + QStringList{u"node"_s}, {}, settings);
+    // One connect time-out, no second attempt.
+    QVERIFY(timer.elapsed() < 2 * 300);
+    QCOMPARE(run.Code, int(ExitConnectFailed));
+    QCOMPARE(run.Errors,
+             u"zybeacon: cannot connect to the beacon at 127.0.0.1:%1: Connect timed out.\n"_s.arg(
+                 listener.port()));
+}
+
+void TestCommandLine::commandLineErrorsGiveCode4_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("errorPart");
+
+    // Every row names a loopback beacon (or a bad one that could only be loopback), so no mistake here
+    // can ever reach a real address.
+    const QStringList here{u"--beacon"_s, u"127.0.0.1:9"_s};
+    QTest::newRow("no command") << here << u"a command is needed"_s;
+    QTest::newRow("unknown command") << here + QStringList{u"reboot"_s} << u"unknown command \"reboot\""_s;
+    QTest::newRow("write without file") << here + QStringList{u"write"_s} << u"write needs one FILE"_s;
+    QTest::newRow("write with two files")
+        << here + QStringList{u"write"_s, u"a"_s, u"b"_s} << u"write needs one FILE"_s;
+    QTest::newRow("node with a file") << here + QStringList{u"node"_s, u"x"_s} << u"one too many"_s;
+    QTest::newRow("port 0") << QStringList{u"--beacon"_s, u"127.0.0.1:0"_s, u"node"_s}
+                            << u"--beacon \"127.0.0.1:0\""_s;
+    QTest::newRow("port too large") << QStringList{u"--beacon"_s, u"127.0.0.1:70000"_s, u"node"_s}
+                                    << u"--beacon"_s;
+    QTest::newRow("port not a number")
+        << QStringList{u"--beacon"_s, u"127.0.0.1:x"_s, u"node"_s} << u"--beacon"_s;
+    QTest::newRow("host missing") << QStringList{u"--beacon"_s, u":40020"_s, u"node"_s} << u"--beacon"_s;
+    QTest::newRow("beacon twice") << here + here + QStringList{u"node"_s} << u"--beacon may be given once"_s;
+    QTest::newRow("unknown format") << here + QStringList{u"read"_s, u"--format"_s, u"xml"_s}
+                                    << u"--format \"xml\""_s;
+    QTest::newRow("format for node") << here + QStringList{u"node"_s, u"--format"_s, u"hex"_s}
+                                     << u"--format applies to read and write"_s;
+    QTest::newRow("json for write") << here + QStringList{u"write"_s, u"-"_s, u"--json"_s}
+                                    << u"--json applies to"_s;
+    QTest::newRow("json and hex") << here + QStringList{u"read"_s, u"--json"_s, u"--format"_s, u"hex"_s}
+                                  << u"contradict"_s;
+    QTest::newRow("unknown option") << here + QStringList{u"node"_s, u"--retries=9"_s} << u"retries"_s;
+}
+
+void TestCommandLine::commandLineErrorsGiveCode4() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, errorPart);
+
+    const TRun run = Run(arguments, "{}");
+    QCOMPARE(run.Code, int(ExitUsage));
+    QCOMPARE(run.Output, QString());
+    QVERIFY2(run.Errors.contains(errorPart), qPrintable(run.Errors));
+    QVERIFY(run.Errors.endsWith(u"Try 'zybeacon --help'.\n"_s));
+}
+
+void TestCommandLine::helpAndVersion() {
+    const TRun help = Run({u"--help"_s});
+    QCOMPARE(help.Code, int(ExitSuccess));
+    QVERIFY(help.Output.startsWith(u"Usage: zybeacon COMMAND"_s));
+    QVERIFY(help.Output.contains(u"Exit codes"_s));
+    const TRun version = Run({u"read"_s, u"--version"_s});
+    QCOMPARE(version.Code, int(ExitSuccess));
+    QCOMPARE(version.Output, u"zybeacon "_s + ZyBeaconVersion() + u'\n');
+}
+
+void TestCommandLine::verboseShowsEachFrameAndAttemptForThisRunOnly() {
+    FakeBeacon beacon;
+    beacon.setNode(TNodeIdent{42, {0, 0, 0}});
+    beacon.setScript({FakeBehaviour::Corrupt(7, 0x00)});
+    const TRun run = Run(At(beacon.port()) + QStringList{u"node"_s, u"--verbose"_s});
+    QCOMPARE(run.Code, int(ExitSuccess));
+    QCOMPARE(run.Output, u"Node address: 00042\n"_s);
+    for (const QString &line :
+         {u"zybeacon.link: connecting to 127.0.0.1"_s, u"zybeacon.link: sent 02 14 00 03"_s,
+          u"zybeacon.link: received 02 14 2a 00 00 00 00 00"_s, u"zybeacon.link: ReadNode attempt 1 failed"_s,
+          u"zybeacon.link: received 02 14 2a 00 00 00 00 03"_s,
+          u"zybeacon.link: ReadNode attempt 2 succeeded"_s})
+        QVERIFY2(run.Errors.contains(line), qPrintable(run.Errors));
+    QVERIFY(!lcBeaconLink().isDebugEnabled());
+
+    const TRun quiet = Run(At(beacon.port()) + QStringList{u"node"_s});
+    QCOMPARE(quiet.Errors, QString());
+}
+
+void TestCommandLine::againstTheSimulator() {
+    TSimulatorThread simulator;
+    const QStringList at = At(simulator.Port());
+
+    const TRun write = Run(at + QStringList{u"write"_s, u"-"_s}, ExampleProfile);
+    QCOMPARE(write.Code, int(ExitSuccess));
+    QCOMPARE(Bytes(simulator.State().Config), Bytes(ExampleConfig()));
+    const TRun hex = Run(at + QStringList{u"read"_s, u"--format"_s, u"hex"_s});
+    QCOMPARE(hex.Output, QString::fromLatin1(ConfigToHex(ExampleConfig())) + u'\n');
+
+    TBeaconConfig odd;
+    std::memset(&odd, 0xA5, sizeof odd);
+    const TRun restore = Run(at + QStringList{u"write"_s, u"-"_s}, ConfigToHex(odd));
+    QCOMPARE(restore.Code, int(ExitSuccess));
+    QCOMPARE(Bytes(simulator.State().Config), Bytes(odd));
+    const TRun profile = Run(at + QStringList{u"read"_s});
+    QCOMPARE(profile.Code, int(ExitSuccess));
+    QVERIFY(profile.Errors.contains(u"--format hex"_s));
+
+    simulator.SetFaults({*ParseFault(u"nak"_s).Fault});
+    const TRun refused = Run(at + QStringList{u"write"_s, u"-"_s}, ExampleProfile);
+    QCOMPARE(refused.Code, int(ExitNoAnswer));
+    QCOMPARE(Bytes(simulator.State().Config), Bytes(odd));
+}
+
+void TestCommandLine::endpoints_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("endpoint"); // empty: rejected
+
+    QTest::newRow("address and port") << u"127.0.0.1:40021"_s << u"127.0.0.1:40021"_s;
+    QTest::newRow("port defaults to the beacon's") << u"127.0.0.1"_s << u"127.0.0.1:40020"_s;
+    QTest::newRow("host name") << u"localhost:5"_s << u"localhost:5"_s;
+    QTest::newRow("port 0") << u"127.0.0.1:0"_s << QString();
+    QTest::newRow("port 65536") << u"127.0.0.1:65536"_s << QString();
+    QTest::newRow("signed port") << u"127.0.0.1:+5"_s << QString();
+    QTest::newRow("empty port") << u"127.0.0.1:"_s << QString();
+    QTest::newRow("space") << u"127.0.0.1 :5"_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestCommandLine::endpoints() {
+    QFETCH(QString, text);
+    QFETCH(QString, endpoint);
+
+    QCOMPARE(EndpointText(DefaultBeaconEndpoint()), u"192.168.12.1:40020"_s);
+    const auto parsed = ParseBeaconEndpoint(text);
+    QCOMPARE(parsed ? EndpointText(*parsed) : QString(), endpoint);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_cli.moc"
