@@ -21,7 +21,10 @@ std::optional<TServerInfo> ParseBeaconEndpoint(const QString &text, QString &err
     }
     QHostAddress address;
     const bool isLocalhost = host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0;
-    if (!isLocalhost && (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol)) {
+    // Four dotted numbers only: the short forms QHostAddress also takes ("127.1") are more likely typing slips.
+    const bool dotted = host.count(u'.') == 3;
+    if (!isLocalhost &&
+        (!dotted || !address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol)) {
         error = u"invalid host in --beacon '%1': expected an IPv4 address such as 127.0.0.1"_s.arg(text);
         return std::nullopt;
     }

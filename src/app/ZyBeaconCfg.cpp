@@ -2,11 +2,14 @@
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "DemoMode.h"
 #include "MainForm.h"
 
+#include <QIcon>
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +17,7 @@ int main(int argc, char *argv[]) {
     TApplication application(argc, argv);
     QApplication::setApplicationName(u"zybeaconcfg"_s);
     QApplication::setApplicationVersion(QStringLiteral(ZY_VERSION));
+    QApplication::setWindowIcon(QIcon(u":/bitmaps/BITMAP_1"_s));
 
     const TCommandLine options = ParseCommandLine(QApplication::arguments());
     if (options.ExitNow) {
@@ -26,7 +30,18 @@ int main(int argc, char *argv[]) {
     TfrmMainOptions windowOptions;
     windowOptions.Endpoint = options.Endpoint;
     windowOptions.Language = options.Language;
+    std::unique_ptr<TDemoBeacon> demo;
+    if (options.Demo) {
+        demo = std::make_unique<TDemoBeacon>();
+        if (!demo->IsListening()) {
+            std::fputs(qPrintable(u"Cannot start the simulated beacon: "_s + demo->ErrorText() + u'\n'), stderr);
+            return 1;
+        }
+        windowOptions.Endpoint = demo->Endpoint();
+    }
     TfrmMain frmMain(windowOptions);
+    if (demo)
+        MarkAsDemo(frmMain, options.Language);
     frmMain.show();
     return application.exec();
 }

@@ -150,7 +150,7 @@ private:
         if (result != ExitSuccess)
             return result;
         if (request.Json)
-            FOutput << QJsonDocument(QJsonObject{{u"nodeAddress"_s, node.NodeAddress}}).toJson();
+            FOutput << QJsonDocument(QJsonObject{{u"nodeAddress"_s, int(node.NodeAddress)}}).toJson();
         else
             FOutput << "Node address: " << NodeAddressText(node.NodeAddress) << Qt::endl;
         FOutput.flush();
@@ -167,9 +167,9 @@ private:
         if (request.Json) {
             const QJsonObject object{
                 {u"version"_s, VersionText(info)},
-                {u"clock"_s, info.Clock},
+                {u"clock"_s, int(info.Clock)},
                 {u"clockText"_s, ClockText(info.Clock, FSettings.Zone, u":"_s)},
-                {u"batteryRaw"_s, info.BatteryRaw},
+                {u"batteryRaw"_s, int(info.BatteryRaw)},
                 {u"battery"_s, VoltageText(volts, u"."_s)},
             };
             FOutput << QJsonDocument(object).toJson();

@@ -86,12 +86,12 @@ std::int32_t BeaconClock(const TBeaconState &state, qint64 nowSecondsSinceEpoch)
 
 QByteArray BeaconStateToJson(const TBeaconState &state) {
     QJsonObject object;
-    object.insert(u"nodeAddress"_s, state.Node.NodeAddress);
+    object.insert(u"nodeAddress"_s, int(state.Node.NodeAddress));
     object.insert(u"nodeReserved"_s, HexOf(state.Node.NodeReserved));
     object.insert(
         u"version"_s,
         u"%1.%2.%3"_s.arg(state.Info.Version[0]).arg(state.Info.Version[1]).arg(state.Info.Version[2]));
-    object.insert(u"batteryRaw"_s, state.Info.BatteryRaw);
+    object.insert(u"batteryRaw"_s, int(state.Info.BatteryRaw));
     object.insert(u"infoReserved1"_s, HexOf(state.Info.Reserved1));
     object.insert(u"infoReserved2"_s, HexOf(state.Info.Reserved2));
     object.insert(u"clockOffsetSeconds"_s, static_cast<double>(state.ClockOffsetSeconds));

@@ -197,7 +197,7 @@ void TestSimulatorFaults::dripArrivesWithinEachWait() {
     timer.start();
     QVERIFY(ReadNode(simulator.Endpoint(), node, Quick(200, 1)));
     QVERIFY(timer.elapsed() >= 7 * 40);
-    QCOMPARE(node.NodeAddress, DefaultBeaconState().Node.NodeAddress);
+    QCOMPARE(int(node.NodeAddress), int(DefaultBeaconState().Node.NodeAddress));
 }
 
 void TestSimulatorFaults::refusedConnectionsAreClosedBeforeAnyRequest() {

@@ -176,7 +176,7 @@ void TestSimulatorRequests::clockFollowsTheComputerAndWrapsAt32Bits() {
     QCOMPARE(BeaconClock(state, now), clock);
     const QByteArray reply = HandleRequest(QByteArray::fromHex("02320003"), state, now);
     QCOMPARE(reply.size(), INFO_REPLY_SIZE);
-    QCOMPARE(FromBytes<TBeaconInfo>(reply.mid(2)).Clock, clock);
+    QCOMPARE(int(FromBytes<TBeaconInfo>(reply.mid(2)).Clock), clock);
 }
 
 void TestSimulatorRequests::faultTextIsReadAndWrittenBack_data() {
@@ -324,9 +324,9 @@ void TestSimulatorRequests::stateFileMayLeaveFieldsOut() {
     const TBeaconStateParseResult parsed = BeaconStateFromJson(R"({"nodeAddress": 7, "version": "3.0.12"})");
     QVERIFY2(parsed.State, qPrintable(parsed.Error));
     const TBeaconState defaults = DefaultBeaconState();
-    QCOMPARE(parsed.State->Node.NodeAddress, quint16(7));
+    QCOMPARE(int(parsed.State->Node.NodeAddress), 7);
     QCOMPARE(parsed.State->Info.Version[2], quint8(12));
-    QCOMPARE(parsed.State->Info.BatteryRaw, defaults.Info.BatteryRaw);
+    QCOMPARE(int(parsed.State->Info.BatteryRaw), int(defaults.Info.BatteryRaw));
     QCOMPARE(Bytes(parsed.State->Config), Bytes(defaults.Config));
 }
 
