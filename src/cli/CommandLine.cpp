@@ -22,6 +22,19 @@ constexpr qint64 LargestInput = 1 << 20;
 
 enum class TFormat { Json, Hex };
 
+// Reads until the end of the input or until more than limit bytes are in. A pipe may deliver its bytes in
+// several pieces; a read that gives nothing is its end.
+QByteArray ReadUpTo(QIODevice &device, qint64 limit) {
+    QByteArray text;
+    while (text.size() <= limit) {
+        const QByteArray piece = device.read(limit + 1 - text.size());
+        if (piece.isEmpty())
+            break;
+        text.append(piece);
+    }
+    return text;
+}
+
 struct TRequest {
     QString Command;
     QString InputName; // write: the file, or "-"
@@ -210,12 +223,12 @@ private:
 
         QByteArray text;
         if (request.InputName == u"-") {
-            text = FInput.read(LargestInput + 1);
+            text = ReadUpTo(FInput, LargestInput);
         } else {
             QFile file(request.InputName);
             if (!file.open(QIODevice::ReadOnly))
                 return bad(u"cannot be read: "_s + file.errorString());
-            text = file.read(LargestInput + 1);
+            text = ReadUpTo(file, LargestInput);
         }
         if (text.size() > LargestInput)
             return bad(u"larger than %1 bytes, too large for a profile or backup"_s.arg(LargestInput));

@@ -95,6 +95,28 @@ TBeaconInfo KnownInfo() {
     return info;
 }
 
+// Standard input from a pipe whose writer is slow: a few bytes per read.
+class TTrickle : public QIODevice {
+public:
+    explicit TTrickle(const QByteArray &data) : FData(data) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 count = std::min<qint64>({maxSize, 7, FData.size() - FPosition});
+        std::memcpy(data, FData.constData() + FPosition, size_t(count));
+        FPosition += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FPosition = 0;
+};
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -110,6 +132,7 @@ private Q_SLOTS:
     void writeJsonSendsWhatApplyBuilds();
     void writeHexFromStandardInputRestoresAnyBytes();
     void readThenWriteGivesTheSameBytes();
+    void standardInputArrivingInPiecesIsReadWhole();
     void badInputIsRefusedBeforeAnyConnection_data();
     void badInputIsRefusedBeforeAnyConnection();
     void unreadableFileIsBadInput();
@@ -270,6 +293,20 @@ void TestCommandLine::readThenWriteGivesTheSameBytes() {
         QVERIFY(beacon.waitIdle());
         QCOMPARE(Bytes(beacon.config()).toHex(' '), Bytes(config).toHex(' '));
     }
+}
+
+void TestCommandLine::standardInputArrivingInPiecesIsReadWhole() {
+    FakeBeacon beacon;
+    TTrickle input(ExampleProfile);
+    QString output;
+    QString errors;
+    QTextStream outputStream(&output);
+    QTextStream errorStream(&errors);
+    const int code = RunZyBeacon(QStringList{u"zybeacon"_s, u"write"_s, u"-"_s} + At(beacon.port()), input,
+                                 outputStream, errorStream, Settings());
+    QCOMPARE(code, int(ExitSuccess));
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(Bytes(beacon.config()), Bytes(ExampleConfig()));
 }
 
 void TestCommandLine::badInputIsRefusedBeforeAnyConnection_data() {
