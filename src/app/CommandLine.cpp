@@ -21,7 +21,8 @@ std::optional<TServerInfo> ParseBeaconEndpoint(const QString &text, QString &err
     }
     QHostAddress address;
     const bool isLocalhost = host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0;
-    // Four dotted numbers only: the short forms QHostAddress also takes ("127.1") are more likely typing slips.
+    // Four dotted numbers only: the short forms QHostAddress also takes ("127.1") are more likely typing
+    // slips.
     const bool dotted = host.count(u'.') == 3;
     if (!isLocalhost &&
         (!dotted || !address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol)) {

@@ -34,7 +34,8 @@ int main(int argc, char *argv[]) {
     if (options.Demo) {
         demo = std::make_unique<TDemoBeacon>();
         if (!demo->IsListening()) {
-            std::fputs(qPrintable(u"Cannot start the simulated beacon: "_s + demo->ErrorText() + u'\n'), stderr);
+            std::fputs(qPrintable(u"Cannot start the simulated beacon: "_s + demo->ErrorText() + u'\n'),
+                       stderr);
             return 1;
         }
         windowOptions.Endpoint = demo->Endpoint();
