@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the programs and starts the configuration window; extra arguments go to the program.
+# Builds the programs and starts the configuration window. Without arguments it starts the demo (a
+# simulated beacon inside the program); any arguments go to the program instead, for example
+# `--beacon 127.0.0.1:40020` or nothing but `--lang en`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-if [ -x build/src/app/zybeaconcfg ]; then
-    exec build/src/app/zybeaconcfg "$@"
+if [ $# -eq 0 ]; then
+    set -- --demo
 fi
-echo "Built. The configuration window is not part of this build yet."
+exec build/src/app/zybeaconcfg "$@"
