@@ -2,6 +2,7 @@
 
 #include "LinkLog.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 namespace {
@@ -36,6 +37,9 @@ bool TSocketTcpClient::Connected() const {
 
 void TSocketTcpClient::Connect() {
     FSocket = std::make_unique<QTcpSocket>();
+    // The beacon is always reached directly. Without this, every connect first asks the proxy factory
+    // about the host, about a sixth of the instructions the client spends on a whole exchange.
+    FSocket->setProxy(QNetworkProxy::NoProxy);
     const auto protocol =
         IPVersion == TIPVersion::IPv4 ? QAbstractSocket::IPv4Protocol : QAbstractSocket::IPv6Protocol;
     qCDebug(lcBeaconLink).noquote() << "connecting to" << Host << Port;
