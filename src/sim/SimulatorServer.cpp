@@ -22,6 +22,8 @@ public:
         : QObject(parent), FSocket(socket), FSimulator(simulator) {
         FPeer = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());
         FSocket->setParent(this);
+        // Each write goes out at once: a dripped byte must not wait for the peer's acknowledgement.
+        FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QObject::connect(FSocket, &QTcpSocket::readyRead, this, [this] { ReadRequests(); });
         QObject::connect(FSocket, &QTcpSocket::disconnected, this, [this] {
             qCDebug(lcSimulator).noquote() << FPeer << "closed";
@@ -77,15 +79,16 @@ private:
         FCloseAfterReply = plan.CloseAfterReply;
         if (!FSending.isEmpty())
             qCDebug(lcSimulator).noquote() << FPeer << "reply" << FSending.toHex(' ');
-        QTimer::singleShot(plan.DelayMs, this, [this] { SendNext(); });
+        QTimer::singleShot(plan.DelayMs, Qt::PreciseTimer, this, [this] { SendNext(); });
     }
 
     void SendNext() {
         if (FDripMs > 0 && !FSending.isEmpty()) {
             FSocket->write(FSending.left(1));
+            FSocket->flush();
             FSending.remove(0, 1);
             if (!FSending.isEmpty()) {
-                QTimer::singleShot(FDripMs, this, [this] { SendNext(); });
+                QTimer::singleShot(FDripMs, Qt::PreciseTimer, this, [this] { SendNext(); });
                 return;
             }
         } else if (!FSending.isEmpty()) {
