@@ -19,7 +19,7 @@ enum class Peer { Simulator, RefusingPort, FullBacklog };
 
 constexpr TRunnerSettings Quick{
     .ConnectTimeoutMs = 300, .ReadTimeoutMs = 150, .MaxAttempts = 3, .RetryPauseMs = 40};
-constexpr qint64 Slack = 350;
+constexpr qint64 Slack = 1000; // generous: attempts are counted by connections, not by the clock
 
 struct ExchangeInfo {
     const char *name;

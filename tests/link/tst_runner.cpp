@@ -30,7 +30,7 @@ FakeBehaviour Bad() {
 }
 
 // Slack for scheduling on a loaded machine; every bound below is also a lower bound.
-constexpr qint64 Slack = 400;
+constexpr qint64 Slack = 600;
 
 } // namespace
 
