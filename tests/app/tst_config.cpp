@@ -1,5 +1,6 @@
 // Between the editor's controls and the 86-byte configuration record, both ways.
 
+#include "CanonicalConfigs.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -40,41 +41,6 @@ const char *const Days[] = {"cbSunday",   "cbMonday", "cbTuesday", "cbWednesday"
 // every day, the second pattern.
 TBeaconSchedule ResetSlot() {
     return {1, 1, 0, 0, 0, 31, 11, 23, 59, 0x7F, 0x10};
-}
-
-constexpr std::array<int, 12> LargestDay{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// A record of the form the editor itself builds, so showing and applying it must give it back unchanged.
-TBeaconConfig RandomCanonicalConfig(QRandomGenerator &random) {
-    TBeaconConfig config{};
-    const auto below = [&random](int bound) { return int(random.bounded(bound)); };
-    config.Slave1 = quint16(below(30001));
-    config.Slave2 = quint16(below(30001));
-    config.Slave3 = quint16(below(30001));
-    config.Mode = quint16(below(3));
-    if (config.Mode == 1)
-        config.Flash = quint8(below(4) * 16);
-    if (config.Mode != 2)
-        return config;
-    config.Flash = 3;
-    const int forced = below(7);
-    for (int slot = 0; slot < 7; ++slot) {
-        if (slot != forced && below(2) == 0)
-            continue;
-        TBeaconSchedule &s = config.Schedules[slot];
-        s.Enabled = 1;
-        s.FromMonth = quint8(below(12));
-        s.FromDay = quint8(1 + below(LargestDay[s.FromMonth]));
-        s.FromHour = quint8(below(24));
-        s.FromMinute = quint8(below(60));
-        s.ToMonth = quint8(below(12));
-        s.ToDay = quint8(1 + below(LargestDay[s.ToMonth]));
-        s.ToHour = quint8(below(24));
-        s.ToMinute = quint8(below(60));
-        s.DaysOfWeek = quint8(below(128));
-        s.FlashMode = quint8(below(4) * 16);
-    }
-    return config;
 }
 
 } // namespace
