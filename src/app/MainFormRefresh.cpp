@@ -3,6 +3,7 @@
 #include "MainForm.h"
 
 #include "BeaconText.h"
+#include "FitLabel.h"
 #include "TsiLang.h"
 
 #include <QLocale>
@@ -36,12 +37,13 @@ void TfrmMain::RefreshConnectionDetails() {
     TBeaconInfo info{};
     if (ReadInfo(FZyHostInfo, info, FRunnerSettings)) {
         LabelDeviceVersion->setText(VersionText(info));
-        LabelDeviceTime->setText(ClockText(info.Clock, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
+        SetTextToFit(*LabelDeviceTime,
+                     ClockText(info.Clock, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
         LabelDeviceVBatt->setText(
             VoltageText(RawToVoltage(info.BatteryRaw), QLocale::system().decimalPoint()));
     } else {
         LabelDeviceVersion->setText(siLang->GetText(u"IDS_NA"_s));
-        LabelDeviceTime->setText(siLang->GetText(u"IDS_NA"_s));
+        SetTextToFit(*LabelDeviceTime, siLang->GetText(u"IDS_NA"_s));
         LabelDeviceVBatt->setText(siLang->GetText(u"IDS_NA"_s));
     }
 }

@@ -5,10 +5,12 @@
 #include "BeaconText.h"
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -81,6 +83,12 @@ private Q_SLOTS:
 };
 
 void TestWindowBeacon::refreshShowsEverythingTheBeaconHolds() {
+    // A roomy desktop font, in which the clock's 19 characters are wider than its 113-pixel field.
+    const QFont usual = QApplication::font();
+    const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+    QFont roomy = usual;
+    roomy.setPointSize(12);
+    QApplication::setFont(roomy);
     BeaconRig rig;
     QVERIFY(Find<QToolButton>(*rig.window, u"btnRefreshConnectionDetails"_s)->isEnabled());
     QTest::mouseClick(Find<QToolButton>(*rig.window, u"btnRefreshConnectionDetails"_s), Qt::LeftButton);
@@ -90,6 +98,9 @@ void TestWindowBeacon::refreshShowsEverythingTheBeaconHolds() {
     QCOMPARE(Text(*rig.window, "LabelDeviceVersion"), u"2.15.255"_s);
     QCOMPARE(Text(*rig.window, "LabelDeviceTime"),
              ClockText(1700000000, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
+    const auto *clock = Find<QLabel>(*rig.window, u"LabelDeviceTime"_s);
+    QCOMPARE(clock->width(), 113);
+    QVERIFY(QFontMetricsF(clock->font()).horizontalAdvance(clock->text()) <= clock->contentsRect().width());
     QCOMPARE(Text(*rig.window, "LabelDeviceVBatt"), u"12"_s + QLocale::system().decimalPoint() + u"2 V"_s);
     QVERIFY(rig.window->ValidNodeConfig());
     TBeaconConfig shown;
