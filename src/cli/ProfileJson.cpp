@@ -240,7 +240,8 @@ private:
 
         if (!Required(object, u"time"_s, path, field))
             return false;
-        static const QRegularExpression time(u"^([0-9]{1,2}):([0-9]{2})$"_s);
+        // \z, not $: a "$" would also match before a trailing line break ("12:30\n").
+        static const QRegularExpression time(u"\\A([0-9]{1,2}):([0-9]{2})\\z"_s);
         const QRegularExpressionMatch match = time.match(field.toString());
         const int hour = match.hasMatch() ? match.captured(1).toInt() : -1;
         const int minute = match.hasMatch() ? match.captured(2).toInt() : -1;

@@ -27,14 +27,19 @@ QString ReadHex(const QJsonValue &value, void *into, int size) {
         return u"must be a string of hex digits"_s;
     QString digits = value.toString();
     digits.remove(u' ').remove(u'\n').remove(u'\t').remove(u'\r');
+    // ASCII hex digits only: QChar::isDigit() also takes the digits of other scripts, which
+    // QByteArray::fromHex would not decode.
     for (const QChar c : std::as_const(digits)) {
-        if (!c.isDigit() && !(c.toLower() >= u'a' && c.toLower() <= u'f'))
+        const char16_t lower = c.unicode() < 0x80 ? c.toLower().unicode() : u'\0';
+        if (!((lower >= u'0' && lower <= u'9') || (lower >= u'a' && lower <= u'f')))
             return u"'%1' is not a hex digit"_s.arg(c);
     }
     if (digits.size() != 2 * size)
         return u"must hold exactly %1 bytes (%2 hex digits), it has %3 digits"_s.arg(size).arg(2 * size).arg(
             digits.size());
     const QByteArray bytes = QByteArray::fromHex(digits.toLatin1());
+    if (bytes.size() != size)
+        return u"must hold exactly %1 bytes"_s.arg(size);
     std::memcpy(into, bytes.constData(), static_cast<std::size_t>(size));
     return {};
 }

@@ -315,6 +315,9 @@ void TestProfile::badProfileNamesTheField_data() {
                                << u"schedules[0].from.time"_s << u"\"HH:MM\""_s;
     QTest::newRow("time without minutes")
         << ScheduledWith({}).replace(R"("00:00")", R"("7")") << u"schedules[0].from.time"_s << u"not \"7\""_s;
+    QTest::newRow("time with a trailing line break")
+        << ScheduledWith({}).replace(R"("00:00")", R"("12:30\n")") << u"schedules[0].from.time"_s
+        << u"\"HH:MM\""_s;
     QTest::newRow("time as number") << ScheduledWith({}).replace(R"("00:00")", "700")
                                     << u"schedules[0].from.time"_s << u"not 700"_s;
     QTest::newRow("unknown weekday") << ScheduledWith({}).replace(R"(["sun"])", R"(["sun", "funday"])")

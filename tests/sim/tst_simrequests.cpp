@@ -343,6 +343,9 @@ void TestSimulatorRequests::badStateNamesTheField_data() {
     QTest::newRow("version part too large") << QByteArray(R"({"version": "1.2.256"})") << u"version:"_s;
     QTest::newRow("config too short") << QByteArray(R"({"config": "0011"})") << u"config:"_s;
     QTest::newRow("config not hex") << QByteArray(R"({"config": "zz"})") << u"config:"_s;
+    // Arabic-Indic digits are digits, but not hex digits; they once slipped past the check.
+    QTest::newRow("digits of another script")
+        << QByteArray(R"({"nodeReserved": "00\u0660\u066100"})") << u"nodeReserved:"_s;
     QTest::newRow("reserved too long") << QByteArray(R"({"nodeReserved": "01020304"})") << u"nodeReserved:"_s;
     QTest::newRow("offset out of range")
         << QByteArray(R"({"clockOffsetSeconds": 1e300})") << u"clockOffsetSeconds:"_s;
