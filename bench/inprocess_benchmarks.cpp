@@ -1,6 +1,7 @@
-// The in-process figures, each beside the floor it is judged against: the runner against a bare socket,
-// the window's refresh against three bare exchanges, the editor's two translations per record, and the
-// window's creation against a minimal window. Everything talks to one simulated beacon on loopback.
+// The in-process figures, each measured beside the floor it is judged against. A measure and its floor
+// take turns within one loop (ours, floor, floor, ours, ...), so a burst of load from other programs on
+// the machine falls on both alike; the counters give each one's mean time and the ratio of the two.
+// Everything talks to one simulated beacon on loopback.
 
 #include "BareExchange.h"
 #include "MainForm.h"
@@ -16,7 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -42,57 +45,99 @@ bool BareRead(std::uint8_t command) {
            reply[ReplySize - 1] == ETX;
 }
 
+bool BareThreeReads() {
+    return BareRead<NODE_REPLY_SIZE>(CMD_READ_NODE) && BareRead<CONFIG_REPLY_SIZE>(CMD_READ_CONFIG) &&
+           BareRead<INFO_REPLY_SIZE>(CMD_READ_INFO);
+}
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+struct TTimes {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+// Runs the work count times; false as soon as one run fails.
+template <class Work>
+bool Timed(Work &work, int count, TTimes &total) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    bool done = true;
+    for (int run = 0; run < count && done; ++run)
+        done = work();
+    total.Cpu += ThreadCpuSeconds() - cpuStart;
+    total.Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return done;
+}
+
+// Runs ours and the floor in turns, a block of runs of one and then a block of the other, so both meet
+// the same load from other programs; a block rather than single runs, so that what one leaves behind
+// (a cold cache after painting a window) is not billed to the other. Each returns whether it did its work.
+template <class Ours, class Floor>
+void Paired(benchmark::State &state, Ours ours, Floor floor, int block) {
+    TTimes oursTotal;
+    TTimes floorTotal;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const bool done = oursFirst ? Timed(ours, block, oursTotal) && Timed(floor, block, floorTotal)
+                                    : Timed(floor, block, floorTotal) && Timed(ours, block, oursTotal);
+        if (!done) {
+            state.SkipWithError("an exchange or a window failed");
+            return;
+        }
+        oursFirst = !oursFirst;
+    }
+    const double runs = double(state.iterations()) * block;
+    state.counters["ours_us"] = 1e6 * oursTotal.Wall / runs;
+    state.counters["floor_us"] = 1e6 * floorTotal.Wall / runs;
+    state.counters["ours_cpu_us"] = 1e6 * oursTotal.Cpu / runs;
+    state.counters["floor_cpu_us"] = 1e6 * floorTotal.Cpu / runs;
+    state.counters["ratio"] = oursTotal.Wall / floorTotal.Wall;
+}
+
+// Runs per block: about 2 ms of exchanges, 10 ms of refreshes, 25 ms of windows.
+constexpr int ExchangeBlock = 16;
+constexpr int RefreshBlock = 8;
+constexpr int WindowBlock = 3;
+
 // One runner call and its floor.
 
-void RunnerReadConfig(benchmark::State &state) {
+void ExchangePaired(benchmark::State &state) {
     const TServerInfo server = Beacon->Endpoint();
     TBeaconConfig config{};
-    for (auto _ : state) {
-        if (!ReadConfig(server, config))
-            state.SkipWithError("ReadConfig failed");
-    }
+    Paired(
+        state, [&] { return ReadConfig(server, config); },
+        [] { return BareRead<CONFIG_REPLY_SIZE>(CMD_READ_CONFIG); }, ExchangeBlock);
 }
-BENCHMARK(RunnerReadConfig)->Name("exchange/runner ReadConfig")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExchangePaired)->Name("exchange: runner ReadConfig vs bare socket")->UseRealTime();
 
-void BareReadConfig(benchmark::State &state) {
-    for (auto _ : state) {
-        if (!BareRead<CONFIG_REPLY_SIZE>(CMD_READ_CONFIG))
-            state.SkipWithError("bare exchange failed");
-    }
+// A full refresh (three runner calls and the window's updates), and the three runner calls alone.
+
+void RefreshPaired(benchmark::State &state) {
+    Paired(
+        state,
+        [] {
+            Window->RefreshConnectionDetails();
+            return Window->ValidNodeConfig();
+        },
+        BareThreeReads, RefreshBlock);
 }
-BENCHMARK(BareReadConfig)->Name("exchange/bare socket")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RefreshPaired)->Name("refresh: window vs 3 bare exchanges")->UseRealTime();
 
-// A full refresh (three runner calls and the window's updates), three runner calls alone, and the floor.
-
-void WindowRefresh(benchmark::State &state) {
-    for (auto _ : state) {
-        Window->RefreshConnectionDetails();
-        if (!Window->ValidNodeConfig())
-            state.SkipWithError("refresh failed");
-    }
-}
-BENCHMARK(WindowRefresh)->Name("refresh/window")->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void RunnerThreeReads(benchmark::State &state) {
+void RunnerThreeReadsPaired(benchmark::State &state) {
     const TServerInfo server = Beacon->Endpoint();
     TNodeIdent node{};
     TBeaconConfig config{};
     TBeaconInfo info{};
-    for (auto _ : state) {
-        if (!ReadNode(server, node) || !ReadConfig(server, config) || !ReadInfo(server, info))
-            state.SkipWithError("a runner call failed");
-    }
+    Paired(
+        state, [&] { return ReadNode(server, node) && ReadConfig(server, config) && ReadInfo(server, info); },
+        BareThreeReads, RefreshBlock);
 }
-BENCHMARK(RunnerThreeReads)->Name("refresh/runner x3")->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BareThreeReads(benchmark::State &state) {
-    for (auto _ : state) {
-        if (!BareRead<NODE_REPLY_SIZE>(CMD_READ_NODE) || !BareRead<CONFIG_REPLY_SIZE>(CMD_READ_CONFIG) ||
-            !BareRead<INFO_REPLY_SIZE>(CMD_READ_INFO))
-            state.SkipWithError("bare exchange failed");
-    }
-}
-BENCHMARK(BareThreeReads)->Name("refresh/bare socket x3")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunnerThreeReadsPaired)->Name("refresh: 3 runner calls vs 3 bare exchanges")->UseRealTime();
 
 // The editor's translations, per record kind (the argument indexes SampleConfigs()).
 
@@ -125,28 +170,7 @@ BENCHMARK(ControlsToConfig)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Creation to shown: the whole window, the same form without the window's own code, a minimal window.
-// Destruction is left out of the time.
-
-template <class MakeWindow>
-void CreateToShown(benchmark::State &state, MakeWindow make) {
-    for (auto _ : state) {
-        std::unique_ptr<QWidget> window = make();
-        window->show();
-        if (!WaitUntilExposed(*window))
-            state.SkipWithError("the window was not shown");
-        state.PauseTiming();
-        state.counters["widgets"] = double(window->findChildren<QWidget *>().size() + 1);
-        window.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-}
-
-void WindowCreateToShown(benchmark::State &state) {
-    CreateToShown(state, [] { return std::make_unique<TfrmMain>(WindowOptions()); });
-}
-BENCHMARK(WindowCreateToShown)->Name("window/TfrmMain")->UseRealTime()->Unit(benchmark::kMillisecond);
+// Creation to shown. The window is destroyed outside the timed part.
 
 class TFormOnly : public QWidget, private Ui::TfrmMain {
 public:
@@ -157,19 +181,47 @@ public:
     }
 };
 
-void FormOnlyCreateToShown(benchmark::State &state) {
-    CreateToShown(state, [] { return std::make_unique<TFormOnly>(); });
+std::unique_ptr<QWidget> MainWindow() {
+    return std::make_unique<TfrmMain>(WindowOptions());
 }
-BENCHMARK(FormOnlyCreateToShown)->Name("window/form only")->UseRealTime()->Unit(benchmark::kMillisecond);
+std::unique_ptr<QWidget> FormOnly() {
+    return std::make_unique<TFormOnly>();
+}
+std::unique_ptr<QWidget> MinimalWindow() {
+    auto window = std::make_unique<QWidget>();
+    window->resize(405, 614);
+    return window;
+}
 
-void MinimalCreateToShown(benchmark::State &state) {
-    CreateToShown(state, [] {
-        auto window = std::make_unique<QWidget>();
-        window->resize(405, 614);
-        return window;
-    });
+template <class Make>
+auto CreateToShown(Make make, int &widgets) {
+    return [make, &widgets] {
+        std::unique_ptr<QWidget> window = make();
+        window->show();
+        const bool shown = WaitUntilExposed(*window);
+        widgets = int(window->findChildren<QWidget *>().size()) + 1;
+        return shown;
+    };
 }
-BENCHMARK(MinimalCreateToShown)->Name("window/minimal")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+template <class MakeOurs, class MakeFloor>
+void WindowsPaired(benchmark::State &state, MakeOurs ours, MakeFloor floor) {
+    int oursWidgets = 0;
+    int floorWidgets = 0;
+    Paired(state, CreateToShown(ours, oursWidgets), CreateToShown(floor, floorWidgets), WindowBlock);
+    state.counters["ours_widgets"] = oursWidgets;
+    state.counters["floor_widgets"] = floorWidgets;
+}
+
+void WindowVersusMinimal(benchmark::State &state) {
+    WindowsPaired(state, MainWindow, MinimalWindow);
+}
+BENCHMARK(WindowVersusMinimal)->Name("window: TfrmMain vs minimal window")->UseRealTime();
+
+void WindowVersusFormOnly(benchmark::State &state) {
+    WindowsPaired(state, MainWindow, FormOnly);
+}
+BENCHMARK(WindowVersusFormOnly)->Name("window: TfrmMain vs the same form alone")->UseRealTime();
 
 } // namespace
 

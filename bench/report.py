@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Runs every benchmark once and prints one table: each figure beside the floor it is judged against.
 
-In-process figures come from the Google Benchmark program (medians of interleaved repetitions, real
-time); whole-process figures from repeated runs of the programs, interleaved, medians of wall time and of
-peak resident memory (/usr/bin/time). Everything talks to loopback only.
+In-process figures come from the Google Benchmark program, whose paired benchmarks run a measure and its
+floor in turns within one loop; the table gives the medians over the repetitions, and the range of the
+repetitions' ratios. Whole-process figures come from repeated runs of the programs, one of each per
+round, in turns: medians of wall time, the median and range of the rounds' ratios, and the median peak
+resident memory (/usr/bin/time). Everything talks to loopback only.
 
-Usage: report.py --build-dir DIR [--repetitions N] [--runs N] [--markdown FILE]
+Usage: report.py --build-dir DIR [--repetitions N] [--min-time S] [--runs N] [--markdown FILE]
 """
 import argparse
 import datetime
@@ -49,33 +51,51 @@ def load_average():
     return "{:.2f} {:.2f} {:.2f}".format(*os.getloadavg())
 
 
+class Figure:
+    """One measure beside its floor: typical values, the typical ratio and the range of ratios."""
+
+    def __init__(self, ours, floor=None, ratio=None, low=None, high=None):
+        self.ours, self.floor = ours, floor
+        self.ratio = ratio if ratio is not None else (ours / floor if floor else None)
+        self.low, self.high = low, high
+
+
 def in_process(build, repetitions, min_time, environment):
-    """Median real time in microseconds of every benchmark, by name (and label)."""
+    """Figures by benchmark name, in microseconds."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         finished = subprocess.run(
             [str(build / "bench" / "inprocess_benchmarks"),
              f"--benchmark_repetitions={repetitions}",
              f"--benchmark_min_time={min_time}",
              "--benchmark_enable_random_interleaving=true",
-             "--benchmark_report_aggregates_only=true",
+             "--benchmark_display_aggregates_only=true",
              f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
             env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if finished.returncode != 0:
             raise SystemExit(f"report.py: inprocess_benchmarks failed:\n{finished.stderr}")
         results = json.load(open(out.name, encoding="utf-8"))
+
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-    medians = {}
+    medians, ratios = {}, {}
     for entry in results["benchmarks"]:
         if entry.get("error_occurred"):
             raise SystemExit(f"report.py: benchmark {entry['run_name']} failed: {entry.get('error_message')}")
-        if entry.get("aggregate_name") != "median":
-            continue
         name = entry["run_name"].removesuffix("/real_time")
-        medians[name] = entry["real_time"] * scale[entry["time_unit"]]
-        medians[name + " cpu"] = entry["cpu_time"] * scale[entry["time_unit"]]
-        if "widgets" in entry:
-            medians[name + " widgets"] = entry["widgets"]
-    return medians
+        if entry.get("run_type") == "iteration" and "ratio" in entry:
+            ratios.setdefault(name, []).append(entry["ratio"])
+        elif entry.get("aggregate_name") == "median":
+            medians[name] = entry
+    figures = {}
+    for name, entry in medians.items():
+        if "ratio" in entry:
+            figures[name] = Figure(entry["ours_us"], entry["floor_us"], entry["ratio"], min(ratios[name]),
+                                   max(ratios[name]))
+            figures[name + " cpu"] = Figure(entry["ours_cpu_us"], entry["floor_cpu_us"])
+            if "ours_widgets" in entry:
+                figures[name + " widgets"] = entry["ours_widgets"]
+        else:
+            figures[name] = Figure(entry["real_time"] * scale[entry["time_unit"]])
+    return figures
 
 
 class Simulator:
@@ -101,12 +121,13 @@ class Simulator:
 
 
 def run_once(command, environment):
+    """Wall time in microseconds, and standard output."""
     started = time.perf_counter()
     finished = subprocess.run(command, env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - started
     if finished.returncode != 0:
         raise SystemExit(f"report.py: {' '.join(command)} failed: {finished.stderr.decode(errors='replace')}")
-    return elapsed * 1e3, finished.stdout
+    return elapsed * 1e6, finished.stdout
 
 
 def peak_memory_kib(command, environment, runs):
@@ -119,6 +140,7 @@ def peak_memory_kib(command, environment, runs):
 
 
 def whole_process(build, runs, environment):
+    """Per program: wall times of every round (microseconds) and the median peak memory (KiB)."""
     programs = {
         "window": [str(build / "bench" / "window_startup")],
         "minimal window": [str(build / "bench" / "minimal_window_startup")],
@@ -140,67 +162,76 @@ def whole_process(build, runs, environment):
             for _ in range(3):
                 run_once(command, environment)
         times = {name: [] for name in programs}
-        for _ in range(runs):  # interleaved, so a burst of load hits every program alike
+        for _ in range(runs):
             for name, command in programs.items():
                 times[name].append(run_once(command, environment)[0])
         memory = {name: peak_memory_kib(command, environment, 5) for name, command in programs.items()}
     finally:
         simulator.stop()
-    return {name: statistics.median(values) for name, values in times.items()}, memory
+    return times, memory
 
 
-def rows(medians, times, memory):
-    """(measure, ours, floor, ratio, target, verdict) as text; reference lines are indented."""
+def process_figure(times, ours, floor):
+    ratios = [a / b for a, b in zip(times[ours], times[floor])]
+    return Figure(statistics.median(times[ours]), statistics.median(times[floor]), statistics.median(ratios),
+                  min(ratios), max(ratios))
+
+
+def rows(figures, times, memory):
+    """(measure, ours, floor, ratio, range of ratios, target, verdict) as text; reference lines are
+    indented. The verdict is on the median ratio."""
     def us(value):
+        if value < 1:
+            return f"{value * 1000:,.0f} ns"
         return f"{value:,.0f} us" if value >= 100 else f"{value:,.1f} us"
 
-    def ms(value):
-        return f"{value:,.1f} ms"
+    def ms(microseconds):
+        return f"{microseconds / 1e3:,.1f} ms"
 
-    def mib(value):
-        return f"{value / 1024:,.1f} MiB"
+    def mib(kib):
+        return f"{kib / 1024:,.1f} MiB"
 
-    m = medians
+    f = figures
+    widgets = f"{f['window: TfrmMain vs minimal window widgets']:.0f} widgets"
     table = [
-        ("one runner call (ReadConfig) / bare socket", m["exchange/runner ReadConfig"],
-         m["exchange/bare socket"], us, 1.2),
-        ("  client thread's CPU: runner / bare socket", m["exchange/runner ReadConfig cpu"],
-         m["exchange/bare socket cpu"], us, None),
-        ("full refresh (window, 3 calls) / 3 bare exchanges", m["refresh/window"], m["refresh/bare socket x3"], us,
-         1.3),
-        ("  3 runner calls alone / 3 bare exchanges", m["refresh/runner x3"], m["refresh/bare socket x3"], us, None),
+        ("one runner call (ReadConfig) / bare socket", f["exchange: runner ReadConfig vs bare socket"], us, 1.2),
+        ("  client thread's CPU time: runner / bare socket", f["exchange: runner ReadConfig vs bare socket cpu"],
+         us, None),
+        ("full refresh (window, 3 calls) / 3 bare exchanges", f["refresh: window vs 3 bare exchanges"], us, 1.3),
+        ("  3 runner calls alone / 3 bare exchanges", f["refresh: 3 runner calls vs 3 bare exchanges"], us, None),
     ]
     for index, kind in enumerate(["off", "always-on", "scheduled-7"]):
-        table.append((f"ConfigToControls, {kind}", m[f"editor/ConfigToControls/{index}"], None, us, None))
-        table.append((f"ControlsToConfig, {kind}", m[f"editor/ControlsToConfig/{index}"], None, us, None))
-    widgets = f"{m['window/TfrmMain widgets']:.0f} widgets"
+        table.append((f"ConfigToControls, {kind}", f[f"editor/ConfigToControls/{index}"], us, None))
+        table.append((f"ControlsToConfig, {kind}", f[f"editor/ControlsToConfig/{index}"], us, None))
     table += [
-        (f"window creation to shown ({widgets}) / minimal window", m["window/TfrmMain"] / 1e3,
-         m["window/minimal"] / 1e3, ms, 1.3),
-        ("  window creation to shown / the same form alone", m["window/TfrmMain"] / 1e3, m["window/form only"] / 1e3,
-         ms, None),
-        ("process start-up to shown / minimal Qt Widgets program", times["window"], times["minimal window"], ms, 1.3),
-        ("  process start-up / minimal program with one label", times["window"], times["minimal window with text"],
-         ms, None),
-        ("process peak memory / minimal Qt Widgets program", memory["window"], memory["minimal window"], mib, 1.3),
-        ("  process peak memory / minimal program with one label", memory["window"],
-         memory["minimal window with text"], mib, None),
-        ("zybeacon read (process) / Python script", times["zybeacon read"], times["python read"], ms, None),
-        ("  peak memory: zybeacon read / Python script", memory["zybeacon read"], memory["python read"], mib, None),
+        (f"window creation to shown ({widgets}) / minimal window", f["window: TfrmMain vs minimal window"], ms, 1.3),
+        ("  window creation to shown / the same form alone", f["window: TfrmMain vs the same form alone"], ms, None),
+        ("process start-up to shown / minimal Qt Widgets program", process_figure(times, "window", "minimal window"),
+         ms, 1.3),
+        ("  process start-up / minimal program with one label",
+         process_figure(times, "window", "minimal window with text"), ms, None),
+        ("process peak memory / minimal Qt Widgets program", Figure(memory["window"], memory["minimal window"]), mib,
+         1.3),
+        ("  process peak memory / minimal program with one label",
+         Figure(memory["window"], memory["minimal window with text"]), mib, None),
+        ("zybeacon read (process) / Python script", process_figure(times, "zybeacon read", "python read"), ms, None),
+        ("  peak memory: zybeacon read / Python script", Figure(memory["zybeacon read"], memory["python read"]), mib,
+         None),
     ]
     out = []
-    for name, ours, floor, unit, target in table:
-        ratio = ours / floor if floor else None
+    for name, figure, unit, target in table:
+        spread = f"{figure.low:.2f}-{figure.high:.2f}" if figure.low is not None else ""
         verdict = ""
         if target is not None:
-            verdict = "met" if ratio <= target else "MISSED"
-        out.append((name, unit(ours), unit(floor) if floor else "", f"{ratio:.2f}x" if ratio else "",
-                    f"<= {target}x" if target else "", verdict))
+            verdict = "met" if figure.ratio <= target else "MISSED"
+        out.append((name, unit(figure.ours), unit(figure.floor) if figure.floor else "",
+                    f"{figure.ratio:.2f}x" if figure.ratio else "", spread, f"<= {target}x" if target else "",
+                    verdict))
     return out
 
 
 def print_table(table):
-    header = ("measure", "ours", "floor", "ratio", "target", "")
+    header = ("measure", "ours", "floor", "ratio", "range", "target", "")
     widths = [max(len(str(row[i])) for row in [header, *table]) for i in range(len(header))]
     for row in [header, tuple("-" * w for w in widths), *table]:
         print("  ".join(str(cell).ljust(w) if i == 0 else str(cell).rjust(w)
@@ -210,7 +241,7 @@ def print_table(table):
 def markdown(table, facts):
     lines = [f"Measured {facts['date']} on {facts['cpus']} x {facts['cpu']}, {facts['memory']} memory, "
              f"Linux {facts['kernel']}; load average {facts['load before']} before, {facts['load after']} after.",
-             "", "| Measure | Ours | Floor | Ratio | Target | |", "|---|---:|---:|---:|---:|---|"]
+             "", "| Measure | Ours | Floor | Ratio | Range | Target | |", "|---|---:|---:|---:|---:|---:|---|"]
     lines += ["| " + " | ".join(cell.strip() for cell in row) + " |" for row in table]
     return "\n".join(lines) + "\n"
 
@@ -218,9 +249,9 @@ def markdown(table, facts):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", required=True, type=Path)
-    parser.add_argument("--repetitions", type=int, default=7, help="in-process repetitions (default 7)")
+    parser.add_argument("--repetitions", type=int, default=9, help="in-process repetitions (default 9)")
     parser.add_argument("--min-time", type=float, default=0.3, help="seconds per repetition (default 0.3)")
-    parser.add_argument("--runs", type=int, default=21, help="runs of each program (default 21)")
+    parser.add_argument("--runs", type=int, default=21, help="rounds of the programs (default 21)")
     parser.add_argument("--markdown", type=Path, help="also write the table as Markdown to this file")
     arguments = parser.parse_args()
 
@@ -229,11 +260,11 @@ def main():
     facts = machine()
     facts["load before"] = load_average()
     started = time.monotonic()
-    medians = in_process(arguments.build_dir.resolve(), arguments.repetitions, arguments.min_time, environment)
+    figures = in_process(arguments.build_dir.resolve(), arguments.repetitions, arguments.min_time, environment)
     times, memory = whole_process(arguments.build_dir.resolve(), arguments.runs, environment)
     facts["load after"] = load_average()
 
-    table = rows(medians, times, memory)
+    table = rows(figures, times, memory)
     print(f"{facts['date']}: {facts['cpus']} x {facts['cpu']}, {facts['memory']}, Linux {facts['kernel']}")
     print(f"load average {facts['load before']} before, {facts['load after']} after; "
           f"{time.monotonic() - started:.0f} s of measuring")
