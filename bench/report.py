@@ -242,7 +242,9 @@ def markdown(table, facts):
     lines = [f"Measured {facts['date']} on {facts['cpus']} x {facts['cpu']}, {facts['memory']} memory, "
              f"Linux {facts['kernel']}; load average {facts['load before']} before, {facts['load after']} after.",
              "", "| Measure | Ours | Floor | Ratio | Range | Target | |", "|---|---:|---:|---:|---:|---:|---|"]
-    lines += ["| " + " | ".join(cell.strip() for cell in row) + " |" for row in table]
+    # A reference line (indented on the terminal) starts with an arrow here.
+    lines += ["| " + " | ".join(("↳ " + cell.strip()) if cell.startswith("  ") else cell.strip() for cell in row) + " |"
+              for row in table]
     return "\n".join(lines) + "\n"
 
 
