@@ -20,6 +20,7 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent)
     : QWidget(parent), FOptions(std::move(options)), FRunnerSettings(FOptions.Runner) {
     setupUi(this);
     BuildSchedulePages();
+    IndexComponents();
     SetTabOrder();
     ApplyLook();
 
@@ -42,6 +43,14 @@ void TfrmMain::BuildSchedulePages() {
         BuildSchedulePage(*TabControl1->widget(slot - 1), slot);
     for (int index = 0; index < TabControl1->count(); ++index)
         TabControl1->tabBar()->setTabTextColor(index, QColor::fromRgba(0xFF000000));
+}
+
+void TfrmMain::IndexComponents() {
+    const auto components = findChildren<QObject *>();
+    for (QObject *component : components) {
+        if (!component->objectName().isEmpty())
+            FComponents.insert(component->objectName(), component);
+    }
 }
 
 void TfrmMain::SetTabOrder() {

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTimeEdit>
@@ -88,6 +89,7 @@ private:
     // The control of a schedule slot, by its composed name.
     template <class Control>
     Control *SlotControl(const QString &prefix, int slot) const;
+    void IndexComponents();
 
     bool FOperationRunning = false;
     bool FNetworkAvailable = false;
@@ -97,12 +99,15 @@ private:
 
     TfrmMainOptions FOptions;
     TRunnerSettings FRunnerSettings;
+    // Every component by name, built once: the editor looks up more than a hundred composed names each
+    // time it shows a configuration, and searching the whole widget tree for each one was most of its cost.
+    QHash<QString, QObject *> FComponents;
 };
 
 template <class Control>
 Control *TfrmMain::SlotControl(const QString &prefix, int slot) const {
     const QString name = prefix + QString::number(slot);
-    if (auto *control = findChild<Control *>(name))
+    if (auto *control = qobject_cast<Control *>(FComponents.value(name)))
         return control;
     // Every composed name exists for slots 1 to 7; anything else is a fault of the form itself.
     throw std::logic_error("The window has no control " + name.toStdString());
