@@ -162,7 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const TConfigInput config = ConfigFromProfileJson(text);
     FUZZ_REQUIRE(input.Profile.has_value() == config.Config.has_value());
     if (!input.Profile) {
-        FUZZ_REQUIRE(!input.Error.Field.isEmpty() && !input.Error.Message.isEmpty());
+        // The field is named by its path; only an unknown top-level key "" has an empty one.
+        FUZZ_REQUIRE(!input.Error.Message.isEmpty());
+        FUZZ_REQUIRE(!input.Error.Field.isEmpty() || input.Error.Message.startsWith(u"unknown field"_s));
         FUZZ_REQUIRE(config.Error.Text() == input.Error.Text());
         return 0;
     }

@@ -51,15 +51,6 @@ std::optional<QByteArray> SpelledBytes(const QString &text, int size) {
     return bytes;
 }
 
-// A text some readers of hex digits take for one: a decimal digit of another script.
-bool HasOtherDigits(const QString &text) {
-    for (const QChar c : text) {
-        if (c.isDigit() && (c < u'0' || c > u'9'))
-            return true;
-    }
-    return false;
-}
-
 template <class Field>
 QByteArray BytesOf(const Field &field) {
     return QByteArray(reinterpret_cast<const char *>(&field), sizeof field);
@@ -80,16 +71,6 @@ struct THexField {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
     const QJsonObject object = QJsonDocument::fromJson(text).object();
-
-    // Known fault, not mended yet: a hex field that holds decimal digits of another script (such as
-    // U+0660 ARABIC-INDIC DIGIT ZERO) passes the reader's digit check, and the record is then copied
-    // from a decoded array that is shorter than the record: a read out of bounds. See fuzz/findings/.
-    if (!FuzzStrict()) {
-        for (auto field = object.begin(); field != object.end(); ++field) {
-            if (field.value().isString() && HasOtherDigits(field.value().toString()))
-                return 0;
-        }
-    }
 
     const TBeaconStateParseResult result = BeaconStateFromJson(text);
     FUZZ_REQUIRE(result.State.has_value() == result.Error.isEmpty());

@@ -119,6 +119,8 @@ def profile_json():
         "address_too_big": '{"mode": "always-on", "flashPattern": 0, "sendScheduleTo": [0, 30001, 0]}',
         "not_json": '{"mode": "off", "sendScheduleTo": [0, 0, 0]',
         "array": "[1, 2, 3]",
+        "empty_key": '{"": "ed"}',
+        "time_with_line_break": PROFILE_EXAMPLE.replace('"21:30"', '"12:30\\n"'),
     }
     for name, text in bad.items():
         write("fuzz_profile_json", "bad_" + name, text)
@@ -187,6 +189,9 @@ def sim_state():
     write("fuzz_sim_state", "bad_unknown", '{"colour": 1}')
     write("fuzz_sim_state", "bad_offset", '{"clockOffsetSeconds": 1.5e300}')
     write("fuzz_sim_state", "empty", "{}")
+    # Digits of another script are no hex digits (they once slipped through and overran the decoded bytes).
+    write("fuzz_sim_state", "bad_other_script_digits_overflow", '{"config": "' + "\u0660" * 170 + '00"}')
+    write("fuzz_sim_state", "bad_other_script_digits", '{"nodeReserved": "00\u0660\u066100"}')
 
 
 if __name__ == "__main__":

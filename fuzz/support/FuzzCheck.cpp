@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 // Undefined behaviour must end the run at its first report, whatever the environment says: the fuzzer
 // only keeps inputs that crash.
@@ -14,12 +13,4 @@ void FuzzFailure(const char *property, const char *file, int line) {
     std::fprintf(stderr, "\n==fuzz== property broken at %s:%d: %s\n", file, line, property);
     std::fflush(stderr);
     std::abort();
-}
-
-bool FuzzStrict() {
-    static const bool strict = [] {
-        const char *value = std::getenv("ZY_FUZZ_STRICT");
-        return value && std::strcmp(value, "0") != 0 && *value;
-    }();
-    return strict;
 }
