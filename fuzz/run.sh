@@ -24,6 +24,7 @@ build="${ZY_FUZZ_BUILD_DIR:-build-fuzz}"
 work="${ZY_FUZZ_WORK:-$build/fuzz-work}"
 
 if [[ "${ZY_FUZZ_NO_BUILD:-0}" != 1 ]]; then
+    ZY_WITH_FUZZ=1 bash scripts/install-deps.sh
     # -O1 with line tables only: the usual fuzzing build, quicker to compile, still file:line in reports.
     cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DZY_FUZZ=ON -DZY_BUILD_TESTS=OFF \
