@@ -14,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::uint16_t ModeOff = 0;
 constexpr std::uint16_t ModeAlwaysOn = 1;
 constexpr std::uint16_t ModeScheduled = 2;
 constexpr std::uint8_t ScheduledFlash = 3;
