@@ -119,7 +119,9 @@ private:
     }
 
     static QString Path(const QString &parent, const QString &key) {
-        return parent.isEmpty() ? key : parent + u'.' + key;
+        // An empty key is shown as "" so the operator still sees which field is meant.
+        const QString shown = key.isEmpty() ? u"\"\""_s : key;
+        return parent.isEmpty() ? shown : parent + u'.' + shown;
     }
 
     bool OnlyKnownFields(const QJsonObject &object, const QString &path,

@@ -244,6 +244,8 @@ void TestProfile::badProfileNamesTheField_data() {
     QTest::newRow("unknown field") << QByteArray(
                                           R"({"mode": "off", "sendScheduleTo": [0, 0, 0], "colour": 1})")
                                    << u"colour"_s << u"unknown field"_s;
+    QTest::newRow("empty field name") << QByteArray(R"({"mode": "off", "sendScheduleTo": [0, 0, 0], "": 1})")
+                                      << u"\"\""_s << u"unknown field"_s;
     QTest::newRow("mode missing") << QByteArray(R"({"sendScheduleTo": [0, 0, 0]})") << u"mode"_s
                                   << u"missing"_s;
     QTest::newRow("unknown mode") << QByteArray(R"({"mode": "blink", "sendScheduleTo": [0, 0, 0]})")
