@@ -13,7 +13,7 @@
 // 128-byte transfer buffer; a failed connect leaves as TConnectError and nothing else leaves at all.
 
 #include "FuzzCheck.h"
-#include "FuzzClient.h"
+#include "ScriptedClient.h"
 #include "ZyCommUnit.h"
 
 #include <QList>
@@ -26,8 +26,7 @@
 
 namespace {
 
-using TCall = TFuzzClient::TCall;
-using TFailure = TFuzzClient::TFailure;
+using TFailure = ScriptedClient::Failure;
 
 enum class TExchange { Node, ReadConfig, WriteConfig, Info };
 
@@ -81,7 +80,7 @@ struct TOutcome {
     bool ConnectError = false;
 };
 
-TOutcome Run(TExchange exchange, TFuzzClient &client, QByteArray &record) {
+TOutcome Run(TExchange exchange, ScriptedClient &client, QByteArray &record) {
     TOutcome outcome;
     try {
         switch (exchange) {
@@ -142,10 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray reply(reinterpret_cast<const char *>(data + 1 + recordBytes),
                            qsizetype(size - 1 - recordBytes));
 
-    TFuzzClient client;
-    client.Reply = reply;
-    client.Failure = failure;
-    client.StartConnected = startConnected;
+    ScriptedClient client;
+    client.reply = reply;
+    client.failure = failure;
+    client.startConnected = startConnected;
     QByteArray record = before;
     const TOutcome outcome = Run(exchange, client, record);
 
@@ -155,16 +154,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool readFails = failure == TFailure::Read;
 
     // The calls, in order.
-    QList<TCall> calls{TCall::Connected};
+    QStringList calls{QStringLiteral("Connected")};
     if (connects)
-        calls.append(TCall::Connect);
+        calls.append(QStringLiteral("Connect"));
     if (!connectFails) {
-        calls.append(TCall::Write);
+        calls.append(QStringLiteral("Write"));
         if (!writeFails)
-            calls.append(TCall::ReadBytes);
-        calls.append(TCall::Disconnect);
+            calls.append(QStringLiteral("ReadBytes"));
+        calls.append(QStringLiteral("Disconnect"));
     }
-    FUZZ_REQUIRE(client.Calls == calls);
+    FUZZ_REQUIRE(client.calls == calls);
     FUZZ_REQUIRE(outcome.ConnectError == connectFails);
 
     const bool transferred = !connectFails && !writeFails && !readFails && reply.size() >= shape.ReplySize;
@@ -172,11 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_REQUIRE(outcome.Result == accepted);
 
     if (!connectFails) {
-        FUZZ_REQUIRE(client.WriteBufferSize == FRAME_BUFFER_SIZE);
+        FUZZ_REQUIRE(client.bufferSizeSeen == FRAME_BUFFER_SIZE);
         if (!writeFails) {
-            FUZZ_REQUIRE(client.Written == ExpectedRequest(exchange, shape, before));
-            FUZZ_REQUIRE(client.ReadBufferSize == FRAME_BUFFER_SIZE);
-            FUZZ_REQUIRE(client.ReadCount == shape.ReplySize);
+            FUZZ_REQUIRE(client.written == ExpectedRequest(exchange, shape, before));
+            FUZZ_REQUIRE(client.readBufferSizeSeen == FRAME_BUFFER_SIZE);
+            FUZZ_REQUIRE(client.lastReadCount == shape.ReplySize);
         }
     }
 

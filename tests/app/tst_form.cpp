@@ -215,6 +215,7 @@ void TestForm::startUpShowsFrenchTexts() {
 void TestForm::startUpState() {
     const auto window = MakeWindow({.endpoint = std::nullopt});
     QCOMPARE(window->windowTitle(), u"Corvane Services - Signaux lumineux"_s);
+    // Only the endpoint's text is compared; nothing in this test talks to the beacon.
     QCOMPARE(window->BeaconEndpoint().Host, u"192.168.12.1"_s);
     QCOMPARE(window->BeaconEndpoint().Port, quint16(40020));
 

@@ -1,8 +1,9 @@
 #include "ScriptedClient.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 bool ScriptedClient::Connected() const {
     const_cast<ScriptedClient *>(this)->calls.append(QStringLiteral("Connected"));
@@ -18,6 +19,8 @@ void ScriptedClient::Connect() {
 
 void ScriptedClient::Write(const QByteArray &data, int count) {
     calls.append(QStringLiteral("Write"));
+    if (count < 0 || count > data.size())
+        qFatal("an exchange asked to send %d bytes of a %d-byte buffer", count, int(data.size()));
     bufferSizeSeen = int(data.size());
     if (failure == Failure::Write)
         throw TTransferError("Socket error");
@@ -27,8 +30,9 @@ void ScriptedClient::Write(const QByteArray &data, int count) {
 void ScriptedClient::ReadBytes(QByteArray &buffer, int count) {
     calls.append(QStringLiteral("ReadBytes"));
     lastReadCount = count;
-    if (count > buffer.size())
-        throw std::logic_error("read beyond the end of the transfer buffer");
+    readBufferSizeSeen = int(buffer.size());
+    if (count < 0 || count > buffer.size())
+        qFatal("an exchange asked to read %d bytes into a %d-byte buffer", count, int(buffer.size()));
     if (failure == Failure::Read)
         throw TTransferError("Read timed out.");
     const int available = std::min<int>(count, int(reply.size()));

@@ -1,7 +1,8 @@
 #pragma once
 
 // A TCP client without a socket: it records what the exchange does and plays back a scripted reply.
-// For tests of the exchanges' logic and for fuzzing the reply checks.
+// For tests of the exchanges' logic and for fuzzing the reply checks. An exchange that asks to send or
+// read beyond its buffer aborts the process: an exception would be caught by the exchange itself.
 
 #include "TcpClient.h"
 
@@ -19,7 +20,8 @@ public:
     QStringList calls; // "Connected", "Connect", "Write", "ReadBytes", "Disconnect" in order
     QByteArray written;
     int lastReadCount = -1;
-    int bufferSizeSeen = -1;
+    int bufferSizeSeen = -1;     // the buffer given to Write
+    int readBufferSizeSeen = -1; // the buffer given to ReadBytes
 
     bool Connected() const override;
     void Connect() override;
