@@ -1,0 +1,39 @@
+#pragma once
+
+// Automatic backups of the configurations read from beacons: one folder per node address, one hex file per
+// distinct configuration, named by the computer's UTC time of the read
+// (<root>/01234/20261216-040809.hex). Restoring one is reading it like any other hex backup.
+
+#include "ZyStruct.h"
+
+#include <QDateTime>
+#include <QString>
+
+// The folder the window and the command-line client share for what outlives a run (backups, history):
+// the user's data folder of the program, ~/.local/share/zybeaconcfg on Linux.
+QString ZyDataFolder();
+
+struct TBackupResult {
+    QString Path;         // the backup holding the configuration: the new file, or the newest one it equals
+    bool Written = false; // false when the node's newest backup already held these bytes
+    QString Error;        // what went wrong, for the operator; empty on success
+    bool Ok() const { return Error.isEmpty(); }
+};
+
+class TBackupFolder {
+public:
+    explicit TBackupFolder(QString root = DefaultRoot());
+    static QString DefaultRoot(); // <ZyDataFolder>/backups
+
+    QString Root() const { return FRoot; }
+    QString NodeFolder(quint16 node) const;
+    // The node's newest backup file, or an empty string when it has none.
+    QString NewestBackup(quint16 node) const;
+    // Keeps the configuration as the node's newest backup, written atomically, unless the newest backup
+    // already holds the same 86 bytes.
+    TBackupResult Store(quint16 node, const TBeaconConfig &config,
+                        const QDateTime &readAt = QDateTime::currentDateTimeUtc()) const;
+
+private:
+    QString FRoot;
+};

@@ -1,0 +1,125 @@
+// The backup folder keeps each distinct configuration read from a node once, never overwrites one, and
+// finds the newest again.
+
+#include "BackupFolder.h"
+#include "HexBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+TBeaconConfig ConfigWithFlash(std::uint8_t flash) {
+    TBeaconConfig config{};
+    config.Mode = 1;
+    config.Flash = flash;
+    return config;
+}
+
+QDateTime Utc(const QString &text) {
+    QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+    time.setTimeSpec(Qt::UTC);
+    return time;
+}
+
+TBeaconConfig ReadBackup(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("backup %s cannot be read", qPrintable(path));
+    const TConfigInput input = ConfigFromHex(file.readAll());
+    if (!input.Config)
+        qFatal("backup %s is not a hex backup", qPrintable(path));
+    return *input.Config;
+}
+
+bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+class TestBackupFolder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstReadOfANodeIsKeptUnderItsAddressAndUtcTime() {
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        const TBackupResult result =
+            backups.Store(4711, ConfigWithFlash(0x20), Utc(u"2026-12-16T04:08:09"_qs));
+        QVERIFY2(result.Ok(), qPrintable(result.Error));
+        QVERIFY(result.Written);
+        QCOMPARE(result.Path, root.path() + u"/04711/20261216-040809.hex"_qs);
+        QVERIFY(SameBytes(ReadBackup(result.Path), ConfigWithFlash(0x20)));
+    }
+
+    void theSameBytesAgainWriteNothing() {
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        const TBackupResult first = backups.Store(7, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:00:00"_qs));
+        const TBackupResult second = backups.Store(7, ConfigWithFlash(0x10), Utc(u"2026-12-16T05:00:00"_qs));
+        QVERIFY(second.Ok());
+        QVERIFY(!second.Written);
+        QCOMPARE(second.Path, first.Path);
+        QCOMPARE(QDir(backups.NodeFolder(7)).entryList(QDir::Files).size(), 1);
+    }
+
+    void aChangedConfigurationIsANewBackupAndTheNewest() {
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        backups.Store(7, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:00:00"_qs));
+        const TBackupResult changed = backups.Store(7, ConfigWithFlash(0x30), Utc(u"2026-12-16T04:00:30"_qs));
+        QVERIFY(changed.Written);
+        QCOMPARE(backups.NewestBackup(7), changed.Path);
+        // Going back to the first configuration is a change again: it is compared with the newest only.
+        const TBackupResult back = backups.Store(7, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:01:00"_qs));
+        QVERIFY(back.Written);
+        QCOMPARE(QDir(backups.NodeFolder(7)).entryList(QDir::Files).size(), 3);
+    }
+
+    void twoDifferentReadsInOneSecondKeepBothInOrder() {
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        const QDateTime second = Utc(u"2026-12-16T04:08:09"_qs);
+        const TBackupResult first = backups.Store(1, ConfigWithFlash(0x00), second);
+        const TBackupResult other = backups.Store(1, ConfigWithFlash(0x10), second);
+        const TBackupResult third = backups.Store(1, ConfigWithFlash(0x20), second);
+        QVERIFY(other.Written && third.Written);
+        QCOMPARE(other.Path, root.path() + u"/00001/20261216-040809-2.hex"_qs);
+        QVERIFY(SameBytes(ReadBackup(first.Path), ConfigWithFlash(0x00)));
+        QCOMPARE(backups.NewestBackup(1), third.Path);
+    }
+
+    void nodesAreKeptApartAndStrayFilesIgnored() {
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        backups.Store(1, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:00:00"_qs));
+        QVERIFY(backups.NewestBackup(2).isEmpty());
+        QFile stray(backups.NodeFolder(1) + u"/notes.hex"_qs);
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.write("zz");
+        stray.close();
+        QCOMPARE(backups.NewestBackup(1), backups.NodeFolder(1) + u"/20261216-040000.hex"_qs);
+        const TBackupResult second = backups.Store(2, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:00:00"_qs));
+        QVERIFY(second.Written);
+    }
+
+    void aFolderThatCannotBeCreatedIsAnErrorNotACrash() {
+        QTemporaryDir root;
+        QFile blocker(root.path() + u"/file"_qs);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const TBackupFolder backups(blocker.fileName());
+        const TBackupResult result = backups.Store(1, ConfigWithFlash(0x10));
+        QVERIFY(!result.Ok());
+        QVERIFY(!result.Written);
+        QVERIFY2(result.Error.contains(u"00001"_qs), qPrintable(result.Error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupFolder)
+#include "tst_backupfolder.moc"
