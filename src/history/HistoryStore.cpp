@@ -1,0 +1,427 @@
+#include "HistoryStore.h"
+
+#include "BackupFolder.h"
+#include "HexBackup.h"
+#include "HistorySchema.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Driver = u"QSQLITE"_s;
+
+// SQLite's primary result codes for a file that is no database it can use.
+constexpr int SqliteCorrupt = 11;
+constexpr int SqliteNotADatabase = 26;
+
+constexpr int SqliteReadOnly = 8;
+
+int PrimaryCode(const QSqlError &error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xFF : -1; // the driver reports extended codes
+}
+
+bool SaysUnreadable(const QSqlError &error) {
+    const int code = PrimaryCode(error);
+    return code == SqliteCorrupt || code == SqliteNotADatabase;
+}
+
+QString UniqueConnectionName() {
+    static QAtomicInteger<quint64> counter;
+    return u"zyhistory-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString Native(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+const QString VisitColumns = u"id, recorded_utc, node, version, battery_raw, battery_volts, device_clock, "
+                             u"computer_clock, source, outcome, backup_file, config_hex"_s;
+
+template <class T>
+QVariant Nullable(const std::optional<T> &value) {
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+QVariant NullableText(const QString &text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+THistoryVisit VisitFromRow(const QSqlQuery &row) {
+    THistoryVisit visit;
+    visit.Id = row.value(0).toLongLong();
+    visit.RecordedAt = QDateTime::fromString(row.value(1).toString(), Qt::ISODateWithMs).toUTC();
+    visit.Node = static_cast<quint16>(row.value(2).toUInt());
+    visit.Version = row.value(3).toString();
+    if (!row.isNull(4))
+        visit.BatteryRaw = static_cast<quint16>(row.value(4).toUInt());
+    if (!row.isNull(5))
+        visit.BatteryVolts = row.value(5).toDouble();
+    if (!row.isNull(6))
+        visit.DeviceClock = static_cast<qint32>(row.value(6).toLongLong());
+    if (!row.isNull(7))
+        visit.ComputerClock = row.value(7).toLongLong();
+    visit.Source = row.value(8).toString();
+    visit.Outcome = row.value(9).toString();
+    visit.BackupFile = row.value(10).toString();
+    if (!row.isNull(11)) {
+        const TConfigInput config = ConfigFromHex(row.value(11).toString().toLatin1());
+        if (config.Config)
+            visit.Config = *config.Config;
+    }
+    return visit;
+}
+
+} // namespace
+
+THistoryStore::THistoryStore(QString path, THistoryAccess access) : FPath(std::move(path)), FAccess(access) {}
+
+THistoryStore::~THistoryStore() {
+    Close();
+}
+
+QString THistoryStore::DefaultPath() {
+    return ZyDataFolder() + u"/history.sqlite"_s;
+}
+
+bool THistoryStore::Fail(const QString &text, THistoryProblem problem) {
+    FError = text;
+    FProblem = problem;
+    return false;
+}
+
+bool THistoryStore::Connect(bool readOnly) {
+    const QString name = UniqueConnectionName();
+    bool opened = false;
+    QString why;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(Driver, name);
+        database.setDatabaseName(FPath);
+        database.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1%2"_s.arg(BusyTimeoutMs)
+                                       .arg(readOnly ? u";QSQLITE_OPEN_READONLY"_s : QString()));
+        opened = database.open();
+        if (!opened)
+            why = database.lastError().text();
+    }
+    FConnection = name;
+    if (!opened) {
+        Disconnect();
+        return Fail(u"cannot open the history file %1: %2"_s.arg(Native(FPath), why));
+    }
+    return true;
+}
+
+void THistoryStore::Disconnect() {
+    if (FConnection.isEmpty())
+        return;
+    {
+        QSqlDatabase database = QSqlDatabase::database(FConnection, false);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(FConnection);
+    FConnection.clear();
+}
+
+void THistoryStore::Close() {
+    Disconnect();
+    FOpen = false;
+    FMissing = false;
+}
+
+THistoryStore::TCheck THistoryStore::CheckFile() {
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    const auto failed = [&] {
+        if (SaysUnreadable(query.lastError()))
+            return TCheck::Unreadable;
+        Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        return TCheck::Failed;
+    };
+    if (!query.exec(u"PRAGMA user_version"_s) || !query.next())
+        return failed();
+    FFileVersion = query.value(0).toInt();
+    if (FFileVersion > HistorySchemaVersion) {
+        Fail(u"the history file %1 was written by a newer version of the program (schema %2, this one "
+             u"knows up to %3); it is left as it is"_s.arg(Native(FPath))
+                 .arg(FFileVersion)
+                 .arg(HistorySchemaVersion),
+             THistoryProblem::Newer);
+        return TCheck::Newer;
+    }
+    if (FFileVersion == 0) {
+        // A new file has no tables yet; one that has tables but no version is some other database.
+        if (!query.exec(u"SELECT count(*) FROM sqlite_master"_s) || !query.next())
+            return failed();
+        if (query.value(0).toInt() != 0)
+            return TCheck::Unreadable;
+    }
+    return TCheck::Ours;
+}
+
+THistoryStore::TCheck THistoryStore::CheckEveryPage() {
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    if (!query.exec(u"PRAGMA quick_check(1)"_s) || !query.next()) {
+        if (SaysUnreadable(query.lastError()))
+            return TCheck::Unreadable;
+        Fail(u"cannot check the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        return TCheck::Failed;
+    }
+    return query.value(0).toString() == u"ok"_s ? TCheck::Ours : TCheck::Unreadable;
+}
+
+bool THistoryStore::Migrate() {
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    // A file system without shared memory keeps the file in its rollback journal: slower, still correct.
+    query.exec(u"PRAGMA journal_mode = WAL"_s);
+    query.exec(u"PRAGMA synchronous = NORMAL"_s);
+    if (FFileVersion == HistorySchemaVersion)
+        return true;
+
+    const auto fail = [&](const QString &what) {
+        const QString why = query.lastError().text();
+        query.exec(u"ROLLBACK"_s);
+        return Fail(u"cannot %1 the history file %2: %3"_s.arg(what, Native(FPath), why));
+    };
+    if (!query.exec(u"BEGIN IMMEDIATE"_s))
+        return fail(u"prepare"_s);
+    // Another program may have brought the file up to date between the first look and this lock.
+    if (!query.exec(u"PRAGMA user_version"_s) || !query.next())
+        return fail(u"prepare"_s);
+    int version = query.value(0).toInt();
+    if (version > HistorySchemaVersion) {
+        query.exec(u"ROLLBACK"_s);
+        FFileVersion = version;
+        return Fail(u"the history file %1 was written by a newer version of the program (schema %2)"_s.arg(
+                        Native(FPath), QString::number(version)),
+                    THistoryProblem::Newer);
+    }
+    const QList<QStringList> &steps = HistorySchemaSteps();
+    for (; version < HistorySchemaVersion; ++version) {
+        for (const QString &statement : steps[version]) {
+            if (!query.exec(statement))
+                return fail(u"update"_s);
+        }
+    }
+    if (!query.exec(u"PRAGMA user_version = %1"_s.arg(HistorySchemaVersion)) || !query.exec(u"COMMIT"_s))
+        return fail(u"update"_s);
+    FFileVersion = HistorySchemaVersion;
+    return true;
+}
+
+bool THistoryStore::MoveAside() {
+    const QFileInfo file(FPath);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd-HHmmss"_s);
+    const QString suffix = file.suffix().isEmpty() ? QString() : u"."_s + file.suffix();
+    const QString stem = file.absolutePath() + u'/' + file.completeBaseName() + u"-damaged-"_s + stamp;
+    QString aside = stem + suffix;
+    for (int sequence = 2; QFile::exists(aside); ++sequence)
+        aside = stem + u'-' + QString::number(sequence) + suffix;
+
+    QFile damaged(FPath);
+    if (!damaged.rename(aside))
+        return Fail(u"the history file %1 is damaged and cannot be moved aside: %2"_s.arg(
+                        Native(FPath), damaged.errorString()),
+                    THistoryProblem::Unreadable);
+    // Its log belongs to it: left here it would be replayed into the new file.
+    if (QFile::exists(FPath + u"-wal"_s))
+        QFile::rename(FPath + u"-wal"_s, aside + u"-wal"_s);
+    QFile::remove(FPath + u"-shm"_s);
+    FKeptAside = aside;
+    FNotice = u"the history file %1 could not be read as a history; it is kept as %2 and a new history "
+              u"begins"_s.arg(Native(FPath), Native(aside));
+    return true;
+}
+
+bool THistoryStore::ReplaceUnreadableFile(bool checkEveryPage) {
+    Disconnect();
+    // Writers that find the damage at the same time take turns, and each looks again once it has the
+    // lock: the first moves the file, the others find the new one and keep it.
+    QLockFile lock(FPath + u".lock"_s);
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(5 * BusyTimeoutMs))
+        return Fail(u"the history file %1 is damaged and another program holds its lock"_s.arg(Native(FPath)),
+                    THistoryProblem::Unreadable);
+    if (!Connect(false))
+        return false;
+    TCheck check = CheckFile();
+    if (check == TCheck::Ours && checkEveryPage)
+        check = CheckEveryPage();
+    if (check == TCheck::Unreadable) {
+        Disconnect();
+        if (!MoveAside() || !Connect(false))
+            return false;
+        check = CheckFile();
+    }
+    if (check != TCheck::Ours || !Migrate()) {
+        if (check == TCheck::Unreadable)
+            Fail(u"the new history file %1 cannot be read"_s.arg(Native(FPath)), THistoryProblem::Unreadable);
+        Disconnect();
+        return false;
+    }
+    return true;
+}
+
+bool THistoryStore::Open() {
+    if (FOpen)
+        return true;
+    FError.clear();
+    FProblem = THistoryProblem::None;
+    if (!QSqlDatabase::isDriverAvailable(Driver))
+        return Fail(u"the SQLite driver of Qt is not installed (Debian: libqt6sql6-sqlite)"_s,
+                    THistoryProblem::NoDriver);
+    const QFileInfo file(FPath);
+
+    if (FAccess == THistoryAccess::ReadOnly) {
+        if (!file.exists()) {
+            FMissing = true;
+            FOpen = true;
+            return true;
+        }
+        if (!Connect(true))
+            return false;
+        const TCheck check = CheckFile();
+        if (check != TCheck::Ours) {
+            if (check == TCheck::Unreadable)
+                Fail(u"the history file %1 could not be read as a history (damaged or another kind of "
+                     u"file)"_s.arg(Native(FPath)),
+                     THistoryProblem::Unreadable);
+            Disconnect();
+            return false;
+        }
+        FOpen = true;
+        return true;
+    }
+
+    if (file.exists() && !file.isWritable())
+        return Fail(u"the history file %1 is read-only"_s.arg(Native(FPath)), THistoryProblem::ReadOnly);
+    if (!QDir().mkpath(file.absolutePath()))
+        return Fail(u"cannot create the folder %1"_s.arg(Native(file.absolutePath())),
+                    THistoryProblem::CannotCreate);
+    if (!Connect(false))
+        return false;
+    const TCheck check = CheckFile();
+    if (check == TCheck::Unreadable) {
+        if (!ReplaceUnreadableFile())
+            return false;
+    } else if (check != TCheck::Ours || !Migrate()) {
+        Disconnect();
+        return false;
+    }
+    FOpen = true;
+    return true;
+}
+
+bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    const auto fail = [&](bool rollback) {
+        const QSqlError error = query.lastError();
+        *unreadable = SaysUnreadable(error);
+        if (rollback)
+            query.exec(u"ROLLBACK"_s);
+        return Fail(u"cannot write to the history file %1: %2"_s.arg(Native(FPath), error.text()),
+                    PrimaryCode(error) == SqliteReadOnly ? THistoryProblem::ReadOnly
+                                                         : THistoryProblem::Other);
+    };
+    // The write lock first, so a writer that has to wait does so in the busy handler.
+    if (!query.exec(u"BEGIN IMMEDIATE"_s))
+        return fail(false);
+    if (!query.prepare(u"INSERT INTO visit (recorded_utc, node, version, battery_raw, battery_volts, "
+                       u"device_clock, computer_clock, source, outcome, backup_file, config_hex) "
+                       u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+        return fail(true);
+    if (!visit.RecordedAt.isValid())
+        visit.RecordedAt = QDateTime::currentDateTimeUtc();
+    query.addBindValue(visit.RecordedAt.toUTC().toString(Qt::ISODateWithMs));
+    query.addBindValue(int(visit.Node));
+    query.addBindValue(NullableText(visit.Version));
+    query.addBindValue(visit.BatteryRaw ? QVariant(int(*visit.BatteryRaw)) : QVariant());
+    query.addBindValue(Nullable(visit.BatteryVolts));
+    query.addBindValue(Nullable(visit.DeviceClock));
+    query.addBindValue(Nullable(visit.ComputerClock));
+    query.addBindValue(visit.Source);
+    query.addBindValue(visit.Outcome);
+    query.addBindValue(NullableText(visit.BackupFile));
+    query.addBindValue(visit.Config ? QVariant(QString::fromLatin1(ConfigToHex(*visit.Config))) : QVariant());
+    if (!query.exec())
+        return fail(true);
+    const qint64 id = query.lastInsertId().toLongLong();
+    if (!query.exec(u"COMMIT"_s))
+        return fail(true);
+    visit.Id = id;
+    return true;
+}
+
+bool THistoryStore::Record(THistoryVisit &visit) {
+    if (FAccess != THistoryAccess::Record)
+        return Fail(u"the history file %1 is open for reading only"_s.arg(Native(FPath)),
+                    THistoryProblem::ReadOnly);
+    // A file moved or deleted while open would take every later visit with it, unseen: start anew.
+    if (FOpen && !QFile::exists(FPath))
+        Close();
+    if (!Open())
+        return false;
+    bool unreadable = false;
+    if (InsertVisit(visit, &unreadable))
+        return true;
+    if (!unreadable)
+        return false;
+    // Damage deeper in the file than opening looks: keep the file aside and start a new history.
+    FOpen = false;
+    if (!ReplaceUnreadableFile(true))
+        return false;
+    FOpen = true;
+    return InsertVisit(visit, &unreadable);
+}
+
+std::optional<QList<THistoryVisit>> THistoryStore::Visits(std::optional<quint16> node, bool newestFirst) {
+    if (!Open())
+        return std::nullopt;
+    QList<THistoryVisit> visits;
+    if (FMissing)
+        return visits;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.setForwardOnly(true);
+    const QString order = newestFirst ? u"DESC"_s : u"ASC"_s;
+    query.prepare(u"SELECT %1 FROM visit %2 ORDER BY recorded_utc %3, id %3"_s.arg(
+        VisitColumns, node ? u"WHERE node = ?"_s : QString(), order));
+    if (node)
+        query.addBindValue(int(*node));
+    if (!query.exec()) {
+        Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        return std::nullopt;
+    }
+    while (query.next())
+        visits.append(VisitFromRow(query));
+    return visits;
+}
+
+std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
+    if (!Open())
+        return std::nullopt;
+    QList<THistoryNode> nodes;
+    if (FMissing)
+        return nodes;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(u"SELECT node, count(*), max(recorded_utc) AS last FROM visit GROUP BY node "
+                    u"ORDER BY last DESC, node"_s)) {
+        Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        return std::nullopt;
+    }
+    while (query.next())
+        nodes.append({static_cast<quint16>(query.value(0).toUInt()), query.value(1).toInt(),
+                      QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs).toUTC()});
+    return nodes;
+}
