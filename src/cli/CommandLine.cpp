@@ -2,6 +2,8 @@
 
 #include "BeaconEndpoint.h"
 #include "HexBackup.h"
+#include "HistoryCommand.h"
+#include "HistoryRecorder.h"
 #include "ProfileJson.h"
 #include "TrafficLog.h"
 
@@ -41,6 +43,9 @@ struct TRequest {
     TServerInfo Beacon;
     std::optional<TFormat> Format;
     bool Json = false;
+    bool Csv = false;
+    bool Record = false;         // info, read: add the visit to the history
+    std::optional<quint16> Node; // history: one node's visits
 };
 
 class TClient {
@@ -57,7 +62,9 @@ public:
         const QCommandLineOption format(u"format"_s, {}, u"FORMAT"_s);
         const QCommandLineOption json(u"json"_s);
         const QCommandLineOption verbose(u"verbose"_s);
-        parser.addOptions({help, version, beacon, format, json, verbose});
+        const QCommandLineOption record(u"record"_s);
+        const QCommandLineOption csv(u"csv"_s);
+        parser.addOptions({help, version, beacon, format, json, verbose, record, csv});
         if (!parser.parse(arguments.isEmpty() ? QStringList{u"zybeacon"_s} : arguments))
             return Usage(parser.errorText());
         if (parser.isSet(help)) {
@@ -72,13 +79,23 @@ public:
         TRequest request;
         const QStringList positional = parser.positionalArguments();
         if (positional.isEmpty())
-            return Usage(u"a command is needed: node, info, read or write"_s);
+            return Usage(u"a command is needed: node, info, read, write or history"_s);
         request.Command = positional.front();
-        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s};
+        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s, u"history"_s};
         if (!commands.contains(request.Command))
-            return Usage(u"unknown command \"%1\"; the commands are node, info, read and write"_s.arg(
-                request.Command));
-        if (request.Command == u"write") {
+            return Usage(
+                u"unknown command \"%1\"; the commands are node, info, read, write and history"_s.arg(
+                    request.Command));
+        if (request.Command == u"history") {
+            if (positional.size() > 2)
+                return Usage(u"history takes at most one NODE, \"%1\" is one too many"_s.arg(positional[2]));
+            if (positional.size() == 2) {
+                request.Node = ParseNodeAddress(positional[1]);
+                if (!request.Node)
+                    return Usage(
+                        u"history \"%1\": a node address is a number from 0 to 65535"_s.arg(positional[1]));
+            }
+        } else if (request.Command == u"write") {
             if (positional.size() != 2)
                 return Usage(u"write needs one FILE, or - for standard input"_s);
             request.InputName = positional[1];
@@ -92,6 +109,8 @@ public:
                 return Usage(u"--%1 may be given once"_s.arg(once.names().front()));
         }
         request.Beacon = DefaultBeaconEndpoint();
+        if (parser.isSet(beacon) && request.Command == u"history")
+            return Usage(u"--beacon does not apply to history, which reads this computer's records"_s);
         if (parser.isSet(beacon)) {
             const auto endpoint = ParseBeaconEndpoint(parser.value(beacon));
             if (!endpoint)
@@ -108,6 +127,18 @@ public:
                 request.Format = TFormat::Hex;
             else
                 return Usage(u"--format \"%1\": expected json or hex"_s.arg(parser.value(format)));
+        }
+        if (parser.isSet(record)) {
+            if (request.Command != u"info" && request.Command != u"read")
+                return Usage(u"--record applies to info and read"_s);
+            request.Record = true;
+        }
+        if (parser.isSet(csv)) {
+            if (request.Command != u"history")
+                return Usage(u"--csv applies to history"_s);
+            if (parser.isSet(json))
+                return Usage(u"--json and --csv contradict each other"_s);
+            request.Csv = true;
         }
         if (parser.isSet(json)) {
             if (request.Command == u"write")
@@ -137,6 +168,8 @@ private:
             return Info(request);
         if (request.Command == u"read")
             return Read(request);
+        if (request.Command == u"history")
+            return History(request);
         return Write(request);
     }
 
@@ -176,6 +209,8 @@ private:
             Exchange(request.Beacon, [&] { return ReadInfo(request.Beacon, info, FSettings.Runner); });
         if (result != ExitSuccess)
             return result;
+        const QDateTime readAt = FSettings.ComputerClock();
+        const TClockDrift drift = ClockDriftOf(info.Clock, readAt);
         const float volts = RawToVoltage(info.BatteryRaw);
         if (request.Json) {
             const QJsonObject object{
@@ -184,14 +219,22 @@ private:
                 {u"clockText"_s, ClockText(info.Clock, FSettings.Zone, u":"_s)},
                 {u"batteryRaw"_s, int(info.BatteryRaw)},
                 {u"battery"_s, VoltageText(volts, u"."_s)},
+                {u"clockDrift"_s, drift.Seconds},
+                {u"clockDriftFlagged"_s, drift.Flagged()},
             };
             FOutput << QJsonDocument(object).toJson();
         } else {
             FOutput << "Version: " << VersionText(info) << Qt::endl
                     << "Clock: " << ClockText(info.Clock, FSettings.Zone, FSettings.TimeSeparator) << Qt::endl
-                    << "Battery: " << VoltageText(volts, FSettings.DecimalSeparator) << Qt::endl;
+                    << "Battery: " << VoltageText(volts, FSettings.DecimalSeparator) << Qt::endl
+                    << ClockDriftLine(drift) << Qt::endl;
         }
         FOutput.flush();
+        if (request.Record) {
+            THistoryVisit visit;
+            visit.SetInfo(info, readAt);
+            RecordVisit(request, visit, VisitSource::Info);
+        }
         return ExitSuccess;
     }
 
@@ -203,15 +246,57 @@ private:
             return result;
         if (request.Format == TFormat::Hex) {
             FOutput << ConfigToHex(config) << Qt::endl;
-            return ExitSuccess;
+        } else {
+            FOutput << ConfigToProfileJson(config) << Qt::flush;
+            if (!ProfileKeepsEveryByte(config))
+                FErrors << "zybeacon: note: this configuration is not of the form the window writes, so "
+                           "writing this profile back would not give the same 86 bytes; use --format hex for "
+                           "an exact backup"
+                        << Qt::endl;
         }
-        FOutput << ConfigToProfileJson(config) << Qt::flush;
-        if (!ProfileKeepsEveryByte(config))
-            FErrors
-                << "zybeacon: note: this configuration is not of the form the window writes, so writing this "
-                   "profile back would not give the same 86 bytes; use --format hex for an exact backup"
-                << Qt::endl;
+        if (request.Record) {
+            THistoryVisit visit;
+            visit.Config = config;
+            RecordVisit(request, visit, VisitSource::Read);
+        }
         return ExitSuccess;
+    }
+
+    int History(const TRequest &request) {
+        const THistoryListFormat format = request.Json  ? THistoryListFormat::Json
+                                          : request.Csv ? THistoryListFormat::Csv
+                                                        : THistoryListFormat::Text;
+        return ListHistory(
+            {FSettings.HistoryPath, request.Node, format, FSettings.Zone, FSettings.DecimalSeparator},
+            FOutput, FErrors);
+    }
+
+    // After the command's own read has been shown: the node address keys the visit, so it is read now.
+    // Whatever goes wrong here is told on standard error and changes neither the output nor the exit code.
+    void RecordVisit(const TRequest &request, THistoryVisit &visit, const QString &source) {
+        TNodeIdent node{};
+        bool nodeRead = false;
+        QString why;
+        try {
+            nodeRead = ReadNode(request.Beacon, node, FSettings.Runner);
+            if (!nodeRead)
+                why = u"no valid answer to the node address read"_s;
+        } catch (const TConnectError &error) {
+            why = QString::fromUtf8(error.what());
+        }
+        if (!nodeRead) {
+            FErrors << "zybeacon: visit not recorded: the node address could not be read: " << why
+                    << Qt::endl;
+            return;
+        }
+        visit.Node = node.NodeAddress;
+        visit.Source = source;
+        visit.Outcome = VisitOutcome::Complete;
+        visit.RecordedAt = FSettings.ComputerClock();
+        THistoryRecorder recorder(FSettings.HistoryPath, [this](const THistoryReport &report) {
+            FErrors << "zybeacon: " << report.Text << Qt::endl;
+        });
+        recorder.Record(visit);
     }
 
     int Write(const TRequest &request) {
@@ -288,12 +373,17 @@ Commands:
                 its exact 86 bytes as hex (a backup).
   write FILE    Write the configuration in FILE (a JSON profile or a hex backup; - reads
                 standard input). The input is checked completely before anything is sent.
+  history [NODE]
+                List the recorded visits to beacons, newest first: all nodes, or one.
 
 Options:
   --beacon HOST[:PORT]  The beacon's address (default 192.168.12.1:40020).
   --format json|hex     read: what to print (default json). write: how to read the input
                         (default: JSON when it starts with '{', hex otherwise).
-  --json                node, info: print JSON instead of text.
+  --json                node, info, history: print JSON instead of text.
+  --csv                 history: print CSV (times in UTC) instead of text.
+  --record              info, read: also read the node address and add the visit to the
+                        history (kept in the program's data folder, shared with the window).
   --verbose             Log every attempt and every frame in hex on standard error.
   -h, --help            Show this help and exit.
   -v, --version         Show the version and exit.
@@ -305,7 +395,8 @@ Exit codes:
   0  success
   1  the beacon did not answer correctly after every attempt
   2  the connection to the beacon could not be opened
-  3  bad input: the profile or backup is unreadable or wrong (nothing was sent)
+  3  bad input: the profile or backup is unreadable or wrong (nothing was sent), or
+     the history cannot be read
   4  bad command line
 
 The profile format is described in docs/command-line.md.

@@ -5,8 +5,10 @@
 
 #include "BeaconText.h"
 #include "ExitCodes.h"
+#include "HistoryStore.h"
 #include "ZyCommUnit.h"
 
+#include <QDateTime>
 #include <QIODevice>
 #include <QLocale>
 #include <QString>
@@ -14,12 +16,17 @@
 #include <QTextStream>
 #include <QTimeZone>
 
+#include <functional>
+
 struct TCommandLineSettings {
     TRunnerSettings Runner;
     // How "info" writes the clock and the voltage in its text output (JSON output uses ':' and '.').
     QTimeZone Zone = QTimeZone::systemTimeZone();
     QString DecimalSeparator = QLocale::system().decimalPoint();
     QString TimeSeparator = SystemTimeSeparator();
+    // The visit history "history" lists and "--record" adds to, and the computer's clock for the drift.
+    QString HistoryPath = THistoryStore::DefaultPath();
+    std::function<QDateTime()> ComputerClock = [] { return QDateTime::currentDateTimeUtc(); };
 };
 
 // arguments[0] is the program's name; input is read by "write -". Returns a TExitCode.

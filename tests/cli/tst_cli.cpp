@@ -42,6 +42,8 @@ TCommandLineSettings Settings() {
     settings.Zone = QTimeZone::utc();
     settings.DecimalSeparator = u"."_s;
     settings.TimeSeparator = u":"_s;
+    // The beacons here keep the time of 1970; so does the computer, so no drift shows unless a test wants it.
+    settings.ComputerClock = [] { return QDateTime::fromSecsSinceEpoch(0, Qt::UTC); };
     return settings;
 }
 
@@ -172,11 +174,12 @@ void TestCommandLine::infoAsText_data() {
     QTest::addColumn<int>("offsetSeconds");
     QTest::addColumn<QString>("output");
 
-    QTest::newRow("UTC") << u"."_s << u":"_s << 0
-                         << u"Version: 2.15.255\nClock: 1970-01-01 00:00:00\nBattery: 12.2 V\n"_s;
+    QTest::newRow("UTC")
+        << u"."_s << u":"_s << 0
+        << u"Version: 2.15.255\nClock: 1970-01-01 00:00:00\nBattery: 12.2 V\nClock drift: none\n"_s;
     QTest::newRow("UTC-5, comma and dot")
         << u","_s << u"."_s << -5 * 3600
-        << u"Version: 2.15.255\nClock: 1969-12-31 19.00.00\nBattery: 12,2 V\n"_s;
+        << u"Version: 2.15.255\nClock: 1969-12-31 19.00.00\nBattery: 12,2 V\nClock drift: none\n"_s;
 }
 
 void TestCommandLine::infoAsText() {
@@ -212,7 +215,9 @@ void TestCommandLine::infoAsJsonIgnoresRegionalSettings() {
                                {u"clock"_s, -1},
                                {u"clockText"_s, u"1969-12-31 23:59:59"_s},
                                {u"batteryRaw"_s, 710},
-                               {u"battery"_s, u"12.2 V"_s}};
+                               {u"battery"_s, u"12.2 V"_s},
+                               {u"clockDrift"_s, -1},
+                               {u"clockDriftFlagged"_s, false}};
     QCOMPARE(QJsonDocument::fromJson(run.Output.toUtf8()).object(), expected);
 }
 
