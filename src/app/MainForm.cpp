@@ -34,6 +34,7 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent)
     ConnectHandlers();
     if (FOptions.RunCreationHandler)
         RunGuarded([this] { FormCreate(this); });
+    CreateHistoryButton();
 }
 
 TfrmMain::~TfrmMain() = default;

@@ -2,11 +2,13 @@
 
 // The one window: connection row, device details, the configuration editor and Apply.
 
+#include "HistoryRecorder.h"
 #include "ZyCommUnit.h"
 #include "ui_MainForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QHash>
 #include <QSpinBox>
 #include <QStringList>
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -31,6 +34,10 @@ struct TfrmMainOptions {
     TRunnerSettings Runner;
     // Off only for tests that look at the window as its form describes it, before any handler runs.
     bool RunCreationHandler = true;
+    // The visit history each refresh records into; empty means history.sqlite in the user's data folder.
+    QString HistoryFile;
+    // The computer's clock (UTC) the beacon's clock is compared with; empty means the real one.
+    std::function<QDateTime()> ComputerClock;
 };
 
 class TfrmMain : public QWidget, private Ui::TfrmMain {
@@ -49,6 +56,7 @@ public:
     void cbFromMonthChange(QObject *Sender);
     void cbModeChange(QObject *Sender);
     void cbToMonthChange(QObject *Sender);
+    void btnHistoryClick(QObject *Sender);
 
     // The window's operations, public so that tests can drive each one on its own.
     void ResetScheduleControls();
@@ -72,6 +80,12 @@ public:
     bool ApAvailable() const { return FApAvailable; }
     bool ValidNodeConfig() const { return FValidNodeConfig; }
 
+    // The visit history and the computer's clock the window uses.
+    QString HistoryFile() const;
+    QDateTime ComputerClock() const;
+    // The node of the last successful node read, which the history opens on.
+    std::optional<quint16> LastNode() const { return FLastNode; }
+
     TsiLang *siLang = nullptr;
     TsiLangDispatcher *siLangDispatcher = nullptr;
 
@@ -83,6 +97,10 @@ private:
     QString AccessPointPrefix() const;
     bool EndpointIsOnThisComputer() const;
     void MonthRule(QObject *Sender, const QString &dayPrefix);
+    void CreateHistoryButton();
+    void RecordVisit(quint16 node, const std::optional<TBeaconConfig> &config,
+                     const std::optional<TBeaconInfo> &info, const QDateTime &infoReadAt);
+    void ShowHistoryReport(const THistoryReport &report);
     void ReadScheduleSlot(int slot, TBeaconSchedule &schedule);
     void ShowScheduleSlot(int slot, const TBeaconSchedule &schedule);
 
@@ -102,6 +120,10 @@ private:
     // Every component by name, built once: the editor looks up more than a hundred composed names each
     // time it shows a configuration, and searching the whole widget tree for each one was most of its cost.
     QHash<QString, QObject *> FComponents;
+
+    QPushButton *btnHistory = nullptr;
+    std::unique_ptr<THistoryRecorder> FHistory; // opened at the first visit recorded
+    std::optional<quint16> FLastNode;
 };
 
 template <class Control>

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 
 #include "BeaconText.h"
+#include "ClockDriftLabel.h"
 #include "FitLabel.h"
 #include "TsiLang.h"
 
@@ -30,20 +31,32 @@ void TfrmMain::RefreshConnectionDetails() {
     FValidNodeConfig = true;
     LabelNodeAddress->setText(NodeAddressText(node.NodeAddress));
 
+    // The node answered: this is a visit, recorded however the reads after this one end.
+    std::optional<TBeaconConfig> configRead;
+    std::optional<TBeaconInfo> infoRead;
+    QDateTime infoReadAt;
+    const auto record = qScopeGuard([&] { RecordVisit(node.NodeAddress, configRead, infoRead, infoReadAt); });
+
     TBeaconConfig config{};
-    if (ReadConfig(FZyHostInfo, config, FRunnerSettings))
+    if (ReadConfig(FZyHostInfo, config, FRunnerSettings)) {
+        configRead = config;
         ConfigToControls(config);
+    }
 
     TBeaconInfo info{};
     if (ReadInfo(FZyHostInfo, info, FRunnerSettings)) {
+        infoReadAt = ComputerClock();
+        infoRead = info;
         LabelDeviceVersion->setText(VersionText(info));
         SetTextToFit(*LabelDeviceTime,
                      ClockText(info.Clock, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
+        ShowClockDrift(*LabelDeviceTime, ClockDriftOf(info.Clock, infoReadAt), *siLang);
         LabelDeviceVBatt->setText(
             VoltageText(RawToVoltage(info.BatteryRaw), QLocale::system().decimalPoint()));
     } else {
         LabelDeviceVersion->setText(siLang->GetText(u"IDS_NA"_s));
         SetTextToFit(*LabelDeviceTime, siLang->GetText(u"IDS_NA"_s));
+        ShowClockDrift(*LabelDeviceTime, std::nullopt, *siLang);
         LabelDeviceVBatt->setText(siLang->GetText(u"IDS_NA"_s));
     }
 }

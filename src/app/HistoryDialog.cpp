@@ -1,0 +1,297 @@
+#include "HistoryDialog.h"
+
+#include "BeaconText.h"
+#include "ClockDriftLabel.h"
+#include "ConfigDiff.h"
+#include "HistoryTexts.h"
+#include "TsiLang.h"
+
+#include <QBoxLayout>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTimeAxis>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QValueAxis>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum TColumn {
+    ColumnTime,
+    ColumnVersion,
+    ColumnVoltage,
+    ColumnDrift,
+    ColumnConfig,
+    ColumnOutcome,
+    ColumnCount
+};
+
+QTableWidgetItem *Cell(const QString &text) {
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+} // namespace
+
+THistoryDialog::THistoryDialog(const QString &historyFile, std::optional<quint16> node, const TsiLang &lang,
+                               QWidget *parent)
+    : QDialog(parent), FLang(lang), FStore(historyFile, THistoryAccess::ReadOnly) {
+    setObjectName(u"dlgHistory"_s);
+    setWindowTitle(Text(u"IDS_HISTORY_TITLE"_s));
+    BuildControls();
+    LoadNodes(node);
+    // The store is only looked at while the dialog is built: it holds no file open while shown.
+    FStore.Close();
+}
+
+THistoryDialog::~THistoryDialog() = default;
+
+QString THistoryDialog::Text(const QString &key) const {
+    return HistoryText(FLang, key);
+}
+
+void THistoryDialog::BuildControls() {
+    auto *nodeLabel = new QLabel(Text(u"IDS_HISTORY_NODE"_s), this);
+    FNodeList = new QComboBox(this);
+    FNodeList->setObjectName(u"cbHistoryNode"_s);
+    auto *nodeRow = new QHBoxLayout;
+    nodeRow->addWidget(nodeLabel);
+    nodeRow->addWidget(FNodeList, 1);
+
+    FBattery = new QLineSeries;
+    FBattery->setName(Text(u"IDS_HISTORY_CHART"_s));
+    FBattery->setPointsVisible(true);
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->setTitle(Text(u"IDS_HISTORY_CHART"_s));
+    chart->addSeries(FBattery);
+    FTimeAxis = new QDateTimeAxis;
+    FTimeAxis->setFormat(u"yyyy-MM-dd"_s);
+    FTimeAxis->setTickCount(5);
+    FVoltAxis = new QValueAxis;
+    FVoltAxis->setLabelFormat(u"%.1f V"_s);
+    chart->addAxis(FTimeAxis, Qt::AlignBottom);
+    chart->addAxis(FVoltAxis, Qt::AlignLeft);
+    FBattery->attachAxis(FTimeAxis);
+    FBattery->attachAxis(FVoltAxis);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    FChartView = new QChartView(chart, this);
+    FChartView->setObjectName(u"chartBattery"_s);
+    FChartView->setRenderHint(QPainter::Antialiasing);
+    FChartView->setMinimumHeight(200);
+
+    FTable = new QTableWidget(0, ColumnCount, this);
+    FTable->setObjectName(u"tblVisits"_s);
+    FTable->setHorizontalHeaderLabels({Text(u"IDS_HISTORY_COL_TIME"_s), Text(u"IDS_HISTORY_COL_VERSION"_s),
+                                       Text(u"IDS_HISTORY_COL_VOLTAGE"_s), Text(u"IDS_HISTORY_COL_DRIFT"_s),
+                                       Text(u"IDS_HISTORY_COL_CONFIG"_s),
+                                       Text(u"IDS_HISTORY_COL_OUTCOME"_s)});
+    FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FTable->verticalHeader()->hide();
+    FTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FTable->horizontalHeader()->setStretchLastSection(true);
+
+    FDifferences = new QListWidget(this);
+    FDifferences->setObjectName(u"lstDifferences"_s);
+    FDifferences->setMaximumHeight(110);
+
+    FMessage = new QLabel(this);
+    FMessage->setObjectName(u"LabelHistoryMessage"_s);
+    FMessage->setWordWrap(true);
+    FMessage->hide();
+
+    FRestore = new QPushButton(Text(u"IDS_HISTORY_RESTORE"_s), this);
+    FRestore->setObjectName(u"btnRestoreVisit"_s);
+    FRestore->setEnabled(false);
+    auto *close = new QPushButton(Text(u"IDS_HISTORY_CLOSE"_s), this);
+    close->setObjectName(u"btnCloseHistory"_s);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(FRestore);
+    buttons->addWidget(close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(nodeRow);
+    layout->addWidget(FMessage);
+    layout->addWidget(FChartView, 3);
+    layout->addWidget(FTable, 4);
+    layout->addWidget(FDifferences, 1);
+    layout->addLayout(buttons);
+    resize(620, 640);
+
+    connect(FNodeList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            ShowNode(static_cast<quint16>(FNodeList->itemData(index).toUInt()));
+    });
+    connect(FTable, &QTableWidget::currentCellChanged, this, [this](int row) { ShowVisit(row); });
+    connect(FRestore, &QPushButton::clicked, this, &THistoryDialog::Restore);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void THistoryDialog::ShowMessage(const QString &text) {
+    FMessage->setText(text);
+    FMessage->setVisible(!text.isEmpty());
+}
+
+void THistoryDialog::LoadNodes(std::optional<quint16> wanted) {
+    const auto nodes = FStore.Nodes();
+    if (!nodes) {
+        FError = FStore.ErrorText();
+        ShowMessage(Text(u"IDS_HISTORY_CANNOT_READ"_s)
+                        .arg(HistoryProblemText(FStore.Problem(), FStore.ErrorText(), FLang)));
+        FMessage->setToolTip(FStore.ErrorText());
+        return;
+    }
+    FNodes = *nodes;
+    // The beacon just read is offered even when none of its visits could be recorded.
+    if (wanted && std::none_of(FNodes.cbegin(), FNodes.cend(),
+                               [&](const THistoryNode &node) { return node.Node == *wanted; }))
+        FNodes.prepend({*wanted, 0, {}});
+    if (FNodes.isEmpty()) {
+        ShowMessage(Text(u"IDS_HISTORY_NO_VISITS"_s));
+        return;
+    }
+    {
+        const QSignalBlocker quiet(FNodeList);
+        for (const THistoryNode &node : std::as_const(FNodes))
+            FNodeList->addItem(
+                Text(u"IDS_HISTORY_NODE_ITEM"_s).arg(NodeAddressText(node.Node)).arg(node.Visits),
+                int(node.Node));
+    }
+    const quint16 first = wanted.value_or(FNodes.front().Node);
+    FNodeList->setCurrentIndex(FNodeList->findData(int(first)));
+    ShowNode(first);
+}
+
+void THistoryDialog::ShowNode(quint16 node) {
+    if (FShownNode == node)
+        return;
+    const auto visits = FStore.Visits(node);
+    FStore.Close();
+    if (!visits) {
+        FError = FStore.ErrorText();
+        ShowMessage(Text(u"IDS_HISTORY_CANNOT_READ"_s)
+                        .arg(HistoryProblemText(FStore.Problem(), FStore.ErrorText(), FLang)));
+        return;
+    }
+    FShownNode = node;
+    FVisits = *visits;
+    FComparisons = CompareWithPreviousVisits(FVisits);
+    {
+        const QSignalBlocker quiet(FNodeList);
+        FNodeList->setCurrentIndex(FNodeList->findData(int(node)));
+    }
+    FillChart();
+    FillTable();
+    if (FVisits.isEmpty())
+        ShowVisit(-1);
+    else
+        FTable->setCurrentCell(0, 0);
+}
+
+void THistoryDialog::FillChart() {
+    QList<QPointF> points;
+    // Oldest first, as a line over time runs.
+    for (auto visit = FVisits.crbegin(); visit != FVisits.crend(); ++visit) {
+        if (visit->BatteryVolts)
+            points.append(
+                {double(visit->RecordedAt.toMSecsSinceEpoch()), double(float(*visit->BatteryVolts))});
+    }
+    FBattery->replace(points);
+    if (points.isEmpty()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        FTimeAxis->setRange(now.addDays(-1), now);
+        FVoltAxis->setRange(0, 15);
+        return;
+    }
+    const auto [lowest, highest] = std::minmax_element(
+        points.cbegin(), points.cend(), [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+    const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(points.front().x()));
+    const QDateTime last = QDateTime::fromMSecsSinceEpoch(qint64(points.back().x()));
+    // A single visit, or visits within an hour, still get a readable span of days.
+    const qint64 span = std::max<qint64>(first.msecsTo(last), 24LL * 3600 * 1000);
+    FTimeAxis->setRange(first.addMSecs(-span / 20), first.addMSecs(span + span / 20));
+    FVoltAxis->setRange(std::floor(lowest->y() - 0.5), std::ceil(highest->y() + 0.5));
+}
+
+void THistoryDialog::FillTable() {
+    const QString decimal = QLocale::system().decimalPoint();
+    const QColor driftColour = DriftColour(*this);
+    FTable->setRowCount(int(FVisits.size()));
+    for (int row = 0; row < FVisits.size(); ++row) {
+        const THistoryVisit &visit = FVisits[row];
+        FTable->setItem(row, ColumnTime,
+                        Cell(visit.RecordedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s)));
+        FTable->setItem(row, ColumnVersion, Cell(visit.Version));
+        FTable->setItem(
+            row, ColumnVoltage,
+            Cell(visit.BatteryVolts ? VoltageText(float(*visit.BatteryVolts), decimal) : QString()));
+        auto *drift = Cell(QString());
+        if (const auto value = visit.ClockDrift()) {
+            drift->setText(SignedDriftText(*value, FLang));
+            if (value->Flagged()) {
+                drift->setForeground(driftColour);
+                drift->setToolTip(DriftSentence(*value, FLang));
+            }
+        }
+        FTable->setItem(row, ColumnDrift, drift);
+        static const char *const changeKeys[] = {"IDS_HISTORY_CONFIG_NOT_READ", "IDS_HISTORY_CONFIG_FIRST",
+                                                 "IDS_HISTORY_CONFIG_SAME", "IDS_HISTORY_CONFIG_CHANGED"};
+        FTable->setItem(row, ColumnConfig,
+                        Cell(Text(QString::fromLatin1(changeKeys[int(FComparisons[row].Change)]))));
+        const QString outcomeKey = u"IDS_HISTORY_OUTCOME_"_s + visit.Outcome;
+        const QString outcome = Text(outcomeKey);
+        FTable->setItem(row, ColumnOutcome, Cell(outcome == outcomeKey ? visit.Outcome : outcome));
+    }
+}
+
+void THistoryDialog::ShowVisit(int row) {
+    FDifferences->clear();
+    const bool valid = row >= 0 && row < FVisits.size();
+    FRestore->setEnabled(valid && FVisits[row].Config.has_value());
+    if (!valid)
+        return;
+    const TVisitComparison &comparison = FComparisons[row];
+    switch (comparison.Change) {
+    case TConfigChange::NotRead:
+        FDifferences->addItem(Text(u"IDS_HISTORY_DIFF_NOT_READ"_s));
+        break;
+    case TConfigChange::First:
+        FDifferences->addItem(Text(u"IDS_HISTORY_DIFF_FIRST"_s));
+        break;
+    case TConfigChange::Same:
+        FDifferences->addItem(Text(u"IDS_HISTORY_DIFF_NONE"_s));
+        break;
+    case TConfigChange::Changed: {
+        const QString here = Text(u"IDS_HISTORY_DIFF_THIS"_s);
+        const QString before = Text(u"IDS_HISTORY_DIFF_BEFORE"_s);
+        const auto differences =
+            ConfigDifferences(*FVisits[row].Config, *FVisits[comparison.Previous].Config);
+        for (const TFieldDifference &difference : differences)
+            FDifferences->addItem(DifferenceText(difference, here, before));
+        break;
+    }
+    }
+}
+
+void THistoryDialog::Restore() {
+    const int row = FTable->currentRow();
+    if (row < 0 || row >= FVisits.size() || !FVisits[row].Config)
+        return;
+    emit RestoreRequested(FVisits[row]);
+    accept();
+}

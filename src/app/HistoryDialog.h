@@ -1,0 +1,76 @@
+#pragma once
+
+// One beacon's visits: its battery voltage over the visits on a chart, the visits in a table (time,
+// version, voltage, clock drift, configuration changed or not, outcome) and, for the selected visit, what
+// changed in the configuration since the visit before, in the words of zybeacon diff. A visit's
+// configuration can be loaded into the window's editor, to be written with Apply.
+
+#include "HistoryStore.h"
+#include "VisitComparison.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <optional>
+
+class QChartView;
+class QComboBox;
+class QDateTimeAxis;
+class QLabel;
+class QLineSeries;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class QValueAxis;
+class TsiLang;
+
+class THistoryDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // node: the beacon to show first, normally the one last read; the most recently visited when empty.
+    THistoryDialog(const QString &historyFile, std::optional<quint16> node, const TsiLang &lang,
+                   QWidget *parent = nullptr);
+    ~THistoryDialog() override;
+
+    void ShowNode(quint16 node);
+    std::optional<quint16> ShownNode() const { return FShownNode; }
+    // The shown node's visits, newest first: the table's rows.
+    const QList<THistoryVisit> &ShownVisits() const { return FVisits; }
+    // The chart's one line: a point per visit that read the battery (the chart is no child widget).
+    const QLineSeries &BatterySeries() const { return *FBattery; }
+    // Why the history could not be read; empty when it could.
+    const QString &ErrorText() const { return FError; }
+
+signals:
+    // The operator chose to load this visit's configuration into the editor.
+    void RestoreRequested(const THistoryVisit &visit);
+
+private:
+    void BuildControls();
+    void LoadNodes(std::optional<quint16> wanted);
+    void FillChart();
+    void FillTable();
+    void ShowVisit(int row);
+    void Restore();
+    void ShowMessage(const QString &text);
+    QString Text(const QString &key) const;
+
+    const TsiLang &FLang;
+    THistoryStore FStore;
+    QList<THistoryNode> FNodes;
+    std::optional<quint16> FShownNode;
+    QList<THistoryVisit> FVisits;
+    QList<TVisitComparison> FComparisons;
+    QString FError;
+
+    QComboBox *FNodeList = nullptr;
+    QChartView *FChartView = nullptr;
+    QLineSeries *FBattery = nullptr;
+    QDateTimeAxis *FTimeAxis = nullptr;
+    QValueAxis *FVoltAxis = nullptr;
+    QTableWidget *FTable = nullptr;
+    QListWidget *FDifferences = nullptr;
+    QPushButton *FRestore = nullptr;
+    QLabel *FMessage = nullptr;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+// The texts of the visit history and the clock drift, from their own section of the translation table,
+// in the window's active language.
+
+#include "ClockDrift.h"
+#include "HistoryRecorder.h"
+
+#include <QString>
+#include <QStringView>
+
+class TsiLang;
+
+inline constexpr QStringView SECTION_HISTORY = u"History";
+
+// The text of a key of the history section; the key itself when the table lacks it, so a missing row
+// shows up instead of leaving a blank.
+QString HistoryText(const TsiLang &lang, const QString &key);
+
+TDriftUnits DriftUnits(const TsiLang &lang);
+// "L'horloge de la balise avance de 7 min"
+QString DriftSentence(const TClockDrift &drift, const TsiLang &lang);
+// "+7 min", "−2 min 1 s", "0 s": the drift in a table cell.
+QString SignedDriftText(const TClockDrift &drift, const TsiLang &lang);
+
+// What the bottom bar says about a visit that was not recorded, or a damaged history moved aside.
+QString HistoryReportText(const THistoryReport &report, const TsiLang &lang);
+// The reason of a store's problem in a few words; the store's own English text for others.
+QString HistoryProblemText(THistoryProblem problem, const QString &detail, const TsiLang &lang);

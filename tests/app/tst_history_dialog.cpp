@@ -1,0 +1,265 @@
+// The history dialog, built offscreen from a store with known visits: one chart point per visit that
+// read the battery, at its time and voltage; the table of visits; the differences of a selected visit
+// from the visit before, in the words of zybeacon diff; another node from the list; loading a visit.
+
+#include "BeaconText.h"
+#include "ConfigDiff.h"
+#include "HistoryDialog.h"
+#include "HistoryStore.h"
+#include "TsiLang.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime Start = QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC);
+
+TBeaconConfig Config(std::uint16_t relay, std::uint8_t fromHour) {
+    TBeaconConfig config{};
+    config.Mode = 2;
+    config.Flash = 3;
+    config.Slave1 = relay;
+    config.Schedules[2] = {1, 15, 5, fromHour, 30, 15, 8, 5, 45, 0x60, 0x30};
+    return config;
+}
+
+struct TKnownVisit {
+    int Day;
+    std::optional<quint16> BatteryRaw; // and so the version and the clock
+    std::optional<TBeaconConfig> Config;
+    qint64 ClockOffset = 0;
+    QString Outcome = u"complete"_s;
+};
+
+// Node 4711: five visits a month apart, the battery going down, the configuration changed twice and not
+// read once. Node 12: two visits, the most recent of all.
+const QList<TKnownVisit> &Visits4711() {
+    static const QList<TKnownVisit> visits{
+        {0, 790, Config(100, 21)},          {30, 780, Config(100, 21), 30},
+        {60, 765, Config(100, 22), 400},    {90, std::nullopt, std::nullopt, 0, u"config-and-info-unread"_s},
+        {120, 741, Config(300, 20), -7200},
+    };
+    return visits;
+}
+
+THistoryVisit VisitOf(quint16 node, const TKnownVisit &known) {
+    THistoryVisit visit;
+    visit.RecordedAt = Start.addDays(known.Day);
+    visit.Node = node;
+    if (known.BatteryRaw) {
+        TBeaconInfo info{};
+        info.Version[0] = 2;
+        info.Version[1] = 4;
+        info.Version[2] = 1;
+        info.BatteryRaw = *known.BatteryRaw;
+        info.Clock = static_cast<std::int32_t>(visit.RecordedAt.toSecsSinceEpoch() + known.ClockOffset);
+        visit.SetInfo(info, visit.RecordedAt);
+    }
+    visit.Config = known.Config;
+    visit.Source = VisitSource::Window;
+    visit.Outcome = known.Outcome;
+    return visit;
+}
+
+void FillStore(const QString &path) {
+    THistoryStore store(path);
+    for (const TKnownVisit &known : Visits4711()) {
+        THistoryVisit visit = VisitOf(4711, known);
+        QVERIFY(store.Record(visit));
+    }
+    for (const int day : {125, 126}) {
+        THistoryVisit visit = VisitOf(12, {day, 700, Config(1, 1)});
+        QVERIFY(store.Record(visit));
+    }
+}
+
+// The window's translation components, on a form of their own, in the given language.
+struct TLanguage {
+    explicit TLanguage(int language) {
+        lang.SetLangDispatcher(&dispatcher);
+        dispatcher.SetActiveLanguage(language);
+    }
+    QWidget form;
+    TsiLangDispatcher dispatcher;
+    TsiLang lang{&form};
+};
+
+QString Cell(const QTableWidget &table, int row, int column) {
+    return table.item(row, column)->text();
+}
+
+QStringList Lines(const QListWidget &list) {
+    QStringList lines;
+    for (int row = 0; row < list.count(); ++row)
+        lines.append(list.item(row)->text());
+    return lines;
+}
+
+} // namespace
+
+class TestHistoryDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theChartHasOnePointPerVisitWithItsVoltage() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        FillStore(path);
+        TLanguage french(2);
+        THistoryDialog dialog(path, 4711, french.lang);
+        dialog.show();
+
+        const QList<QPointF> points = dialog.BatterySeries().points();
+        QList<QPointF> expected;
+        for (const TKnownVisit &known : Visits4711()) {
+            if (known.BatteryRaw)
+                expected.append({double(Start.addDays(known.Day).toMSecsSinceEpoch()),
+                                 double(RawToVoltage(*known.BatteryRaw))});
+        }
+        QCOMPARE(points, expected);
+    }
+
+    void theTableListsTheVisitsNewestFirst() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        FillStore(path);
+        TLanguage french(2);
+        THistoryDialog dialog(path, 4711, french.lang);
+
+        const auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
+        QCOMPARE(table->rowCount(), 5);
+        const QString separator = QLocale::system().decimalPoint();
+        const QStringList times{Start.addDays(120).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s),
+                                Start.addDays(90).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s)};
+        QCOMPARE(Cell(*table, 0, 0), times[0]);
+        QCOMPARE(Cell(*table, 1, 0), times[1]);
+        const QList<QStringList> rows{
+            {u"2.4.1"_s, u"12"_s + separator + u"7 V"_s, u"\u22122 h"_s, u"modifiée"_s, u"Complète"_s},
+            {QString(), QString(), QString(), u"non lue"_s, u"Adresse seulement"_s},
+            {u"2.4.1"_s, u"13"_s + separator + u"1 V"_s, u"+6 min 40 s"_s, u"modifiée"_s, u"Complète"_s},
+            {u"2.4.1"_s, u"13"_s + separator + u"3 V"_s, u"+30 s"_s, u"inchangée"_s, u"Complète"_s},
+            {u"2.4.1"_s, u"13"_s + separator + u"5 V"_s, u"0 s"_s, u"première lecture"_s, u"Complète"_s},
+        };
+        for (int row = 0; row < rows.size(); ++row) {
+            QStringList shown;
+            for (int column = 1; column < 6; ++column)
+                shown.append(Cell(*table, row, column));
+            QCOMPARE(shown, rows[row]);
+        }
+        // Past the limit: coloured and explained; within it: plain.
+        QCOMPARE(table->item(0, 3)->toolTip(), u"L'horloge de la balise retarde de 2 h"_s);
+        QCOMPARE(table->item(2, 3)->toolTip(), u"L'horloge de la balise avance de 6 min 40 s"_s);
+        QCOMPARE(table->item(3, 3)->toolTip(), QString());
+    }
+
+    void aSelectedVisitShowsWhatChangedSinceTheVisitBefore() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        FillStore(path);
+        TLanguage english(1);
+        THistoryDialog dialog(path, 4711, english.lang);
+        auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
+        const auto *differences = dialog.findChild<QListWidget *>(u"lstDifferences"_s);
+        const auto *restore = dialog.findChild<QPushButton *>(u"btnRestoreVisit"_s);
+
+        const auto expected = [](const TBeaconConfig &now, const TBeaconConfig &before) {
+            QStringList lines;
+            for (const TFieldDifference &difference : ConfigDifferences(now, before))
+                lines.append(DifferenceText(difference, u"at this visit"_s, u"at the visit before"_s));
+            return lines;
+        };
+        // The newest is selected first; it is compared with the last visit that read a configuration.
+        QCOMPARE(table->currentRow(), 0);
+        QCOMPARE(Lines(*differences), expected(Config(300, 20), Config(100, 22)));
+        QCOMPARE(
+            Lines(*differences),
+            (QStringList{u"sendScheduleTo[0]: 300 at this visit, 100 at the visit before"_s,
+                         u"schedules[slot 3].from.time: 20:30 at this visit, 22:30 at the visit before"_s}));
+        QVERIFY(restore->isEnabled());
+
+        table->setCurrentCell(1, 0);
+        QCOMPARE(Lines(*differences), QStringList{u"The configuration was not read at this visit."_s});
+        QVERIFY(!restore->isEnabled());
+        table->setCurrentCell(2, 0);
+        QCOMPARE(Lines(*differences), expected(Config(100, 22), Config(100, 21)));
+        table->setCurrentCell(3, 0);
+        QCOMPARE(Lines(*differences), QStringList{u"No change since the visit before."_s});
+        table->setCurrentCell(4, 0);
+        QCOMPARE(Lines(*differences), QStringList{u"First configuration read from this beacon."_s});
+    }
+
+    void anotherNodeFromTheListAndLoadingAVisit() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        FillStore(path);
+        TLanguage english(1);
+        THistoryDialog dialog(path, std::nullopt, english.lang);
+        // No beacon read yet: the most recently visited one.
+        QCOMPARE(dialog.ShownNode(), std::optional<quint16>(12));
+        auto *nodes = dialog.findChild<QComboBox *>(u"cbHistoryNode"_s);
+        QCOMPARE(nodes->count(), 2);
+        QCOMPARE(nodes->itemText(0), u"00012 (2 visits)"_s);
+        QCOMPARE(nodes->itemText(1), u"04711 (5 visits)"_s);
+
+        nodes->setCurrentIndex(1);
+        QCOMPARE(dialog.ShownNode(), std::optional<quint16>(4711));
+        QCOMPARE(dialog.findChild<QTableWidget *>(u"tblVisits"_s)->rowCount(), 5);
+        QCOMPARE(dialog.BatterySeries().count(), 4);
+
+        QSignalSpy restored(&dialog, &THistoryDialog::RestoreRequested);
+        dialog.findChild<QTableWidget *>(u"tblVisits"_s)->setCurrentCell(2, 0);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnRestoreVisit"_s), Qt::LeftButton);
+        QCOMPARE(restored.size(), 1);
+        const auto visit = restored[0][0].value<THistoryVisit>();
+        QCOMPARE(visit.RecordedAt, Start.addDays(60));
+        QVERIFY(visit.Config && std::memcmp(&*visit.Config, &Visits4711()[2].Config.value(), 86) == 0);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void aBeaconWithoutVisitsAMissingOrAnUnreadableHistory() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        TLanguage english(1);
+        {
+            THistoryDialog dialog(path, std::nullopt, english.lang);
+            QCOMPARE(dialog.findChild<QLabel *>(u"LabelHistoryMessage"_s)->text(),
+                     u"No visit is recorded yet."_s);
+            QCOMPARE(dialog.findChild<QTableWidget *>(u"tblVisits"_s)->rowCount(), 0);
+        }
+        {
+            // The beacon just read is offered even when none of its visits is in the history.
+            THistoryDialog dialog(path, 99, english.lang);
+            QCOMPARE(dialog.ShownNode(), std::optional<quint16>(99));
+            QCOMPARE(dialog.findChild<QComboBox *>(u"cbHistoryNode"_s)->itemText(0), u"00099 (0 visits)"_s);
+        }
+        QVERIFY(!QFile::exists(path));
+
+        QFile garbage(path);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(3000, 'g'));
+        garbage.close();
+        THistoryDialog dialog(path, 4711, english.lang);
+        QCOMPARE(dialog.findChild<QLabel *>(u"LabelHistoryMessage"_s)->text(),
+                 u"The history cannot be read: the file is damaged"_s);
+        QVERIFY(!dialog.ErrorText().isEmpty());
+        QVERIFY(QFile::exists(path)); // only looked at: the recording side keeps it aside
+    }
+};
+
+QTEST_MAIN(TestHistoryDialog)
+#include "tst_history_dialog.moc"

@@ -1,0 +1,312 @@
+// The window and the visit history, against the fake beacon on loopback: the clock drift on the clock's
+// label (colour and tooltip, text unchanged) in both languages, the visit each refresh records, a history
+// file that cannot be used (reported once in the bottom bar, the refresh unharmed, a damaged file kept
+// aside), and the history button with loading a visit's configuration into the editor.
+
+#include "BeaconText.h"
+#include "ClockDriftLabel.h"
+#include "HistoryDialog.h"
+#include "HistoryStore.h"
+#include "OrdinaryUser.h"
+#include "WindowFixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime Computer = QDateTime(QDate(2026, 12, 16), QTime(4, 8, 9), Qt::UTC);
+
+TRunnerSettings Quick() {
+    return {.ConnectTimeoutMs = 1000, .ReadTimeoutMs = 150, .MaxAttempts = 3, .RetryPauseMs = 20};
+}
+
+TBeaconConfig Config(std::uint16_t relay) {
+    TBeaconConfig config{};
+    config.Mode = 2;
+    config.Flash = 3;
+    config.Slave1 = relay;
+    config.Schedules[3] = {1, 14, 1, 18, 5, 28, 1, 22, 40, 0x41, 0x30};
+    return config;
+}
+
+TBeaconInfo Info(qint64 clockOffset) {
+    TBeaconInfo info{};
+    info.Clock = static_cast<std::int32_t>(Computer.toSecsSinceEpoch() + clockOffset);
+    info.Version[0] = 2;
+    info.Version[1] = 4;
+    info.Version[2] = 1;
+    info.BatteryRaw = 752;
+    return info;
+}
+
+bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+struct THistoryRig {
+    explicit THistoryRig(int language = 2, qint64 clockOffset = 0) {
+        beacon.setNode({4711, {0, 0, 0}});
+        beacon.setConfig(Config(101));
+        beacon.setInfo(Info(clockOffset));
+        TfrmMainOptions options;
+        options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
+        options.Endpoint = beacon.endpoint();
+        options.Language = language;
+        options.Runner = Quick();
+        options.HistoryFile = HistoryPath();
+        options.ComputerClock = [this] { return now; };
+        window = std::make_unique<TfrmMain>(options);
+    }
+
+    QString HistoryPath() const { return folder.filePath(u"history.sqlite"_s); }
+
+    QList<THistoryVisit> Visits() const {
+        THistoryStore store(HistoryPath(), THistoryAccess::ReadOnly);
+        return store.Visits().value_or(QList<THistoryVisit>{});
+    }
+
+    QLabel *Clock() const { return Find<QLabel>(*window, u"LabelDeviceTime"_s); }
+
+    QString BottomBar() const {
+        const auto *label = window->findChild<QLabel *>(u"BottomBarMessage"_s);
+        return label ? label->text() : QString();
+    }
+
+    QTemporaryDir folder;
+    FakeBeacon beacon;
+    MessageCapture boxes;
+    QDateTime now = Computer;
+    std::unique_ptr<TfrmMain> window;
+};
+
+void SetSchemaVersion(const QString &path, int version) {
+    const QString name = u"test-version"_s;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        database.setDatabaseName(path);
+        if (!database.open())
+            qFatal("cannot open %s", qPrintable(path));
+        QSqlQuery(database).exec(u"PRAGMA user_version = %1"_s.arg(version));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+enum class TUnusable { Garbage, ReadOnly, NewerSchema };
+
+} // namespace
+
+Q_DECLARE_METATYPE(TUnusable)
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void clockDriftColoursTheLabelAndExplainsItInItsTooltip_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QString>("tooltip");
+
+        const QList<std::tuple<qint64, QString, QString>> rows{
+            {-3 * 3600, u"The beacon's clock is 3 h slow"_s, u"L'horloge de la balise retarde de 3 h"_s},
+            {-121, u"The beacon's clock is 2 min 1 s slow"_s,
+             u"L'horloge de la balise retarde de 2 min 1 s"_s},
+            {-60, QString(), QString()},
+            {0, QString(), QString()},
+            {121, u"The beacon's clock is 2 min 1 s fast"_s, u"L'horloge de la balise avance de 2 min 1 s"_s},
+            {86400, u"The beacon's clock is 1 day fast"_s, u"L'horloge de la balise avance de 1 jour"_s},
+        };
+        for (const auto &[offset, english, french] : rows) {
+            QTest::addRow("English %lld s", offset) << 1 << offset << english;
+            QTest::addRow("French %lld s", offset) << 2 << offset << french;
+        }
+    }
+
+    void clockDriftColoursTheLabelAndExplainsItInItsTooltip() {
+        QFETCH(int, language);
+        QFETCH(qint64, offset);
+        QFETCH(QString, tooltip);
+
+        THistoryRig rig(language, offset);
+        const QColor usual = rig.Clock()->palette().color(QPalette::WindowText);
+        rig.window->RefreshConnectionDetails();
+
+        QCOMPARE(rig.Clock()->text(),
+                 ClockText(Info(offset).Clock, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
+        QCOMPARE(rig.Clock()->toolTip(), tooltip);
+        const QColor shown = rig.Clock()->palette().color(QPalette::WindowText);
+        QCOMPARE(shown, tooltip.isEmpty() ? usual : DriftColour(*rig.window));
+        QVERIFY(DriftColour(*rig.window) != usual);
+    }
+
+    void aClockThatCouldNotBeReadIsNoLongerMarked() {
+        THistoryRig rig(2, 3600);
+        rig.window->RefreshConnectionDetails();
+        QVERIFY(!rig.Clock()->toolTip().isEmpty());
+        rig.beacon.setScript({FakeBehaviour::Normal(), FakeBehaviour::Normal()});
+        rig.beacon.setDefaultBehaviour(FakeBehaviour::SendOnly(10));
+        rig.window->RefreshConnectionDetails();
+        QCOMPARE(rig.Clock()->text(), u"N/D"_s);
+        QCOMPARE(rig.Clock()->toolTip(), QString());
+        QCOMPARE(rig.Clock()->palette().color(QPalette::WindowText),
+                 rig.window->palette().color(QPalette::WindowText));
+    }
+
+    void eachRefreshThatReadsTheNodeRecordsAVisit() {
+        THistoryRig rig(2, 420);
+        rig.window->RefreshConnectionDetails();
+        // The device information read fails: still a visit, which says so.
+        rig.now = Computer.addSecs(60);
+        rig.beacon.setScript({FakeBehaviour::Normal(), FakeBehaviour::Normal()});
+        rig.beacon.setDefaultBehaviour(FakeBehaviour::SendOnly(10));
+        rig.window->RefreshConnectionDetails();
+        // The node read fails: no visit.
+        rig.beacon.setScript({});
+        rig.beacon.setDefaultBehaviour(FakeBehaviour::Corrupt(7, 0x00));
+        rig.window->RefreshConnectionDetails();
+
+        const QList<THistoryVisit> visits = rig.Visits();
+        QCOMPARE(visits.size(), 2);
+        const THistoryVisit &full = visits[1];
+        QCOMPARE(full.RecordedAt, Computer);
+        QCOMPARE(full.Node, quint16(4711));
+        QCOMPARE(full.Version, u"2.4.1"_s);
+        QCOMPARE(full.BatteryRaw, std::optional<quint16>(752));
+        QCOMPARE(full.DeviceClock, std::optional<qint32>(Info(420).Clock));
+        QCOMPARE(full.ComputerClock, std::optional<qint64>(Computer.toSecsSinceEpoch()));
+        QCOMPARE(full.Source, u"window"_s);
+        QCOMPARE(full.Outcome, u"complete"_s);
+        QVERIFY(full.Config && SameBytes(*full.Config, Config(101)));
+        const THistoryVisit &partial = visits[0];
+        QCOMPARE(partial.Outcome, u"info-unread"_s);
+        QVERIFY(partial.Config && !partial.BatteryRaw && !partial.DeviceClock);
+        QCOMPARE(rig.BottomBar(), QString());
+        QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+    }
+
+    void anUnusableHistoryIsReportedOnceAndTheRefreshCompletes_data() {
+        QTest::addColumn<TUnusable>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("garbage") << TUnusable::Garbage
+                                 << u"Historique endommagé : conservé sous history-damaged-"_s << true;
+        QTest::newRow("read-only") << TUnusable::ReadOnly
+                                   << u"Visite non enregistrée dans l'historique : le fichier est en lecture "
+                                      u"seule"_s
+                                   << false;
+        QTest::newRow("newer schema")
+            << TUnusable::NewerSchema
+            << u"Visite non enregistrée dans l'historique : le fichier vient d'une version plus récente du "
+               u"programme"_s
+            << false;
+    }
+
+    void anUnusableHistoryIsReportedOnceAndTheRefreshCompletes() {
+        QFETCH(TUnusable, kind);
+        QFETCH(QString, message);
+        QFETCH(bool, keptAside);
+
+        THistoryRig rig;
+        const QString path = rig.HistoryPath();
+        QByteArray before;
+        if (kind == TUnusable::Garbage) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(5000, '\x5A'));
+        } else {
+            {
+                THistoryStore store(path);
+                QVERIFY(store.Open());
+            }
+            if (kind == TUnusable::NewerSchema)
+                SetSchemaVersion(path, 3);
+            else
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            before = file.readAll();
+        }
+        std::optional<TOrdinaryUser> user;
+        if (kind == TUnusable::ReadOnly)
+            user.emplace(rig.folder.path());
+
+        rig.window->RefreshConnectionDetails();
+        QCOMPARE(Find<QLabel>(*rig.window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
+        QCOMPARE(Find<QLabel>(*rig.window, u"LabelDeviceVersion"_s)->text(), u"2.4.1"_s);
+        QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave1"_s)->value(), 101);
+        QVERIFY(!rig.window->OperationRunning());
+        QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+        QVERIFY2(rig.BottomBar().startsWith(message), qPrintable(rig.BottomBar()));
+
+        // Told once: the next refresh leaves the bar alone (cleared here to see it).
+        Find<QLabel>(*rig.window, u"BottomBarMessage"_s)->clear();
+        rig.window->RefreshConnectionDetails();
+        QCOMPARE(rig.BottomBar(), QString());
+        user.reset();
+
+        const QStringList aside = QDir(rig.folder.path()).entryList({u"history-damaged-*.sqlite"_s});
+        if (keptAside) {
+            QCOMPARE(aside.size(), 1);
+            QFile file(rig.folder.filePath(aside[0]));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+            QCOMPARE(rig.Visits().size(), 2);
+        } else {
+            QCOMPARE(aside, QStringList());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void theHistoryButtonOpensTheBeaconLastReadAndLoadsAVisitIntoTheEditor() {
+        THistoryRig rig(1);
+        rig.window->RefreshConnectionDetails();
+        rig.beacon.setConfig(Config(202));
+        rig.now = Computer.addDays(30);
+        rig.window->RefreshConnectionDetails();
+        QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave1"_s)->value(), 202);
+
+        auto *button = Find<QPushButton>(*rig.window, u"btnHistory"_s);
+        QCOMPARE(button->text(), u"History…"_s);
+        QVERIFY(button->isVisible() || !rig.window->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *dialog = rig.window->findChild<THistoryDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->ShownNode(), std::optional<quint16>(4711));
+        QCOMPARE(dialog->ShownVisits().size(), 2);
+
+        // The older visit, then "Load into the editor": the editor shows its configuration, not yet sent.
+        auto *table = dialog->findChild<QTableWidget *>(u"tblVisits"_s);
+        table->setCurrentCell(1, 0);
+        const int connections = rig.beacon.connectionCount();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"btnRestoreVisit"_s), Qt::LeftButton);
+        QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave1"_s)->value(), 101);
+        TBeaconConfig shown;
+        QVERIFY(rig.window->ControlsToConfig(shown));
+        QVERIFY(SameBytes(shown, Config(101)));
+        QVERIFY2(rig.BottomBar().startsWith(u"Configuration of "_s), qPrintable(rig.BottomBar()));
+        QCOMPARE(rig.beacon.connectionCount(), connections);
+        QVERIFY(!dialog->isVisible());
+    }
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_history_window.moc"
