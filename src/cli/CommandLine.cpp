@@ -3,6 +3,7 @@
 #include "BeaconEndpoint.h"
 #include "HexBackup.h"
 #include "ProfileJson.h"
+#include "ProvisionCommand.h"
 #include "TrafficLog.h"
 
 #include <QCommandLineParser>
@@ -19,6 +20,10 @@ namespace {
 
 // A profile or backup is a few kilobytes; anything far larger is not one.
 constexpr qint64 LargestInput = 1 << 20;
+
+// provision --probe-interval: quick enough for tests, never a flood; about once a second by default.
+constexpr int MinimumProbeIntervalMs = 50;
+constexpr int MaximumProbeIntervalMs = 60000;
 
 enum class TFormat { Json, Hex };
 
@@ -41,6 +46,7 @@ struct TRequest {
     TServerInfo Beacon;
     std::optional<TFormat> Format;
     bool Json = false;
+    TProvisionRequest Provision;
 };
 
 class TClient {
@@ -57,7 +63,10 @@ public:
         const QCommandLineOption format(u"format"_s, {}, u"FORMAT"_s);
         const QCommandLineOption json(u"json"_s);
         const QCommandLineOption verbose(u"verbose"_s);
-        parser.addOptions({help, version, beacon, format, json, verbose});
+        const QCommandLineOption log(u"log"_s, {}, u"FILE"_s);
+        const QCommandLineOption count(u"count"_s, {}, u"N"_s);
+        const QCommandLineOption probeInterval(u"probe-interval"_s, {}, u"MS"_s);
+        parser.addOptions({help, version, beacon, format, json, verbose, log, count, probeInterval});
         if (!parser.parse(arguments.isEmpty() ? QStringList{u"zybeacon"_s} : arguments))
             return Usage(parser.errorText());
         if (parser.isSet(help)) {
@@ -72,22 +81,27 @@ public:
         TRequest request;
         const QStringList positional = parser.positionalArguments();
         if (positional.isEmpty())
-            return Usage(u"a command is needed: node, info, read or write"_s);
+            return Usage(u"a command is needed: node, info, read, write or provision"_s);
         request.Command = positional.front();
-        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s};
+        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s, u"provision"_s};
         if (!commands.contains(request.Command))
-            return Usage(u"unknown command \"%1\"; the commands are node, info, read and write"_s.arg(
-                request.Command));
+            return Usage(
+                u"unknown command \"%1\"; the commands are node, info, read, write and provision"_s.arg(
+                    request.Command));
         if (request.Command == u"write") {
             if (positional.size() != 2)
                 return Usage(u"write needs one FILE, or - for standard input"_s);
+            request.InputName = positional[1];
+        } else if (request.Command == u"provision") {
+            if (positional.size() != 2)
+                return Usage(u"provision needs one PROFILE: a JSON profile or a hex backup"_s);
             request.InputName = positional[1];
         } else if (positional.size() > 1) {
             return Usage(u"%1 takes no further argument, \"%2\" is one too many"_s.arg(request.Command,
                                                                                        positional[1]));
         }
 
-        for (const QCommandLineOption &once : {beacon, format}) {
+        for (const QCommandLineOption &once : {beacon, format, log, count, probeInterval}) {
             if (parser.values(once).size() > 1)
                 return Usage(u"--%1 may be given once"_s.arg(once.names().front()));
         }
@@ -117,6 +131,10 @@ public:
                 return Usage(u"--json and --format hex contradict each other"_s);
             request.Json = true;
         }
+        if (const QString error = ReadProvisionOptions(parser, log, count, probeInterval, request);
+            !error.isEmpty())
+            return Usage(error);
+        request.Provision.Verbose = parser.isSet(verbose);
 
         std::optional<TTrafficLog> traffic;
         if (parser.isSet(verbose))
@@ -125,6 +143,44 @@ public:
     }
 
 private:
+    // --log, --count and --probe-interval; an empty text when they are right.
+    static QString ReadProvisionOptions(const QCommandLineParser &parser, const QCommandLineOption &log,
+                                        const QCommandLineOption &count,
+                                        const QCommandLineOption &probeInterval, TRequest &request) {
+        if (request.Command != u"provision") {
+            for (const QCommandLineOption &option : {log, count, probeInterval}) {
+                if (parser.isSet(option))
+                    return u"--%1 applies to provision"_s.arg(option.names().front());
+            }
+            return {};
+        }
+        const auto number = [&parser](const QCommandLineOption &option, int lowest, int highest, int &into) {
+            if (!parser.isSet(option))
+                return true;
+            const QString text = parser.value(option);
+            bool ok = false;
+            const int value = text.toInt(&ok);
+            if (!ok || value < lowest || value > highest || !text.front().isDigit())
+                return false;
+            into = value;
+            return true;
+        };
+        request.Provision.ProfileName = request.InputName;
+        request.Provision.Beacon = request.Beacon;
+        request.Provision.LogName = parser.value(log);
+        if (parser.isSet(log) && request.Provision.LogName.isEmpty())
+            return u"--log needs a FILE"_s;
+        if (!number(count, 1, 1000000, request.Provision.Count))
+            return u"--count \"%1\": expected a whole number of beacons from 1"_s.arg(parser.value(count));
+        if (!number(probeInterval, MinimumProbeIntervalMs, MaximumProbeIntervalMs,
+                    request.Provision.ProbeIntervalMs))
+            return u"--probe-interval \"%1\": expected milliseconds from %2 to %3"_s
+                .arg(parser.value(probeInterval))
+                .arg(MinimumProbeIntervalMs)
+                .arg(MaximumProbeIntervalMs);
+        return {};
+    }
+
     int Usage(const QString &message) {
         FErrors << "zybeacon: " << message << Qt::endl << "Try 'zybeacon --help'." << Qt::endl;
         return ExitUsage;
@@ -137,6 +193,8 @@ private:
             return Info(request);
         if (request.Command == u"read")
             return Read(request);
+        if (request.Command == u"provision")
+            return RunProvisioning(request.Provision, FInput, FOutput, FErrors, FSettings);
         return Write(request);
     }
 
@@ -288,12 +346,21 @@ Commands:
                 its exact 86 bytes as hex (a backup).
   write FILE    Write the configuration in FILE (a JSON profile or a hex backup; - reads
                 standard input). The input is checked completely before anything is sent.
+  provision PROFILE
+                Provision a fleet: wait for a beacon to answer, back up its configuration,
+                write PROFILE unless it already holds it, read it back to check, log one
+                CSV row; then wait for the next beacon (join each beacon's Wi-Fi in turn).
+                Ctrl+C stops between beacons and prints a summary.
 
 Options:
   --beacon HOST[:PORT]  The beacon's address (default 192.168.12.1:40020).
   --format json|hex     read: what to print (default json). write: how to read the input
                         (default: JSON when it starts with '{', hex otherwise).
   --json                node, info: print JSON instead of text.
+  --log FILE            provision: the CSV log to append to (default provisioning.csv
+                        beside the backups, in ~/.local/share/zybeaconcfg on Linux).
+  --count N             provision: stop after N beacons.
+  --probe-interval MS   provision: how often to look for a beacon (default 1000).
   --verbose             Log every attempt and every frame in hex on standard error.
   -h, --help            Show this help and exit.
   -v, --version         Show the version and exit.
@@ -307,6 +374,7 @@ Exit codes:
   2  the connection to the beacon could not be opened
   3  bad input: the profile or backup is unreadable or wrong (nothing was sent)
   4  bad command line
+provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.
 )"_s;

@@ -20,6 +20,8 @@ struct TCommandLineSettings {
     QTimeZone Zone = QTimeZone::systemTimeZone();
     QString DecimalSeparator = QLocale::system().decimalPoint();
     QString TimeSeparator = SystemTimeSeparator();
+    // Whether the output is a terminal, where "provision" keeps a status line up to date in place.
+    bool OutputIsTerminal = false;
 };
 
 // arguments[0] is the program's name; input is read by "write -". Returns a TExitCode.
