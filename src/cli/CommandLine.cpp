@@ -124,9 +124,10 @@ public:
                 return Usage(u"--format \"%1\": expected json or hex"_s.arg(parser.value(format)));
         }
         if (parser.isSet(json)) {
-            if (request.Command == u"write")
+            if (request.Command == u"write" || request.Command == u"provision")
                 return Usage(
-                    u"--json applies to node, info and read; write takes the profile's own format"_s);
+                    u"--json applies to node, info and read; %1 takes the profile's own format"_s.arg(
+                        request.Command));
             if (request.Format == TFormat::Hex)
                 return Usage(u"--json and --format hex contradict each other"_s);
             request.Json = true;
