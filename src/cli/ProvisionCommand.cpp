@@ -50,7 +50,7 @@ public:
     void Working(quint16 node, TProvisioningStep step) override {
         static const QStringList steps{u"reading its configuration"_s, u"writing the profile"_s,
                                        u"reading it back"_s};
-        FProgress.Status(u"%1: %2 ..."_s.arg(NodeText(node), steps[int(step)]));
+        FProgress.Status(u"Node %1: %2 ..."_s.arg(NodeAddressText(node), steps[int(step)]));
     }
 
     bool Record(const TBeaconRecord &record) override {
