@@ -1,13 +1,13 @@
 #include "CommandLine.h"
 
 #include "BeaconEndpoint.h"
+#include "ConfigFile.h"
 #include "HexBackup.h"
 #include "ProfileJson.h"
 #include "ProvisionCommand.h"
 #include "TrafficLog.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,33 +18,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A profile or backup is a few kilobytes; anything far larger is not one.
-constexpr qint64 LargestInput = 1 << 20;
-
 // provision --probe-interval: quick enough for tests, never a flood; about once a second by default.
 constexpr int MinimumProbeIntervalMs = 50;
 constexpr int MaximumProbeIntervalMs = 60000;
-
-enum class TFormat { Json, Hex };
-
-// Reads until the end of the input or until more than limit bytes are in. A pipe may deliver its bytes in
-// several pieces; a read that gives nothing is its end.
-QByteArray ReadUpTo(QIODevice &device, qint64 limit) {
-    QByteArray text;
-    while (text.size() <= limit) {
-        const QByteArray piece = device.read(limit + 1 - text.size());
-        if (piece.isEmpty())
-            break;
-        text.append(piece);
-    }
-    return text;
-}
 
 struct TRequest {
     QString Command;
     QString InputName; // write: the file, or "-"
     TServerInfo Beacon;
-    std::optional<TFormat> Format;
+    std::optional<TConfigFormat> Format;
     bool Json = false;
     TProvisionRequest Provision;
 };
@@ -117,9 +99,9 @@ public:
             if (request.Command != u"read" && request.Command != u"write")
                 return Usage(u"--format applies to read and write"_s);
             if (parser.value(format) == u"json")
-                request.Format = TFormat::Json;
+                request.Format = TConfigFormat::Json;
             else if (parser.value(format) == u"hex")
-                request.Format = TFormat::Hex;
+                request.Format = TConfigFormat::Hex;
             else
                 return Usage(u"--format \"%1\": expected json or hex"_s.arg(parser.value(format)));
         }
@@ -128,7 +110,7 @@ public:
                 return Usage(
                     u"--json applies to node, info and read; %1 takes the profile's own format"_s.arg(
                         request.Command));
-            if (request.Format == TFormat::Hex)
+            if (request.Format == TConfigFormat::Hex)
                 return Usage(u"--json and --format hex contradict each other"_s);
             request.Json = true;
         }
@@ -260,7 +242,7 @@ private:
             Exchange(request.Beacon, [&] { return ReadConfig(request.Beacon, config, FSettings.Runner); });
         if (result != ExitSuccess)
             return result;
-        if (request.Format == TFormat::Hex) {
+        if (request.Format == TConfigFormat::Hex) {
             FOutput << ConfigToHex(config) << Qt::endl;
             return ExitSuccess;
         }
@@ -280,27 +262,9 @@ private:
             return ExitBadInput;
         };
 
-        QByteArray text;
-        if (request.InputName == u"-") {
-            text = ReadUpTo(FInput, LargestInput);
-        } else {
-            QFile file(request.InputName);
-            if (!file.open(QIODevice::ReadOnly))
-                return bad(u"cannot be read: "_s + file.errorString());
-            text = ReadUpTo(file, LargestInput);
-        }
-        if (text.size() > LargestInput)
-            return bad(u"larger than %1 bytes, too large for a profile or backup"_s.arg(LargestInput));
-        if (text.trimmed().isEmpty())
-            return bad(u"empty; expected a JSON profile or a hex backup"_s);
-
-        TFormat format = TFormat::Hex;
-        if (request.Format)
-            format = *request.Format;
-        else if (const char first = text.trimmed().front(); first == '{' || first == '[')
-            format = TFormat::Json;
-        const TConfigInput input =
-            format == TFormat::Json ? ConfigFromProfileJson(text) : ConfigFromHex(text);
+        const TConfigInput input = request.InputName == u"-"
+                                       ? ReadConfigDevice(FInput, request.Format)
+                                       : ReadConfigFile(request.InputName, request.Format);
         if (!input.Config)
             return bad(input.Error.Text());
 

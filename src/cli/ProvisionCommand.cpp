@@ -2,10 +2,10 @@
 
 #include "BeaconEndpoint.h"
 #include "BeaconText.h"
+#include "ConfigFile.h"
 #include "InterruptStop.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
-#include "ProvisioningProfile.h"
 #include "RunnerProvisioningLink.h"
 
 #include <QDir>
@@ -94,9 +94,11 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         errors << "zybeacon: " << message << "; nothing was sent" << Qt::endl;
         return int(ExitBadInput);
     };
-    const TConfigInput profile = ReadProvisioningProfile(request.ProfileName, input);
+    const QString source = request.ProfileName == u"-" ? u"standard input"_s : request.ProfileName;
+    const TConfigInput profile =
+        request.ProfileName == u"-" ? ReadConfigDevice(input) : ReadConfigFile(request.ProfileName);
     if (!profile.Config)
-        return unusable(profile.Error.Text());
+        return unusable(source + u": "_s + profile.Error.Text());
 
     const QString logName = request.LogName.isEmpty() ? DefaultProvisioningLog() : request.LogName;
     TProvisionLog log;
@@ -106,8 +108,8 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
     if (!QDir().mkpath(backups.Root()))
         return unusable(u"cannot create the backup folder %1"_s.arg(Native(backups.Root())));
 
-    output << "Provisioning the beacons at " << EndpointText(request.Beacon) << " with "
-           << (request.ProfileName == u"-" ? u"standard input"_s : request.ProfileName) << "." << Qt::endl
+    output << "Provisioning the beacons at " << EndpointText(request.Beacon) << " with " << source << "."
+           << Qt::endl
            << "Log: " << Native(QFileInfo(logName).absoluteFilePath())
            << "; backups: " << Native(backups.Root()) << "." << Qt::endl
            << "Join each beacon's Wi-Fi in turn; press Ctrl+C to stop." << Qt::endl;
