@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <iterator>
 
 #if defined(Q_OS_UNIX)
 #include <signal.h>
