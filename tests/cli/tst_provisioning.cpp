@@ -7,7 +7,6 @@
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
 #include "Provisioning.h"
-#include "SimulatorThread.h"
 #include "TcpClient.h"
 
 #include <QBuffer>
@@ -15,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstring>
 #include <functional>
 #include <optional>
 

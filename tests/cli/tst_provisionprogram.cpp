@@ -6,7 +6,6 @@
 #include "SimulatorFaults.h"
 #include "SimulatorThread.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -16,7 +15,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
