@@ -1,14 +1,15 @@
 #include "CommandLine.h"
 
 #include "BeaconEndpoint.h"
+#include "ConfigFile.h"
 #include "HexBackup.h"
 #include "HistoryCommand.h"
 #include "HistoryRecorder.h"
 #include "ProfileJson.h"
+#include "ProvisionCommand.h"
 #include "TrafficLog.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -19,33 +20,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A profile or backup is a few kilobytes; anything far larger is not one.
-constexpr qint64 LargestInput = 1 << 20;
-
-enum class TFormat { Json, Hex };
-
-// Reads until the end of the input or until more than limit bytes are in. A pipe may deliver its bytes in
-// several pieces; a read that gives nothing is its end.
-QByteArray ReadUpTo(QIODevice &device, qint64 limit) {
-    QByteArray text;
-    while (text.size() <= limit) {
-        const QByteArray piece = device.read(limit + 1 - text.size());
-        if (piece.isEmpty())
-            break;
-        text.append(piece);
-    }
-    return text;
-}
+// provision --probe-interval: quick enough for tests, never a flood; about once a second by default.
+constexpr int MinimumProbeIntervalMs = 50;
+constexpr int MaximumProbeIntervalMs = 60000;
 
 struct TRequest {
     QString Command;
     QString InputName; // write: the file, or "-"
     TServerInfo Beacon;
-    std::optional<TFormat> Format;
+    std::optional<TConfigFormat> Format;
     bool Json = false;
     bool Csv = false;
     bool Record = false;         // info, read: add the visit to the history
     std::optional<quint16> Node; // history: one node's visits
+    TProvisionRequest Provision;
 };
 
 class TClient {
@@ -64,7 +52,11 @@ public:
         const QCommandLineOption verbose(u"verbose"_s);
         const QCommandLineOption record(u"record"_s);
         const QCommandLineOption csv(u"csv"_s);
-        parser.addOptions({help, version, beacon, format, json, verbose, record, csv});
+        const QCommandLineOption log(u"log"_s, {}, u"FILE"_s);
+        const QCommandLineOption count(u"count"_s, {}, u"N"_s);
+        const QCommandLineOption probeInterval(u"probe-interval"_s, {}, u"MS"_s);
+        parser.addOptions(
+            {help, version, beacon, format, json, verbose, record, csv, log, count, probeInterval});
         if (!parser.parse(arguments.isEmpty() ? QStringList{u"zybeacon"_s} : arguments))
             return Usage(parser.errorText());
         if (parser.isSet(help)) {
@@ -79,13 +71,13 @@ public:
         TRequest request;
         const QStringList positional = parser.positionalArguments();
         if (positional.isEmpty())
-            return Usage(u"a command is needed: node, info, read, write or history"_s);
+            return Usage(u"a command is needed: node, info, read, write, provision or history"_s);
         request.Command = positional.front();
-        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s, u"history"_s};
+        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s, u"provision"_s, u"history"_s};
         if (!commands.contains(request.Command))
             return Usage(
-                u"unknown command \"%1\"; the commands are node, info, read, write and history"_s.arg(
-                    request.Command));
+                u"unknown command \"%1\"; the commands are node, info, read, write, provision and history"_s
+                    .arg(request.Command));
         if (request.Command == u"history") {
             if (positional.size() > 2)
                 return Usage(u"history takes at most one NODE, \"%1\" is one too many"_s.arg(positional[2]));
@@ -99,12 +91,16 @@ public:
             if (positional.size() != 2)
                 return Usage(u"write needs one FILE, or - for standard input"_s);
             request.InputName = positional[1];
+        } else if (request.Command == u"provision") {
+            if (positional.size() != 2)
+                return Usage(u"provision needs one PROFILE: a JSON profile or a hex backup"_s);
+            request.InputName = positional[1];
         } else if (positional.size() > 1) {
             return Usage(u"%1 takes no further argument, \"%2\" is one too many"_s.arg(request.Command,
                                                                                        positional[1]));
         }
 
-        for (const QCommandLineOption &once : {beacon, format}) {
+        for (const QCommandLineOption &once : {beacon, format, log, count, probeInterval}) {
             if (parser.values(once).size() > 1)
                 return Usage(u"--%1 may be given once"_s.arg(once.names().front()));
         }
@@ -122,9 +118,9 @@ public:
             if (request.Command != u"read" && request.Command != u"write")
                 return Usage(u"--format applies to read and write"_s);
             if (parser.value(format) == u"json")
-                request.Format = TFormat::Json;
+                request.Format = TConfigFormat::Json;
             else if (parser.value(format) == u"hex")
-                request.Format = TFormat::Hex;
+                request.Format = TConfigFormat::Hex;
             else
                 return Usage(u"--format \"%1\": expected json or hex"_s.arg(parser.value(format)));
         }
@@ -141,13 +137,18 @@ public:
             request.Csv = true;
         }
         if (parser.isSet(json)) {
-            if (request.Command == u"write")
+            if (request.Command == u"write" || request.Command == u"provision")
                 return Usage(
-                    u"--json applies to node, info and read; write takes the profile's own format"_s);
-            if (request.Format == TFormat::Hex)
+                    u"--json applies to node, info, read and history; %1 takes the profile's own format"_s
+                        .arg(request.Command));
+            if (request.Format == TConfigFormat::Hex)
                 return Usage(u"--json and --format hex contradict each other"_s);
             request.Json = true;
         }
+        if (const QString error = ReadProvisionOptions(parser, log, count, probeInterval, request);
+            !error.isEmpty())
+            return Usage(error);
+        request.Provision.Verbose = parser.isSet(verbose);
 
         std::optional<TTrafficLog> traffic;
         if (parser.isSet(verbose))
@@ -156,6 +157,44 @@ public:
     }
 
 private:
+    // --log, --count and --probe-interval; an empty text when they are right.
+    static QString ReadProvisionOptions(const QCommandLineParser &parser, const QCommandLineOption &log,
+                                        const QCommandLineOption &count,
+                                        const QCommandLineOption &probeInterval, TRequest &request) {
+        if (request.Command != u"provision") {
+            for (const QCommandLineOption &option : {log, count, probeInterval}) {
+                if (parser.isSet(option))
+                    return u"--%1 applies to provision"_s.arg(option.names().front());
+            }
+            return {};
+        }
+        const auto number = [&parser](const QCommandLineOption &option, int lowest, int highest, int &into) {
+            if (!parser.isSet(option))
+                return true;
+            const QString text = parser.value(option);
+            bool ok = false;
+            const int value = text.toInt(&ok);
+            if (!ok || value < lowest || value > highest || !text.front().isDigit())
+                return false;
+            into = value;
+            return true;
+        };
+        request.Provision.ProfileName = request.InputName;
+        request.Provision.Beacon = request.Beacon;
+        request.Provision.LogName = parser.value(log);
+        if (parser.isSet(log) && request.Provision.LogName.isEmpty())
+            return u"--log needs a FILE"_s;
+        if (!number(count, 1, 1000000, request.Provision.Count))
+            return u"--count \"%1\": expected a whole number of beacons from 1"_s.arg(parser.value(count));
+        if (!number(probeInterval, MinimumProbeIntervalMs, MaximumProbeIntervalMs,
+                    request.Provision.ProbeIntervalMs))
+            return u"--probe-interval \"%1\": expected milliseconds from %2 to %3"_s
+                .arg(parser.value(probeInterval))
+                .arg(MinimumProbeIntervalMs)
+                .arg(MaximumProbeIntervalMs);
+        return {};
+    }
+
     int Usage(const QString &message) {
         FErrors << "zybeacon: " << message << Qt::endl << "Try 'zybeacon --help'." << Qt::endl;
         return ExitUsage;
@@ -170,6 +209,8 @@ private:
             return Read(request);
         if (request.Command == u"history")
             return History(request);
+        if (request.Command == u"provision")
+            return RunProvisioning(request.Provision, FInput, FOutput, FErrors, FSettings);
         return Write(request);
     }
 
@@ -244,7 +285,7 @@ private:
             Exchange(request.Beacon, [&] { return ReadConfig(request.Beacon, config, FSettings.Runner); });
         if (result != ExitSuccess)
             return result;
-        if (request.Format == TFormat::Hex) {
+        if (request.Format == TConfigFormat::Hex) {
             FOutput << ConfigToHex(config) << Qt::endl;
         } else {
             FOutput << ConfigToProfileJson(config) << Qt::flush;
@@ -306,27 +347,9 @@ private:
             return ExitBadInput;
         };
 
-        QByteArray text;
-        if (request.InputName == u"-") {
-            text = ReadUpTo(FInput, LargestInput);
-        } else {
-            QFile file(request.InputName);
-            if (!file.open(QIODevice::ReadOnly))
-                return bad(u"cannot be read: "_s + file.errorString());
-            text = ReadUpTo(file, LargestInput);
-        }
-        if (text.size() > LargestInput)
-            return bad(u"larger than %1 bytes, too large for a profile or backup"_s.arg(LargestInput));
-        if (text.trimmed().isEmpty())
-            return bad(u"empty; expected a JSON profile or a hex backup"_s);
-
-        TFormat format = TFormat::Hex;
-        if (request.Format)
-            format = *request.Format;
-        else if (const char first = text.trimmed().front(); first == '{' || first == '[')
-            format = TFormat::Json;
-        const TConfigInput input =
-            format == TFormat::Json ? ConfigFromProfileJson(text) : ConfigFromHex(text);
+        const TConfigInput input = request.InputName == u"-"
+                                       ? ReadConfigDevice(FInput, request.Format)
+                                       : ReadConfigFile(request.InputName, request.Format);
         if (!input.Config)
             return bad(input.Error.Text());
 
@@ -375,6 +398,11 @@ Commands:
                 standard input). The input is checked completely before anything is sent.
   history [NODE]
                 List the recorded visits to beacons, newest first: all nodes, or one.
+  provision PROFILE
+                Provision a fleet: wait for a beacon to answer, back up its configuration,
+                write PROFILE unless it already holds it, read it back to check, log one
+                CSV row; then wait for the next beacon (join each beacon's Wi-Fi in turn).
+                Ctrl+C stops between beacons and prints a summary.
 
 Options:
   --beacon HOST[:PORT]  The beacon's address (default 192.168.12.1:40020).
@@ -384,6 +412,10 @@ Options:
   --csv                 history: print CSV (times in UTC) instead of text.
   --record              info, read: also read the node address and add the visit to the
                         history (kept in the program's data folder, shared with the window).
+  --log FILE            provision: the CSV log to append to (default provisioning.csv
+                        beside the backups, in ~/.local/share/zybeaconcfg on Linux).
+  --count N             provision: stop after N beacons.
+  --probe-interval MS   provision: how often to look for a beacon (default 1000).
   --verbose             Log every attempt and every frame in hex on standard error.
   -h, --help            Show this help and exit.
   -v, --version         Show the version and exit.
@@ -398,6 +430,7 @@ Exit codes:
   3  bad input: the profile or backup is unreadable or wrong (nothing was sent), or
      the history cannot be read
   4  bad command line
+provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.
 )"_s;

@@ -27,6 +27,8 @@ struct TCommandLineSettings {
     // The visit history "history" lists and "--record" adds to, and the computer's clock for the drift.
     QString HistoryPath = THistoryStore::DefaultPath();
     std::function<QDateTime()> ComputerClock = [] { return QDateTime::currentDateTimeUtc(); };
+    // Whether the output is a terminal, where "provision" keeps a status line up to date in place.
+    bool OutputIsTerminal = false;
 };
 
 // arguments[0] is the program's name; input is read by "write -". Returns a TExitCode.

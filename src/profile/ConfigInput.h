@@ -10,9 +10,9 @@
 #include <optional>
 
 struct TInputError {
-    QString Field;
+    QString Field; // empty when the failure concerns the whole input (unreadable, empty, UTF-16)
     QString Message;
-    QString Text() const { return Field + QStringLiteral(": ") + Message; }
+    QString Text() const { return Field.isEmpty() ? Message : Field + QStringLiteral(": ") + Message; }
 };
 
 struct TConfigInput {

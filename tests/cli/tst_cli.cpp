@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void badInputIsRefusedBeforeAnyConnection_data();
     void badInputIsRefusedBeforeAnyConnection();
     void unreadableFileIsBadInput();
+    void filesFromEverydayEditors_data();
+    void filesFromEverydayEditors();
     void beaconThatDoesNotAnswerRightGivesCode1_data();
     void beaconThatDoesNotAnswerRightGivesCode1();
     void refusedConnectGivesCode2AtOnce();
@@ -372,6 +375,68 @@ void TestCommandLine::unreadableFileIsBadInput() {
     QCOMPARE(run.Code, int(ExitBadInput));
     QVERIFY2(run.Errors.startsWith(u"zybeacon: %1: cannot be read"_s.arg(missing)), qPrintable(run.Errors));
     QCOMPARE(beacon.connectionCount(), 0);
+}
+
+void TestCommandLine::filesFromEverydayEditors_data() {
+    // One profile and one backup as Notepad and others save them: with or without a UTF-8 mark, with LF,
+    // CRLF or CR line endings, and as UTF-16 of either byte order. An empty error means: written.
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("error");
+
+    QByteArray hex = ConfigToHex(ExampleConfig());
+    hex.insert(86, '\n').append('\n'); // wrapped over two lines
+    const QByteArray profile = ExampleProfile + '\n';
+    const QByteArray bytes = Bytes(ExampleConfig());
+    for (const auto &[kind, text] : {std::pair{"profile", profile}, std::pair{"backup", hex}}) {
+        for (const auto &[endingName, ending] :
+             {std::pair{"LF", "\n"}, std::pair{"CRLF", "\r\n"}, std::pair{"CR", "\r"}}) {
+            const QByteArray lines = QByteArray(text).replace("\n", ending);
+            QTest::addRow("%s, %s", kind, endingName) << lines << bytes << QString();
+            QTest::addRow("%s, %s, UTF-8 mark", kind, endingName)
+                << "\xEF\xBB\xBF" + lines << bytes << QString();
+        }
+        const QString unicode = QString::fromUtf8(QByteArray(text).replace("\n", "\r\n"));
+        QByteArray little("\xFF\xFE");
+        QByteArray big("\xFE\xFF");
+        for (const QChar c : unicode) {
+            little.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            big.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        }
+        QTest::addRow("%s, UTF-16 LE", kind)
+            << little << QByteArray() << u"saved as UTF-16 (little-endian); save it as UTF-8 instead"_s;
+        QTest::addRow("%s, UTF-16 BE", kind)
+            << big << QByteArray() << u"saved as UTF-16 (big-endian); save it as UTF-8 instead"_s;
+    }
+}
+
+void TestCommandLine::filesFromEverydayEditors() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, error);
+
+    QTemporaryDir directory;
+    const QString path = directory.filePath(u"saved.txt"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+
+    FakeBeacon beacon;
+    for (const QString &input : {path, u"-"_s}) {
+        const TRun run = Run(At(beacon.port()) + QStringList{u"write"_s, input}, contents);
+        QVERIFY(beacon.waitIdle());
+        if (error.isEmpty()) {
+            QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors));
+            QCOMPARE(Bytes(beacon.config()), expected);
+            beacon.setConfig(TBeaconConfig{});
+        } else {
+            QCOMPARE(run.Code, int(ExitBadInput));
+            const QString source = input == u"-" ? u"standard input"_s : path;
+            QCOMPARE(run.Errors, u"zybeacon: %1: %2; nothing was sent\n"_s.arg(source, error));
+            QCOMPARE(beacon.connectionCount(), 0);
+        }
+    }
 }
 
 void TestCommandLine::beaconThatDoesNotAnswerRightGivesCode1_data() {
