@@ -253,10 +253,18 @@ void THistoryDialog::FillTable() {
                                                  "IDS_HISTORY_CONFIG_SAME", "IDS_HISTORY_CONFIG_CHANGED"};
         FTable->setItem(row, ColumnConfig,
                         Cell(Text(QString::fromLatin1(changeKeys[int(FComparisons[row].Change)]))));
-        const QString outcomeKey = u"IDS_HISTORY_OUTCOME_"_s + visit.Outcome;
-        const QString outcome = Text(outcomeKey);
-        FTable->setItem(row, ColumnOutcome, Cell(outcome == outcomeKey ? visit.Outcome : outcome));
+        FTable->setItem(row, ColumnOutcome, Cell(OutcomeText(visit.Outcome)));
     }
+}
+
+QString THistoryDialog::OutcomeText(const QString &outcome) const {
+    // Provisioning's failures carry their reason, in the client's words.
+    static const QString failed = u"failed: "_s;
+    if (outcome.startsWith(failed))
+        return Text(u"IDS_HISTORY_OUTCOME_failed"_s).arg(outcome.sliced(failed.size()));
+    const QString key = u"IDS_HISTORY_OUTCOME_"_s + outcome;
+    const QString text = Text(key);
+    return text == key ? outcome : text;
 }
 
 void THistoryDialog::ShowVisit(int row) {

@@ -55,6 +55,7 @@ private:
     void Restore();
     void ShowMessage(const QString &text);
     QString Text(const QString &key) const;
+    QString OutcomeText(const QString &outcome) const;
 
     const TsiLang &FLang;
     THistoryStore FStore;

@@ -3,9 +3,11 @@
 #include "BeaconEndpoint.h"
 #include "BeaconText.h"
 #include "ConfigFile.h"
+#include "HistoryRecorder.h"
 #include "InterruptStop.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
+#include "ProvisioningVisit.h"
 #include "RunnerProvisioningLink.h"
 
 #include <QDir>
@@ -36,9 +38,9 @@ QString RecordLine(const TBeaconRecord &record) {
 
 class TConsoleReport final : public TProvisioningReport {
 public:
-    TConsoleReport(TProgressLine &progress, TProvisionLog &log, QTextStream &errors,
-                   const TServerInfo &beacon)
-        : FProgress(progress), FLog(log), FErrors(errors), FBeacon(EndpointText(beacon)) {}
+    TConsoleReport(TProgressLine &progress, TProvisionLog &log, THistoryRecorder &history,
+                   QTextStream &errors, const TServerInfo &beacon)
+        : FProgress(progress), FLog(log), FHistory(history), FErrors(errors), FBeacon(EndpointText(beacon)) {}
 
     void WaitingForBeacon() override { FProgress.Announce(u"Waiting for a beacon at %1 ..."_s.arg(FBeacon)); }
 
@@ -55,6 +57,8 @@ public:
 
     bool Record(const TBeaconRecord &record) override {
         FProgress.Line(RecordLine(record));
+        // The history is the technician's memory of the beacon, not the run's record: it never stops the run.
+        FHistory.Record(VisitOfProvisioning(record));
         if (FLog.Append(record))
             return true;
         FErrors << "zybeacon: cannot write to the log " << Native(FLog.Path()) << ": " << FLog.Error()
@@ -65,6 +69,7 @@ public:
 private:
     TProgressLine &FProgress;
     TProvisionLog &FLog;
+    THistoryRecorder &FHistory;
     QTextStream &FErrors;
     QString FBeacon;
 };
@@ -117,7 +122,10 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
     TProvisioningSummary summary;
     {
         TProgressLine progress(output, settings.OutputIsTerminal && !request.Verbose);
-        TConsoleReport report(progress, log, errors, request.Beacon);
+        THistoryRecorder history(settings.HistoryPath, [&errors](const THistoryReport &problem) {
+            errors << "zybeacon: " << problem.Text << Qt::endl;
+        });
+        TConsoleReport report(progress, log, history, errors, request.Beacon);
         TRunnerProvisioningLink link(request.Beacon, settings.Runner);
         TInterruptStop stop;
         TProvisioningOptions options;

@@ -102,12 +102,15 @@ TBeaconRecord TProvisioner::ProvisionBeacon(const TNodeIdent &node) {
     try {
         FReport.Working(node.NodeAddress, TProvisioningStep::Reading);
         TBeaconInfo info{};
-        if (FLink.ReadInfo(info))
+        if (FLink.ReadInfo(info)) {
             record.Info = info;
+            record.InfoReadAt = QDateTime::currentDateTimeUtc();
+        }
         TBeaconConfig before{};
         const QDateTime readAt = QDateTime::currentDateTimeUtc();
         if (!FLink.ReadConfig(before))
             return finish(TOutcome::Failed, u"configuration not read (no valid answer); nothing written"_s);
+        record.Config = before;
         // Without a backup nothing is written: what the beacon held could not be restored.
         const TBackupResult backup = FBackups.Store(node.NodeAddress, before, readAt);
         if (!backup.Ok())
@@ -126,6 +129,7 @@ TBeaconRecord TProvisioner::ProvisionBeacon(const TNodeIdent &node) {
         TBeaconConfig readBack{};
         if (!FLink.ReadConfig(readBack))
             return finish(TOutcome::Failed, u"written, but the read-back got no valid answer"_s);
+        record.Config = readBack;
         if (!SameBytes(readBack, FProfile))
             return finish(TOutcome::Failed, ReadBackDifference(readBack, FProfile));
         return finish(TOutcome::Configured);

@@ -38,7 +38,9 @@ enum class TOutcome { Configured, AlreadyConfigured, Failed };
 struct TBeaconRecord {
     QDateTime Time; // UTC, when the beacon was done
     TNodeIdent Node{};
-    std::optional<TBeaconInfo> Info; // none when the information could not be read
+    std::optional<TBeaconInfo> Info;     // none when the information could not be read
+    QDateTime InfoReadAt;                // UTC, when Info came, for the drift of the beacon's clock
+    std::optional<TBeaconConfig> Config; // the configuration last read from the beacon (read-back or before)
     TOutcome Outcome = TOutcome::Failed;
     QString Reason;     // why it failed
     QString BackupPath; // the backup of what the beacon held before; empty when none was kept

@@ -231,6 +231,34 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
+    void outcomesOfEverySourceAreNamed() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        const QStringList outcomes{u"complete"_s,
+                                   u"info-unread"_s,
+                                   u"configured"_s,
+                                   u"already-configured"_s,
+                                   u"failed: no acknowledgement"_s,
+                                   u"something-new"_s};
+        {
+            THistoryStore store(path);
+            for (int day = 0; day < outcomes.size(); ++day) {
+                THistoryVisit visit = VisitOf(4711, {day, 700, Config(1, 1), 0, outcomes[day]});
+                QVERIFY(store.Record(visit));
+            }
+        }
+        TLanguage french(2);
+        THistoryDialog dialog(path, 4711, french.lang);
+        const auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
+        QStringList shown;
+        for (int row = table->rowCount() - 1; row >= 0; --row)
+            shown.append(Cell(*table, row, 5));
+        QCOMPARE(shown,
+                 (QStringList{u"Complète"_s, u"Informations non lues"_s,
+                              u"Configurée par le provisionnement"_s, u"Déjà configurée (provisionnement)"_s,
+                              u"Échec du provisionnement : no acknowledgement"_s, u"something-new"_s}));
+    }
+
     void aBeaconWithoutVisitsAMissingOrAnUnreadableHistory() {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);

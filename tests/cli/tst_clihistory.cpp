@@ -209,6 +209,32 @@ private slots:
         QCOMPARE(run.Errors.count(u'\n'), 1);
     }
 
+    void provisioningRecordsEachBeaconItHandles() {
+        TClientRig rig;
+        QTemporaryDir folder;
+        const QString profile = folder.filePath(u"profile.hex"_s);
+        WriteFile(profile, ConfigToHex(TClientRig::Config(0x10)));
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const TRun run = rig.Run({u"provision"_s, profile, u"--count"_s, u"1"_s, u"--log"_s,
+                                  folder.filePath(u"log.csv"_s), u"--probe-interval"_s, u"50"_s});
+        QCOMPARE(run.Code, int(ExitSuccess));
+        QCOMPARE(run.Errors, QString());
+
+        const QList<THistoryVisit> visits = rig.Visits();
+        QCOMPARE(visits.size(), 1);
+        const THistoryVisit &visit = visits[0];
+        QCOMPARE(visit.Source, u"provision"_s);
+        QCOMPARE(visit.Outcome, u"configured"_s);
+        QCOMPARE(visit.Node, quint16(4711));
+        QCOMPARE(visit.Version, u"2.4.1"_s);
+        QCOMPARE(visit.BatteryRaw, std::optional<quint16>(752));
+        // The configuration it was left with: the profile, as read back.
+        QCOMPARE(ConfigToHex(*visit.Config), ConfigToHex(TClientRig::Config(0x10)));
+        QVERIFY(QFile::exists(visit.BackupFile));
+        QVERIFY(*visit.ComputerClock >= before.toSecsSinceEpoch());
+        QVERIFY(visit.RecordedAt >= before);
+    }
+
     void historyListsTheVisitsNewestFirst() {
         TClientRig rig;
         QVERIFY(rig.Run({u"info"_s, u"--record"_s}).Code == ExitSuccess);

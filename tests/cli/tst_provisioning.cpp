@@ -282,6 +282,11 @@ void TestProvisioning::eachBeaconGetsTheOutcomeOfItsExchanges() {
     QCOMPARE(Bytes(beacon.Config) == Bytes(ProfileConfig()), holdsProfileAfter);
     QCOMPARE(record.Node.NodeAddress, quint16(501));
     QCOMPARE(record.Info.has_value(), info == TAnswer::Answers);
+    QCOMPARE(record.InfoReadAt.isValid(), info == TAnswer::Answers);
+    // What the history keeps: the configuration last read, the read-back when there was one.
+    QCOMPARE(record.Config.has_value(), info != TAnswer::ConnectionLost && firstRead == TAnswer::Answers);
+    if (record.Config && readBack == TAnswer::Answers && writes == 1)
+        QCOMPARE(Bytes(*record.Config), Bytes(beacon.Config));
     QCOMPARE(record.Time.timeSpec(), Qt::UTC);
 }
 
