@@ -1,0 +1,206 @@
+// The visit history's figures, each beside a floor: recording one visit against the exchange it follows
+// (one runner call to the simulated beacon on loopback), and the history dialog opened on a store of
+// 10,000 visits of 100 nodes against an empty dialog of the same size. Measure and floor take turns in
+// blocks, as in the other in-process benchmarks.
+
+#include "HistoryDialog.h"
+#include "HistoryStore.h"
+#include "SimulatorThread.h"
+#include "TsiLang.h"
+#include "WindowExposure.h"
+#include "ZyCommUnit.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TSimulatorThread *Beacon = nullptr;
+QString RecordingStore;   // grows while measured
+QString TenThousandStore; // 10,000 visits of 100 nodes
+const TsiLang *Lang = nullptr;
+
+constexpr int Nodes = 100;
+constexpr int VisitsPerNode = 100;
+
+THistoryVisit SampleVisit(quint16 node, int sequence) {
+    THistoryVisit visit;
+    const QDateTime at = QDateTime(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC).addDays(sequence * 7);
+    visit.RecordedAt = at;
+    visit.Node = node;
+    TBeaconInfo info{};
+    info.Clock = static_cast<std::int32_t>(at.toSecsSinceEpoch() + sequence * 11);
+    info.Version[0] = 2;
+    info.Version[1] = 4;
+    info.Version[2] = 1;
+    info.BatteryRaw = static_cast<std::uint16_t>(800 - sequence);
+    visit.SetInfo(info, at);
+    TBeaconConfig config{};
+    config.Mode = 2;
+    config.Flash = 0x10;
+    config.Slave1 = static_cast<std::uint16_t>(sequence / 10);
+    config.Schedules[0] = {1, 1, 5, 21, 30, 15, 8, 5, 45, 0x60, 0x30};
+    visit.Config = config;
+    visit.Source = VisitSource::Window;
+    visit.Outcome = VisitOutcome::Complete;
+    return visit;
+}
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+struct TTimes {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+template <class Work>
+bool Timed(Work &work, int count, TTimes &total) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    bool done = true;
+    for (int run = 0; run < count && done; ++run)
+        done = work();
+    total.Cpu += ThreadCpuSeconds() - cpuStart;
+    total.Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return done;
+}
+
+template <class Ours, class Floor>
+void Paired(benchmark::State &state, Ours ours, Floor floor, int block) {
+    TTimes oursTotal;
+    TTimes floorTotal;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const bool done = oursFirst ? Timed(ours, block, oursTotal) && Timed(floor, block, floorTotal)
+                                    : Timed(floor, block, floorTotal) && Timed(ours, block, oursTotal);
+        if (!done) {
+            state.SkipWithError("a visit, an exchange or a dialog failed");
+            return;
+        }
+        oursFirst = !oursFirst;
+    }
+    const double runs = double(state.iterations()) * block;
+    state.counters["ours_us"] = 1e6 * oursTotal.Wall / runs;
+    state.counters["floor_us"] = 1e6 * floorTotal.Wall / runs;
+    state.counters["ours_cpu_us"] = 1e6 * oursTotal.Cpu / runs;
+    state.counters["floor_cpu_us"] = 1e6 * floorTotal.Cpu / runs;
+    state.counters["ratio"] = oursTotal.Wall / floorTotal.Wall;
+}
+
+bool ReadInfoOnce() {
+    TBeaconInfo info{};
+    return ReadInfo(Beacon->Endpoint(), info);
+}
+
+// One visit into a store that stays open, as the window keeps it.
+void RecordPaired(benchmark::State &state) {
+    THistoryStore store(RecordingStore);
+    int sequence = 0;
+    Paired(
+        state,
+        [&] {
+            THistoryVisit visit = SampleVisit(quint16(sequence % Nodes), sequence);
+            ++sequence;
+            return store.Record(visit);
+        },
+        ReadInfoOnce, 16);
+}
+BENCHMARK(RecordPaired)->Name("history: record one visit vs runner ReadInfo")->UseRealTime();
+
+// Opening the store, one visit and closing it: what --record adds to one run of the client.
+void OpenRecordClosePaired(benchmark::State &state) {
+    int sequence = 0;
+    Paired(
+        state,
+        [&] {
+            THistoryStore store(RecordingStore);
+            THistoryVisit visit = SampleVisit(quint16(sequence % Nodes), sequence);
+            ++sequence;
+            return store.Record(visit);
+        },
+        ReadInfoOnce, 16);
+}
+BENCHMARK(OpenRecordClosePaired)->Name("history: open, record, close vs runner ReadInfo")->UseRealTime();
+
+// The dialog from its creation until it is shown and painted, each time on another node.
+void DialogPaired(benchmark::State &state) {
+    int node = 0;
+    int points = 0;
+    Paired(
+        state,
+        [&] {
+            THistoryDialog dialog(TenThousandStore, quint16(node++ % Nodes), *Lang);
+            dialog.show();
+            points = int(dialog.BatterySeries().count());
+            return WaitUntilExposed(dialog) && points == VisitsPerNode;
+        },
+        [] {
+            QDialog dialog;
+            dialog.resize(620, 640);
+            dialog.show();
+            return WaitUntilExposed(dialog);
+        },
+        3);
+    state.counters["points"] = points;
+}
+BENCHMARK(DialogPaired)->Name("history dialog: 10,000 visits vs empty dialog")->UseRealTime();
+
+bool FillTenThousand(const QString &path) {
+    THistoryStore store(path);
+    for (int sequence = 0; sequence < VisitsPerNode; ++sequence) {
+        for (int node = 0; node < Nodes; ++node) {
+            THistoryVisit visit = SampleVisit(quint16(node), sequence);
+            if (!store.Record(visit)) {
+                std::fprintf(stderr, "history_benchmarks: %s\n", qPrintable(store.ErrorText()));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    QApplication application(argc, argv);
+
+    TSimulatorThread beacon;
+    if (!beacon.IsListening()) {
+        std::fprintf(stderr, "history_benchmarks: the simulated beacon cannot listen: %s\n",
+                     qPrintable(beacon.ErrorText()));
+        return 1;
+    }
+    Beacon = &beacon;
+    QTemporaryDir folder;
+    RecordingStore = folder.filePath(u"recording.sqlite"_s);
+    TenThousandStore = folder.filePath(u"ten-thousand.sqlite"_s);
+    if (!FillTenThousand(TenThousandStore))
+        return 1;
+    QWidget form;
+    TsiLangDispatcher dispatcher;
+    TsiLang lang(&form);
+    lang.SetLangDispatcher(&dispatcher);
+    dispatcher.SetActiveLanguage(2);
+    Lang = &lang;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
