@@ -11,6 +11,7 @@
 #include "ZyCommUnit.h"
 
 #include <QApplication>
+#include <QLineSeries>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>

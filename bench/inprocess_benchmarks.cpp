@@ -13,6 +13,7 @@
 #include "ZyCommUnit.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,9 @@ TfrmMainOptions WindowOptions() {
     // Never the real network: a fixed address list and the simulated beacon on loopback.
     options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
     options.Endpoint = Beacon->Endpoint();
+    // Each refresh records a visit, as in the field, but not in the user's history.
+    static const QTemporaryDir history;
+    options.HistoryFile = history.filePath(u"history.sqlite"_s);
     return options;
 }
 

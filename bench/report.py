@@ -60,11 +60,11 @@ class Figure:
         self.low, self.high = low, high
 
 
-def in_process(build, repetitions, min_time, environment):
+def in_process(build, repetitions, min_time, environment, program="inprocess_benchmarks"):
     """Figures by benchmark name, in microseconds."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         finished = subprocess.run(
-            [str(build / "bench" / "inprocess_benchmarks"),
+            [str(build / "bench" / program),
              f"--benchmark_repetitions={repetitions}",
              f"--benchmark_min_time={min_time}",
              "--benchmark_enable_random_interleaving=true",
@@ -72,7 +72,7 @@ def in_process(build, repetitions, min_time, environment):
              f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
             env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if finished.returncode != 0:
-            raise SystemExit(f"report.py: inprocess_benchmarks failed:\n{finished.stderr}")
+            raise SystemExit(f"report.py: {program} failed:\n{finished.stderr}")
         results = json.load(open(out.name, encoding="utf-8"))
 
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
@@ -218,15 +218,28 @@ def rows(figures, times, memory):
         ("  peak memory: zybeacon read / Python script", Figure(memory["zybeacon read"], memory["python read"]), mib,
          None),
     ]
+    # The history's targets are times, not ratios: (limit in microseconds, its text).
+    table += [
+        ("history: record one visit / one runner call (ReadInfo)", f["history: record one visit vs runner ReadInfo"],
+         us, (1000, "< 1 ms")),
+        ("  history: open, record, close (--record) / one runner call",
+         f["history: open, record, close vs runner ReadInfo"], us, None),
+        ("history dialog shown, 10,000 visits of 100 nodes / empty dialog",
+         f["history dialog: 10,000 visits vs empty dialog"], ms, (100000, "< 100 ms")),
+    ]
     out = []
     for name, figure, unit, target in table:
         spread = f"{figure.low:.2f}-{figure.high:.2f}" if figure.low is not None else ""
         verdict = ""
-        if target is not None:
+        target_text = ""
+        if isinstance(target, tuple):
+            verdict = "met" if figure.ours < target[0] else "MISSED"
+            target_text = target[1]
+        elif target is not None:
             verdict = "met" if figure.ratio <= target else "MISSED"
+            target_text = f"<= {target}x"
         out.append((name, unit(figure.ours), unit(figure.floor) if figure.floor else "",
-                    f"{figure.ratio:.2f}x" if figure.ratio else "", spread, f"<= {target}x" if target else "",
-                    verdict))
+                    f"{figure.ratio:.2f}x" if figure.ratio else "", spread, target_text, verdict))
     return out
 
 
@@ -259,10 +272,15 @@ def main():
 
     environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     environment.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="zybench-"))
+    # The programs' data folder (history, backups) is one of this run, never the user's own.
+    data_home = tempfile.TemporaryDirectory(prefix="zybench-data-")
+    environment["XDG_DATA_HOME"] = data_home.name
     facts = machine()
     facts["load before"] = load_average()
     started = time.monotonic()
     figures = in_process(arguments.build_dir.resolve(), arguments.repetitions, arguments.min_time, environment)
+    figures.update(in_process(arguments.build_dir.resolve(), arguments.repetitions, arguments.min_time, environment,
+                              "history_benchmarks"))
     times, memory = whole_process(arguments.build_dir.resolve(), arguments.runs, environment)
     facts["load after"] = load_average()
 

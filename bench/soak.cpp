@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -133,6 +134,9 @@ int main(int argc, char *argv[]) {
     TfrmMainOptions options;
     options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
     options.Endpoint = beacon.Endpoint();
+    // Every cycle's refresh records a visit, as in the field, but not in the user's history.
+    const QTemporaryDir history;
+    options.HistoryFile = history.filePath(u"history.sqlite"_s);
     TfrmMain window(options);
     window.show();
     WaitUntilExposed(window);

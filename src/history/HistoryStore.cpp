@@ -300,6 +300,11 @@ bool THistoryStore::Open() {
             Disconnect();
             return false;
         }
+        // A file that no program has prepared yet (empty) holds no visits.
+        if (FFileVersion == 0) {
+            Disconnect();
+            FMissing = true;
+        }
         FOpen = true;
         return true;
     }

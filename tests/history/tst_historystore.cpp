@@ -225,6 +225,11 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
         WriteBytes(path, {});
+        {
+            THistoryStore look(path, THistoryAccess::ReadOnly);
+            const auto visits = look.Visits();
+            QVERIFY2(visits && visits->isEmpty(), qPrintable(look.ErrorText()));
+        }
         THistoryStore store(path);
         THistoryVisit visit = HistoryTestVisit(1, 0, Start);
         QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
