@@ -22,6 +22,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -102,6 +103,9 @@ void THistoryDialog::BuildControls() {
     FTable->setSelectionMode(QAbstractItemView::SingleSelection);
     FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FTable->verticalHeader()->hide();
+    // One line per visit: a long outcome is cut, and whole in its tooltip.
+    FTable->setWordWrap(false);
+    FTable->verticalHeader()->setDefaultSectionSize(FTable->fontMetrics().height() + 8);
     FTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FTable->horizontalHeader()->setStretchLastSection(true);
 
@@ -225,7 +229,14 @@ void THistoryDialog::FillChart() {
     // A single visit, or visits within an hour, still get a readable span of days.
     const qint64 span = std::max<qint64>(first.msecsTo(last), 24LL * 3600 * 1000);
     FTimeAxis->setRange(first.addMSecs(-span / 20), first.addMSecs(span + span / 20));
-    FVoltAxis->setRange(std::floor(lowest->y() - 0.5), std::ceil(highest->y() + 0.5));
+    // Whole volts at the ends, a tick on each (or nice steps when the span is wide).
+    const double low = std::floor(lowest->y() - 0.3);
+    const double high = std::ceil(highest->y() + 0.3);
+    FVoltAxis->setRange(low, high);
+    if (high - low <= 10)
+        FVoltAxis->setTickCount(int(high - low) + 1);
+    else
+        FVoltAxis->applyNiceNumbers();
 }
 
 void THistoryDialog::FillTable() {
@@ -253,7 +264,9 @@ void THistoryDialog::FillTable() {
                                                  "IDS_HISTORY_CONFIG_SAME", "IDS_HISTORY_CONFIG_CHANGED"};
         FTable->setItem(row, ColumnConfig,
                         Cell(Text(QString::fromLatin1(changeKeys[int(FComparisons[row].Change)]))));
-        FTable->setItem(row, ColumnOutcome, Cell(OutcomeText(visit.Outcome)));
+        auto *outcome = Cell(OutcomeText(visit.Outcome));
+        outcome->setToolTip(outcome->text());
+        FTable->setItem(row, ColumnOutcome, outcome);
     }
 }
 
