@@ -93,10 +93,10 @@ public:
         }
         request.Beacon = DefaultBeaconEndpoint();
         if (parser.isSet(beacon)) {
-            const auto endpoint = ParseBeaconEndpoint(parser.value(beacon));
+            QString why;
+            const auto endpoint = ParseBeaconEndpoint(parser.value(beacon), &why);
             if (!endpoint)
-                return Usage(u"--beacon \"%1\": expected HOST or HOST:PORT, such as 192.168.12.1:40020"_s.arg(
-                    parser.value(beacon)));
+                return Usage(u"--beacon \"%1\": %2"_s.arg(parser.value(beacon), why));
             request.Beacon = *endpoint;
         }
         if (parser.isSet(format)) {
@@ -290,7 +290,8 @@ Commands:
                 standard input). The input is checked completely before anything is sent.
 
 Options:
-  --beacon HOST[:PORT]  The beacon's address (default 192.168.12.1:40020).
+  --beacon HOST[:PORT]  The beacon's address: an IPv4 address or localhost (default
+                        192.168.12.1:40020; the port is 40020 when left out).
   --format json|hex     read: what to print (default json). write: how to read the input
                         (default: JSON when it starts with '{', hex otherwise).
   --json                node, info: print JSON instead of text.

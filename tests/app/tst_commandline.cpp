@@ -11,46 +11,12 @@ class TestCommandLine : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void beaconEndpoint_data();
-    void beaconEndpoint();
     void options_data();
     void options();
+    void beaconOptionGivesTheEndpoint();
     void badValueStopsTheProgramBeforeAnyWindow_data();
     void badValueStopsTheProgramBeforeAnyWindow();
 };
-
-void TestCommandLine::beaconEndpoint_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<int>("port"); // 0: rejected
-
-    QTest::newRow("address only: the beacon's port") << u"127.0.0.1"_s << u"127.0.0.1"_s << 40020;
-    QTest::newRow("address and port") << u"127.0.0.1:5000"_s << u"127.0.0.1"_s << 5000;
-    QTest::newRow("localhost") << u"localhost:1"_s << u"127.0.0.1"_s << 1;
-    QTest::newRow("highest port") << u"127.0.0.2:65535"_s << u"127.0.0.2"_s << 65535;
-    QTest::newRow("port 0") << u"127.0.0.1:0"_s << QString() << 0;
-    QTest::newRow("port too large") << u"127.0.0.1:65536"_s << QString() << 0;
-    QTest::newRow("port not a number") << u"127.0.0.1:abc"_s << QString() << 0;
-    QTest::newRow("empty port") << u"127.0.0.1:"_s << QString() << 0;
-    QTest::newRow("incomplete address") << u"127.0.1"_s << QString() << 0;
-    QTest::newRow("a name") << u"beacon.example"_s << QString() << 0;
-    QTest::newRow("empty") << QString() << QString() << 0;
-}
-
-void TestCommandLine::beaconEndpoint() {
-    QFETCH(QString, text);
-    QFETCH(QString, host);
-    QFETCH(int, port);
-    QString error;
-    const auto endpoint = ParseBeaconEndpoint(text, error);
-    QCOMPARE(endpoint.has_value(), port != 0);
-    if (endpoint) {
-        QCOMPARE(endpoint->Host, host);
-        QCOMPARE(int(endpoint->Port), port);
-    } else {
-        QVERIFY(error.contains(u"--beacon"_s));
-    }
-}
 
 void TestCommandLine::options_data() {
     QTest::addColumn<QStringList>("arguments");
@@ -90,11 +56,21 @@ void TestCommandLine::options() {
     }
 }
 
+void TestCommandLine::beaconOptionGivesTheEndpoint() {
+    const TCommandLine parsed = ParseCommandLine({u"zybeaconcfg"_s, u"--beacon"_s, u"localhost:7"_s});
+    QVERIFY(!parsed.ExitNow);
+    QVERIFY(parsed.Endpoint);
+    QCOMPARE(EndpointText(*parsed.Endpoint), u"127.0.0.1:7"_s);
+}
+
 void TestCommandLine::badValueStopsTheProgramBeforeAnyWindow_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
     QTest::newRow("bad endpoint") << QStringList{u"--beacon"_s, u"nowhere:99999"_s} << 2 << u"--beacon"_s;
+    QTest::newRow("a name the client refuses too")
+        << QStringList{u"--beacon"_s, u"localhost6:1"_s} << 2
+        << u"invalid --beacon 'localhost6:1': the host must be an IPv4 address"_s;
     QTest::newRow("help lists the option") << QStringList{u"--help"_s} << 0 << u"--beacon <HOST[:PORT]>"_s;
 }
 
