@@ -179,20 +179,23 @@ private:
         const float volts = RawToVoltage(info.BatteryRaw);
         if (request.Json) {
             const QJsonObject object{
-                {u"version"_s, VersionText(info)},
-                {u"clock"_s, int(info.Clock)},
-                {u"clockText"_s, ClockText(info.Clock, FSettings.Zone, u":"_s)},
-                {u"batteryRaw"_s, int(info.BatteryRaw)},
+                {u"version"_s, VersionText(info)},           {u"clock"_s, int(info.Clock)},
+                {u"clockText"_s, Clock(info.Clock, u":"_s)}, {u"batteryRaw"_s, int(info.BatteryRaw)},
                 {u"battery"_s, VoltageText(volts, u"."_s)},
             };
             FOutput << QJsonDocument(object).toJson();
         } else {
             FOutput << "Version: " << VersionText(info) << Qt::endl
-                    << "Clock: " << ClockText(info.Clock, FSettings.Zone, FSettings.TimeSeparator) << Qt::endl
+                    << "Clock: " << Clock(info.Clock, FSettings.TimeSeparator) << Qt::endl
                     << "Battery: " << VoltageText(volts, FSettings.DecimalSeparator) << Qt::endl;
         }
         FOutput.flush();
         return ExitSuccess;
+    }
+
+    QString Clock(std::int32_t clock, const QString &timeSeparator) const {
+        return FSettings.Zone ? ClockText(clock, *FSettings.Zone, timeSeparator)
+                              : LocalClockText(clock, timeSeparator);
     }
 
     int Read(const TRequest &request) {
