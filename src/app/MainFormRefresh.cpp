@@ -37,8 +37,7 @@ void TfrmMain::RefreshConnectionDetails() {
     TBeaconInfo info{};
     if (ReadInfo(FZyHostInfo, info, FRunnerSettings)) {
         LabelDeviceVersion->setText(VersionText(info));
-        SetTextToFit(*LabelDeviceTime,
-                     ClockText(info.Clock, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
+        SetTextToFit(*LabelDeviceTime, LocalClockText(info.Clock, SystemTimeSeparator()));
         LabelDeviceVBatt->setText(
             VoltageText(RawToVoltage(info.BatteryRaw), QLocale::system().decimalPoint()));
     } else {

@@ -14,10 +14,12 @@
 #include <QTextStream>
 #include <QTimeZone>
 
+#include <optional>
+
 struct TCommandLineSettings {
     TRunnerSettings Runner;
     // How "info" writes the clock and the voltage in its text output (JSON output uses ':' and '.').
-    QTimeZone Zone = QTimeZone::systemTimeZone();
+    std::optional<QTimeZone> Zone; // empty: the computer's local time, as the system converts it
     QString DecimalSeparator = QLocale::system().decimalPoint();
     QString TimeSeparator = SystemTimeSeparator();
     // Whether the output is a terminal, where "provision" keeps a status line up to date in place.
