@@ -2,35 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QHostAddress>
 
 using namespace Qt::StringLiterals;
-
-std::optional<TServerInfo> ParseBeaconEndpoint(const QString &text, QString &error) {
-    const qsizetype colon = text.lastIndexOf(u':');
-    const QString host = colon < 0 ? text : text.left(colon);
-    quint16 port = DefaultBeaconPort;
-    if (colon >= 0) {
-        bool ok = false;
-        const uint value = text.mid(colon + 1).toUInt(&ok);
-        if (!ok || value == 0 || value > 65535) {
-            error = u"invalid port in --beacon '%1': expected a number from 1 to 65535"_s.arg(text);
-            return std::nullopt;
-        }
-        port = quint16(value);
-    }
-    QHostAddress address;
-    const bool isLocalhost = host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0;
-    // Four dotted numbers only: the short forms QHostAddress also takes ("127.1") are more likely typing
-    // slips.
-    const bool dotted = host.count(u'.') == 3;
-    if (!isLocalhost &&
-        (!dotted || !address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol)) {
-        error = u"invalid host in --beacon '%1': expected an IPv4 address such as 127.0.0.1"_s.arg(text);
-        return std::nullopt;
-    }
-    return TServerInfo{isLocalhost ? u"127.0.0.1"_s : address.toString(), port};
-}
 
 TCommandLine ParseCommandLine(const QStringList &arguments) {
     QCommandLineParser parser;
@@ -74,10 +47,10 @@ TCommandLine ParseCommandLine(const QStringList &arguments) {
     if (parser.isSet(beacon) && parser.isSet(demo))
         return fail(u"--beacon and --demo cannot be used together"_s);
     if (parser.isSet(beacon)) {
-        QString error;
-        result.Endpoint = ParseBeaconEndpoint(parser.value(beacon), error);
+        QString why;
+        result.Endpoint = ParseBeaconEndpoint(parser.value(beacon), &why);
         if (!result.Endpoint)
-            return fail(error);
+            return fail(u"invalid --beacon '%1': %2"_s.arg(parser.value(beacon), why));
     }
     if (parser.isSet(lang)) {
         const QString value = parser.value(lang).toLower();

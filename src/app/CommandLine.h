@@ -2,14 +2,12 @@
 
 // The window program's command line. Without options it talks to the beacon's own access point, in French.
 
-#include "ZyCommUnit.h"
+#include "BeaconEndpoint.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-inline constexpr quint16 DefaultBeaconPort = 40020;
 
 struct TCommandLine {
     std::optional<TServerInfo> Endpoint; // --beacon HOST[:PORT]
@@ -20,8 +18,5 @@ struct TCommandLine {
     int ExitCode = 0;
     QString Output; // what to print before leaving (help, version or the error)
 };
-
-// HOST is an IPv4 address or "localhost"; PORT 1 to 65535, 40020 when left out.
-std::optional<TServerInfo> ParseBeaconEndpoint(const QString &text, QString &error);
 
 TCommandLine ParseCommandLine(const QStringList &arguments);

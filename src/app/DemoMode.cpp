@@ -2,6 +2,7 @@
 
 #include "MainForm.h"
 #include "SimulatorThread.h"
+#include "TsiLang.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,12 +52,11 @@ TServerInfo TDemoBeacon::Endpoint() const {
 }
 
 void MarkAsDemo(TfrmMain &window, int language) {
-    const bool french = language != 1;
-    window.setWindowTitle(window.windowTitle() + (french ? u" — DÉMO"_s : u" — DEMO"_s));
+    const TTranslationTable &table = window.siLang->TranslationData();
+    window.setWindowTitle(window.windowTitle() +
+                          table.Text(SECTION_ADDED_TEXTS, u"IDS_DEMO_TITLE", language));
     auto *footer = window.findChild<QWidget *>(u"Footer"_s);
-    auto *notice = new QLabel(french ? u"DÉMO : balise simulée sur cet ordinateur"_s
-                                     : u"DEMO: simulated beacon on this computer"_s,
-                              footer);
+    auto *notice = new QLabel(table.Text(SECTION_ADDED_TEXTS, u"IDS_DEMO_NOTICE", language), footer);
     notice->setObjectName(u"DemoNotice"_s);
     notice->setAlignment(Qt::AlignCenter);
     notice->setStyleSheet(u"color: #ffd54f; font-weight: bold;"_s);

@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include "BeaconEndpoint.h"
+#include "ListFit.h"
 #include "MessageBoxes.h"
 #include "RefreshIcon.h"
 #include "SchedulePage.h"
@@ -9,12 +11,6 @@
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const TServerInfo AccessPointBeacon{u"192.168.12.1"_s, 40020};
-
-} // namespace
 
 TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent)
     : QWidget(parent), FOptions(std::move(options)), FRunnerSettings(FOptions.Runner) {
@@ -65,6 +61,7 @@ void TfrmMain::SetTabOrder() {
 }
 
 void TfrmMain::ApplyLook() {
+    FitListsToTheirItems(*this);
     btnRefreshConnectionDetails->setIcon(RefreshIcon());
     HeaderLabel->setStyleSheet(u"color: white; font-weight: bold; font-size: 11pt;"_s);
     Header->setStyleSheet(u"#Header { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
@@ -101,7 +98,7 @@ void TfrmMain::FormCreate(QObject *) {
     FNetworkAvailable = false;
     FApAvailable = false;
     FValidNodeConfig = false;
-    FZyHostInfo = FOptions.Endpoint.value_or(AccessPointBeacon);
+    FZyHostInfo = FOptions.Endpoint.value_or(DefaultBeaconEndpoint());
     LoadBitmapResource(imgConnection, u"Bitmap_2"_s);
     imgConnection->repaint();
     ResetScheduleControls();
@@ -115,8 +112,10 @@ void TfrmMain::SetOperationRunning(bool Value) {
     FOperationRunning = Value;
     AniIndicator1->setEnabled(FOperationRunning);
     AniIndicator1->setVisible(FOperationRunning);
-    // Puts the change on screen before the caller blocks; pending events run here too.
+    // Pending events run here, and the change must be on screen before the caller blocks. Processing events
+    // alone does not paint it: Qt paints on a short timer of its own, which a blocked thread never reaches.
     QCoreApplication::processEvents();
+    Header->repaint();
 }
 
 void TfrmMain::SetBeaconEndpoint(const TServerInfo &endpoint) {

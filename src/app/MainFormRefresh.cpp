@@ -48,8 +48,7 @@ void TfrmMain::RefreshConnectionDetails() {
         infoReadAt = ComputerClock();
         infoRead = info;
         LabelDeviceVersion->setText(VersionText(info));
-        SetTextToFit(*LabelDeviceTime,
-                     ClockText(info.Clock, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
+        SetTextToFit(*LabelDeviceTime, LocalClockText(info.Clock, SystemTimeSeparator()));
         ShowClockDrift(*LabelDeviceTime, ClockDriftOf(info.Clock, infoReadAt), *siLang);
         LabelDeviceVBatt->setText(
             VoltageText(RawToVoltage(info.BatteryRaw), QLocale::system().decimalPoint()));

@@ -30,4 +30,6 @@ TTabControl::TTabControl(QWidget *parent) : QTabWidget(parent) {
     bar->setElideMode(Qt::ElideNone);
     bar->setDrawBase(true);
     setTabBar(bar);
+    // No frame around the pages: each page is the whole area below the captions, 405 x 191.
+    setDocumentMode(true);
 }

@@ -108,10 +108,10 @@ public:
         if (parser.isSet(beacon) && request.Command == u"history")
             return Usage(u"--beacon does not apply to history, which reads this computer's records"_s);
         if (parser.isSet(beacon)) {
-            const auto endpoint = ParseBeaconEndpoint(parser.value(beacon));
+            QString why;
+            const auto endpoint = ParseBeaconEndpoint(parser.value(beacon), &why);
             if (!endpoint)
-                return Usage(u"--beacon \"%1\": expected HOST or HOST:PORT, such as 192.168.12.1:40020"_s.arg(
-                    parser.value(beacon)));
+                return Usage(u"--beacon \"%1\": %2"_s.arg(parser.value(beacon), why));
             request.Beacon = *endpoint;
         }
         if (parser.isSet(format)) {
@@ -255,18 +255,15 @@ private:
         const float volts = RawToVoltage(info.BatteryRaw);
         if (request.Json) {
             const QJsonObject object{
-                {u"version"_s, VersionText(info)},
-                {u"clock"_s, int(info.Clock)},
-                {u"clockText"_s, ClockText(info.Clock, FSettings.Zone, u":"_s)},
-                {u"batteryRaw"_s, int(info.BatteryRaw)},
-                {u"battery"_s, VoltageText(volts, u"."_s)},
-                {u"clockDrift"_s, drift.Seconds},
+                {u"version"_s, VersionText(info)},           {u"clock"_s, int(info.Clock)},
+                {u"clockText"_s, Clock(info.Clock, u":"_s)}, {u"batteryRaw"_s, int(info.BatteryRaw)},
+                {u"battery"_s, VoltageText(volts, u"."_s)},  {u"clockDrift"_s, drift.Seconds},
                 {u"clockDriftFlagged"_s, drift.Flagged()},
             };
             FOutput << QJsonDocument(object).toJson();
         } else {
             FOutput << "Version: " << VersionText(info) << Qt::endl
-                    << "Clock: " << ClockText(info.Clock, FSettings.Zone, FSettings.TimeSeparator) << Qt::endl
+                    << "Clock: " << Clock(info.Clock, FSettings.TimeSeparator) << Qt::endl
                     << "Battery: " << VoltageText(volts, FSettings.DecimalSeparator) << Qt::endl
                     << ClockDriftLine(drift) << Qt::endl;
         }
@@ -277,6 +274,11 @@ private:
             RecordVisit(request, visit, VisitSource::Info);
         }
         return ExitSuccess;
+    }
+
+    QString Clock(std::int32_t clock, const QString &timeSeparator) const {
+        return FSettings.Zone ? ClockText(clock, *FSettings.Zone, timeSeparator)
+                              : LocalClockText(clock, timeSeparator);
     }
 
     int Read(const TRequest &request) {
@@ -405,7 +407,8 @@ Commands:
                 Ctrl+C stops between beacons and prints a summary.
 
 Options:
-  --beacon HOST[:PORT]  The beacon's address (default 192.168.12.1:40020).
+  --beacon HOST[:PORT]  The beacon's address: an IPv4 address or localhost (default
+                        192.168.12.1:40020; the port is 40020 when left out).
   --format json|hex     read: what to print (default json). write: how to read the input
                         (default: JSON when it starts with '{', hex otherwise).
   --json                node, info, history: print JSON instead of text.

@@ -17,11 +17,12 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <optional>
 
 struct TCommandLineSettings {
     TRunnerSettings Runner;
     // How "info" writes the clock and the voltage in its text output (JSON output uses ':' and '.').
-    QTimeZone Zone = QTimeZone::systemTimeZone();
+    std::optional<QTimeZone> Zone; // empty: the computer's local time, as the system converts it
     QString DecimalSeparator = QLocale::system().decimalPoint();
     QString TimeSeparator = SystemTimeSeparator();
     // The visit history "history" lists and "--record" adds to, and the computer's clock for the drift.

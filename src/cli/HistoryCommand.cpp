@@ -114,9 +114,10 @@ void WriteText(const QList<THistoryVisit> &visits, const QList<TVisitComparison>
         QString driftText = drift ? DriftWords(*drift) : QString();
         if (drift && drift->Flagged())
             driftText += u" (!)"_s;
+        const QDateTime when =
+            request.Zone ? visit.RecordedAt.toTimeZone(*request.Zone) : visit.RecordedAt.toLocalTime();
         rows.append(
-            {visit.RecordedAt.toTimeZone(request.Zone).toString(u"yyyy-MM-dd HH:mm:ss"_s),
-             NodeAddressText(visit.Node), orDash(visit.Version),
+            {when.toString(u"yyyy-MM-dd HH:mm:ss"_s), NodeAddressText(visit.Node), orDash(visit.Version),
              visit.BatteryVolts ? VoltageText(float(*visit.BatteryVolts), request.DecimalSeparator) : u"-"_s,
              orDash(driftText), orDash(ConfigChangeName(comparisons[index].Change)), visit.Source,
              visit.Outcome});

@@ -18,8 +18,8 @@ struct THistoryListRequest {
     QString Path;
     std::optional<quint16> Node; // all nodes when empty
     THistoryListFormat Format = THistoryListFormat::Text;
-    QTimeZone Zone;           // of the times in the text output; JSON and CSV give UTC
-    QString DecimalSeparator; // of the voltages in the text output
+    std::optional<QTimeZone> Zone; // of the times in the text output (empty: local time); JSON and CSV: UTC
+    QString DecimalSeparator;      // of the voltages in the text output
 };
 
 // Lists the visits, newest first. Returns a TExitCode: bad input when the file cannot be read as a

@@ -35,8 +35,9 @@ QString VersionText(const TBeaconInfo &info) {
     return QStringLiteral("%1.%2.%3").arg(info.Version[0]).arg(info.Version[1]).arg(info.Version[2]);
 }
 
-QString ClockText(std::int32_t clock, const QTimeZone &zone, const QString &timeSeparator) {
-    const QDateTime moment = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(clock), zone);
+namespace {
+
+QString ClockTextOf(const QDateTime &moment, const QString &timeSeparator) {
     const QDate date = moment.date();
     const QTime time = moment.time();
     const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
@@ -46,18 +47,35 @@ QString ClockText(std::int32_t clock, const QTimeZone &zone, const QString &time
            two(time.hour()) + timeSeparator + two(time.minute()) + timeSeparator + two(time.second());
 }
 
-QString SystemTimeSeparator() {
-    // Qt has no direct query; the short time format holds it right after the hours ("h:mm", "HH.mm").
-    const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+} // namespace
+
+QString LocalClockText(std::int32_t clock, const QString &timeSeparator) {
+    // Qt::LocalTime goes through the C library's own conversion, as every other program does.
+    // QTimeZone::systemTimeZone() is no substitute: it does not understand a POSIX TZ string ("UTC-3"),
+    // and for a zone name it does not know it is invalid, where the system falls back to UTC.
+    return ClockTextOf(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(clock), Qt::LocalTime),
+                       timeSeparator);
+}
+
+QString ClockText(std::int32_t clock, const QTimeZone &zone, const QString &timeSeparator) {
+    return ClockTextOf(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(clock), zone), timeSeparator);
+}
+
+QString TimeSeparatorOf(const QLocale &locale) {
+    // Qt has no direct query; the short time format holds it right after the hours.
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
     const qsizetype hours = format.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
     if (hours < 0)
         return QStringLiteral(":");
     qsizetype start = hours;
     while (start < format.size() && format[start].toLower() == QLatin1Char('h'))
         ++start;
-    qsizetype end = start;
-    while (end < format.size() && !format[end].isLetter())
-        ++end;
-    const QString separator = format.mid(start, end - start).remove(QLatin1Char('\''));
-    return separator.isEmpty() ? QStringLiteral(":") : separator;
+    if (start + 1 < format.size() && format[start].isPunct() && format[start] != QLatin1Char('\'') &&
+        format[start + 1].isLetter())
+        return QString(format[start]);
+    return QStringLiteral(":");
+}
+
+QString SystemTimeSeparator() {
+    return TimeSeparatorOf(QLocale::system());
 }

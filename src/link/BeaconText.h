@@ -5,6 +5,7 @@
 
 #include "ZyStruct.h"
 
+#include <QLocale>
 #include <QString>
 #include <QTimeZone>
 
@@ -20,9 +21,17 @@ QString NodeAddressText(std::uint16_t nodeAddress);
 // The three version bytes in decimal, joined by ".".
 QString VersionText(const TBeaconInfo &info);
 
-// "YYYY-MM-DD HH:NN:SS" of the signed seconds since 1970 UTC, in the given zone, with the given time
+// "YYYY-MM-DD HH:NN:SS" of the signed seconds since 1970 UTC in the computer's local time, by the same
+// rules as the rest of the system (the C library's: TZ, or the system's zone), with the given time
 // separator in place of each colon.
+QString LocalClockText(std::int32_t clock, const QString &timeSeparator);
+
+// The same in a given zone.
 QString ClockText(std::int32_t clock, const QTimeZone &zone, const QString &timeSeparator);
 
-// The time separator of the computer's regional settings (":" when it cannot be told).
+// The time separator of a locale: the single punctuation mark that follows the hours in its short time
+// format ("h:mm", "HH.mm"); ":" when there is no such mark ("HH 'h' mm").
+QString TimeSeparatorOf(const QLocale &locale);
+
+// The time separator of the computer's regional settings.
 QString SystemTimeSeparator();

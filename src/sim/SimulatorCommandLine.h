@@ -2,6 +2,7 @@
 
 // The command line of zybeacon-sim, read into options without touching files or sockets.
 
+#include "BeaconEndpoint.h"
 #include "SimulatorThread.h"
 
 #include <QString>
@@ -10,7 +11,7 @@
 #include <optional>
 
 // The simulated beacon's port unless told otherwise: the one the real beacon uses.
-inline constexpr quint16 DefaultSimulatorPort = 40020;
+inline constexpr quint16 DefaultSimulatorPort = DefaultBeaconPort;
 
 // Between two beacons of a fleet the simulator is gone this long unless told otherwise: long enough for
 // "zybeacon provision" (probing once a second) to see that the beacon has gone.

@@ -12,10 +12,9 @@ class TestCommandLine : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void beaconEndpoint_data();
-    void beaconEndpoint();
     void options_data();
     void options();
+    void beaconOptionGivesTheEndpoint();
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
     void startWithoutADisplaySaysWhatIsNeeded();
@@ -34,39 +33,6 @@ QProcessEnvironment WithoutDisplay() {
 }
 
 } // namespace
-
-void TestCommandLine::beaconEndpoint_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<int>("port"); // 0: rejected
-
-    QTest::newRow("address only: the beacon's port") << u"127.0.0.1"_s << u"127.0.0.1"_s << 40020;
-    QTest::newRow("address and port") << u"127.0.0.1:5000"_s << u"127.0.0.1"_s << 5000;
-    QTest::newRow("localhost") << u"localhost:1"_s << u"127.0.0.1"_s << 1;
-    QTest::newRow("highest port") << u"127.0.0.2:65535"_s << u"127.0.0.2"_s << 65535;
-    QTest::newRow("port 0") << u"127.0.0.1:0"_s << QString() << 0;
-    QTest::newRow("port too large") << u"127.0.0.1:65536"_s << QString() << 0;
-    QTest::newRow("port not a number") << u"127.0.0.1:abc"_s << QString() << 0;
-    QTest::newRow("empty port") << u"127.0.0.1:"_s << QString() << 0;
-    QTest::newRow("incomplete address") << u"127.0.1"_s << QString() << 0;
-    QTest::newRow("a name") << u"beacon.example"_s << QString() << 0;
-    QTest::newRow("empty") << QString() << QString() << 0;
-}
-
-void TestCommandLine::beaconEndpoint() {
-    QFETCH(QString, text);
-    QFETCH(QString, host);
-    QFETCH(int, port);
-    QString error;
-    const auto endpoint = ParseBeaconEndpoint(text, error);
-    QCOMPARE(endpoint.has_value(), port != 0);
-    if (endpoint) {
-        QCOMPARE(endpoint->Host, host);
-        QCOMPARE(int(endpoint->Port), port);
-    } else {
-        QVERIFY(error.contains(u"--beacon"_s));
-    }
-}
 
 void TestCommandLine::options_data() {
     QTest::addColumn<QStringList>("arguments");
@@ -106,6 +72,13 @@ void TestCommandLine::options() {
     }
 }
 
+void TestCommandLine::beaconOptionGivesTheEndpoint() {
+    const TCommandLine parsed = ParseCommandLine({u"zybeaconcfg"_s, u"--beacon"_s, u"localhost:7"_s});
+    QVERIFY(!parsed.ExitNow);
+    QVERIFY(parsed.Endpoint);
+    QCOMPARE(EndpointText(*parsed.Endpoint), u"127.0.0.1:7"_s);
+}
+
 void TestCommandLine::answersWithoutADisplay_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -117,7 +90,7 @@ void TestCommandLine::answersWithoutADisplay_data() {
                              << u"zybeaconcfg %1"_s.arg(QStringLiteral(ZY_VERSION));
     QTest::newRow("unknown language") << QStringList{u"--lang"_s, u"de"_s} << 2 << u"invalid --lang 'de'"_s;
     QTest::newRow("short address") << QStringList{u"--beacon"_s, u"1.2.3"_s} << 2
-                                   << u"invalid host in --beacon"_s;
+                                   << u"invalid --beacon '1.2.3'"_s;
     QTest::newRow("bad endpoint") << QStringList{u"--beacon"_s, u"nowhere:99999"_s} << 2 << u"--beacon"_s;
     QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 2 << u"Unknown option 'bogus'"_s;
     QTest::newRow("value missing") << QStringList{u"--beacon"_s} << 2 << u"Missing value after '--beacon'"_s;
@@ -131,6 +104,9 @@ void TestCommandLine::answersWithoutADisplay_data() {
         << QStringList{u"--style"_s, u"fusion"_s, u"-platform"_s, u"offscreen"_s, u"--version"_s} << 0
         << u"zybeaconcfg "_s;
     QTest::newRow("an error, then help") << QStringList{u"--bogus"_s, u"--help"_s} << 2 << u"Try --help."_s;
+    QTest::newRow("a name the client refuses too")
+        << QStringList{u"--beacon"_s, u"localhost6:1"_s} << 2
+        << u"invalid --beacon 'localhost6:1': the host must be an IPv4 address"_s;
 }
 
 void TestCommandLine::answersWithoutADisplay() {

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void controlsToConfig();
     void configToControls_data();
     void configToControls();
+    void weekdayBitsBothWays_data();
+    void weekdayBitsBothWays();
     void dayBroughtIntoItsMonthIsWrittenBackSo();
     void impossibleTimeStopsMidwayWithTheError();
     void canonicalRecordsSurviveShowAndApply();
@@ -209,6 +211,44 @@ void TestConfig::configToControls() {
     else if (const auto *number = qobject_cast<const QSpinBox *>(target))
         actual = number->value();
     QCOMPARE(actual, shown);
+}
+
+void TestConfig::weekdayBitsBothWays_data() {
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QStringList>("days");
+    // Masks that read differently from the other end of the week, so a reversed bit order shows.
+    QTest::newRow("Sunday only") << 0x01 << QStringList{u"cbSunday"_s};
+    QTest::newRow("Monday and Tuesday") << 0x06 << QStringList{u"cbMonday"_s, u"cbTuesday"_s};
+    QTest::newRow("Wednesday only") << 0x08 << QStringList{u"cbWednesday"_s};
+    QTest::newRow("Friday and Saturday") << 0x60 << QStringList{u"cbFriday"_s, u"cbSaturday"_s};
+    QTest::newRow("Saturday only") << 0x40 << QStringList{u"cbSaturday"_s};
+}
+
+void TestConfig::weekdayBitsBothWays() {
+    QFETCH(int, mask);
+    QFETCH(QStringList, days);
+
+    // Controls to record.
+    Select(*FWindow, u"cbMode"_s, 2);
+    Check(*FWindow, Slot("cbEnabled", 4), true);
+    for (const char *day : Days)
+        Check(*FWindow, Slot(day, 4), days.contains(QString::fromLatin1(day)));
+    TBeaconConfig written;
+    QVERIFY(FWindow->ControlsToConfig(written));
+    QCOMPARE(written.Schedules[3].DaysOfWeek, quint8(mask));
+
+    // Record to controls, on a fresh window.
+    FWindow = MakeWindow();
+    TBeaconConfig config{};
+    config.Mode = 2;
+    config.Flash = 3;
+    config.Schedules[3] = ResetSlot();
+    config.Schedules[3].DaysOfWeek = quint8(mask);
+    FWindow->ConfigToControls(config);
+    for (const char *day : Days)
+        QVERIFY2(Find<QCheckBox>(*FWindow, Slot(day, 4))->isChecked() ==
+                     days.contains(QString::fromLatin1(day)),
+                 day);
 }
 
 void TestConfig::dayBroughtIntoItsMonthIsWrittenBackSo() {

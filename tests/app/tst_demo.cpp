@@ -1,6 +1,8 @@
 // Demo mode: the simulated beacon inside the program, and the window marked as a demo.
 
 #include "DemoMode.h"
+#include "TranslationTable.h"
+#include "TsiLang.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
@@ -15,6 +17,7 @@ private Q_SLOTS:
     void refreshShowsTheSimulatedBeacon();
     void demoIsMarkedInTheWindowsLanguage_data();
     void demoIsMarkedInTheWindowsLanguage();
+    void demoTextsAreTakenFromTheWindowsTable();
 };
 
 void TestDemo::refreshShowsTheSimulatedBeacon() {
@@ -54,6 +57,23 @@ void TestDemo::demoIsMarkedInTheWindowsLanguage() {
     const auto *label = Find<QLabel>(*window, u"DemoNotice"_s);
     QCOMPARE(label->text(), notice);
     QCOMPARE(label->parentWidget()->objectName(), u"Footer"_s);
+    // Both texts come from the translation table.
+    const TTranslationTable &table = TTranslationTable::Builtin();
+    QCOMPARE(title, table.Text(SECTION_CAPTIONS, u"TfrmMain", language) +
+                        table.Text(SECTION_ADDED_TEXTS, u"IDS_DEMO_TITLE", language));
+    QCOMPARE(notice, table.Text(SECTION_ADDED_TEXTS, u"IDS_DEMO_NOTICE", language));
+}
+
+void TestDemo::demoTextsAreTakenFromTheWindowsTable() {
+    const auto window = MakeWindow({.language = 1});
+    const TTranslationTable other =
+        TTranslationTable::Parse(u"[stAddedTexts_Unicode]\n"
+                                 "IDS_DEMO_TITLE\t (other title)\t (autre titre)\n"
+                                 "IDS_DEMO_NOTICE\tother notice\tautre avis\n"_s);
+    window->siLang = new TsiLang(window.get(), other, window.get());
+    MarkAsDemo(*window, 2);
+    QCOMPARE(window->windowTitle(), u"Corvane Services - Beacon (autre titre)"_s);
+    QCOMPARE(Find<QLabel>(*window, u"DemoNotice"_s)->text(), u"autre avis"_s);
 }
 
 QTEST_MAIN(TestDemo)

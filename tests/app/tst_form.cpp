@@ -2,16 +2,21 @@
 // what the operator sees once the window has started.
 
 #include "AniIndicator.h"
+#include "CommaText.h"
+#include "TranslationTable.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +59,11 @@ private Q_SLOTS:
     void startUpState();
     void englishOnRequest();
     void busyIndicatorTwiceOnThenOnceOff();
+    void busyIndicatorIsOnScreenBeforeTheWindowBlocks();
+    void everyTableRowNamesAControlThatShowsItsTextAfterStartUp_data();
+    void everyTableRowNamesAControlThatShowsItsTextAfterStartUp();
+    void everyTextShownComesFromTheTable_data();
+    void everyTextShownComesFromTheTable();
 };
 
 void TestForm::composedNamesResolveToTheirClassOnTheirPage_data() {
@@ -264,6 +274,151 @@ void TestForm::busyIndicatorTwiceOnThenOnceOff() {
     QVERIFY(busy->isHidden());
     QVERIFY(!busy->IsAnimating());
     QVERIFY(!window->OperationRunning());
+}
+
+void TestForm::busyIndicatorIsOnScreenBeforeTheWindowBlocks() {
+    const auto window = MakeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *busy = Find<TAniIndicator>(*window, u"AniIndicator1"_s);
+    // Count the indicator's paints, and post an event as the operator's click would be.
+    struct TPaintCounter : QObject {
+        int Paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint)
+                ++Paints;
+            return false;
+        }
+    } counter;
+    busy->installEventFilter(&counter);
+    bool pendingEventRan = false;
+    QTimer::singleShot(0, window.get(), [&pendingEventRan] { pendingEventRan = true; });
+
+    // Nothing between this call and the blocking work that follows it processes events.
+    window->SetOperationRunning(true);
+    QVERIFY(counter.Paints > 0);
+    QVERIFY(pendingEventRan);
+    window->SetOperationRunning(false);
+}
+
+void TestForm::everyTableRowNamesAControlThatShowsItsTextAfterStartUp_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    const TTranslationTable &table = TTranslationTable::Builtin();
+    for (const QStringView name :
+         {SECTION_CAPTIONS, SECTION_MULTI_LINES, SECTION_OTHER_STRINGS, SECTION_ADDED_TEXTS}) {
+        for (const TTranslationRow &row : table.Section(name)->Rows) {
+            if (name == SECTION_ADDED_TEXTS && !row.Key.contains(u'.'))
+                continue; // a message key, not a control's property
+            QTest::newRow(qPrintable(row.Key)) << name.toString() << row.Key;
+        }
+    }
+}
+
+void TestForm::everyTableRowNamesAControlThatShowsItsTextAfterStartUp() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    const TTranslationTable &table = TTranslationTable::Builtin();
+    const TTranslationRow *row = table.Section(section)->Row(key);
+    // A row without French text leaves the form's own, the English one.
+    const QString shown = row->Text(2).isEmpty() ? row->Text(1) : row->Text(2);
+
+    const auto window = MakeWindow({.endpoint = std::nullopt});
+    if (section == SECTION_CAPTIONS) {
+        QCOMPARE(key, u"TfrmMain"_s);
+        QCOMPARE(window->windowTitle(), shown);
+        return;
+    }
+    const QString name = key.section(u'.', 0, 0);
+    const QString property = key.section(u'.', 1);
+    QObject *control = name == u"TfrmMain"_s ? window.get() : window->findChild<QObject *>(name);
+    QVERIFY2(control, qPrintable(u"no control "_s + name));
+    QCOMPARE(window->findChildren<QObject *>(name).size(), name == u"TfrmMain"_s ? 0 : 1);
+
+    if (property == u"StyleLookup"_s)
+        return; // a look of the original's style; the look here is the window's own
+    if (property == u"GroupName"_s) {
+        const auto *radio = qobject_cast<QRadioButton *>(control);
+        QVERIFY(radio && radio->autoExclusive());
+        QCOMPARE(radio->parentWidget()->objectName(), u"Panel1"_s); // the group is their panel
+        return;
+    }
+    if (property == u"Items"_s) {
+        QCOMPARE(Items(*qobject_cast<QComboBox *>(control)), ItemsFromCommaText(shown));
+        return;
+    }
+    if (property == u"Format"_s) {
+        QString format = shown;
+        QCOMPARE(qobject_cast<QTimeEdit *>(control)->displayFormat(), format.replace(u"nn"_s, u"mm"_s));
+        return;
+    }
+    if (property == u"Hint"_s) {
+        QCOMPARE(qobject_cast<QWidget *>(control)->toolTip(), shown);
+        return;
+    }
+    QCOMPARE(property, u"Text"_s);
+    if (name == u"rbConnectionAP"_s) {
+        // Rewritten by the detection at start-up (no address of the beacon's network here).
+        QCOMPARE(TextOf(*window, name), table.Text(SECTION_STRINGS, u"IDS_NO_ACCESS_POINT", 2));
+        return;
+    }
+    if (auto *number = qobject_cast<QAbstractSpinBox *>(control)) {
+        QCOMPARE(number->text(), shown); // the value after the start-up reset
+        return;
+    }
+    if (auto *page = qobject_cast<QWidget *>(control); page && name.startsWith(u"TabSchedule"_s)) {
+        const auto *tabs = Find<QTabWidget>(*window, u"TabControl1"_s);
+        QCOMPARE(tabs->tabText(tabs->indexOf(page)), shown);
+        return;
+    }
+    QCOMPARE(TextOf(*window, name), shown);
+}
+
+void TestForm::everyTextShownComesFromTheTable_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("French") << 2;
+    QTest::newRow("English") << 1;
+}
+
+void TestForm::everyTextShownComesFromTheTable() {
+    QFETCH(int, language);
+    const auto window = MakeWindow({.endpoint = std::nullopt, .language = language});
+    // Every text of the table in this language; a control without one keeps the form's, the English.
+    QStringList known;
+    for (const TTranslationSection &section : TTranslationTable::Builtin().Sections()) {
+        for (const TTranslationRow &row : section.Rows) {
+            const QString text = row.Text(language).isEmpty() ? row.Text(1) : row.Text(language);
+            if (section.Name == SECTION_MULTI_LINES)
+                known += ItemsFromCommaText(text);
+            else
+                known.append(text);
+        }
+    }
+    const auto isKnown = [&known](const QString &text) { return text.isEmpty() || known.contains(text); };
+
+    QStringList unknown;
+    const auto note = [&](const QObject *where, const QString &text) {
+        if (!isKnown(text))
+            unknown.append(where->objectName() + u": "_s + text);
+    };
+    note(window.get(), window->windowTitle());
+    const auto widgets = window->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        note(widget, widget->toolTip());
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            note(widget, label->text());
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            note(widget, button->text());
+        else if (const auto *group = qobject_cast<const QGroupBox *>(widget))
+            note(widget, group->title());
+        else if (const auto *list = qobject_cast<const QComboBox *>(widget))
+            for (const QString &item : Items(*list))
+                note(widget, item);
+        else if (const auto *tabs = qobject_cast<const QTabWidget *>(widget))
+            for (int index = 0; index < tabs->count(); ++index)
+                note(widget, tabs->tabText(index));
+    }
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(u"; "_s)));
 }
 
 QTEST_MAIN(TestForm)

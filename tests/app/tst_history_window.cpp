@@ -145,8 +145,7 @@ private slots:
         const QColor usual = rig.Clock()->palette().color(QPalette::WindowText);
         rig.window->RefreshConnectionDetails();
 
-        QCOMPARE(rig.Clock()->text(),
-                 ClockText(Info(offset).Clock, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
+        QCOMPARE(rig.Clock()->text(), LocalClockText(Info(offset).Clock, SystemTimeSeparator()));
         QCOMPARE(rig.Clock()->toolTip(), tooltip);
         const QColor shown = rig.Clock()->palette().color(QPalette::WindowText);
         QCOMPARE(shown, tooltip.isEmpty() ? usual : DriftColour(*rig.window));

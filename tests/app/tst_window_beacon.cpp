@@ -1,20 +1,21 @@
 // The window talking to a fake beacon on loopback: the refresh, Apply, and the error box of a failed
-// connect. Message boxes are answered by a capture, never by waiting.
+// connect. Message boxes are answered by a capture, never by waiting. The whole program runs three hours
+// east of Greenwich with Finnish regional settings (see main), so the clock and the voltage are checked
+// against fixed texts that neither UTC nor ":" and "." would give.
 
 #include "AniIndicator.h"
-#include "BeaconText.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolButton>
 
 #include <cstring>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -73,12 +74,16 @@ class TestWindowBeacon : public QObject {
 private Q_SLOTS:
     void refreshShowsEverythingTheBeaconHolds();
     void failedInformationReadShowsNotAvailable();
+    void failedConfigurationReadLeavesTheEditorAndShowsTheDetails();
     void failedNodeReadChangesNothing();
     void refusedConnectShowsTheErrorAndStopsTheBusyIndicator();
     void unansweredConnectShowsConnectTimedOut();
     void applyWritesTheExactFrameAndTellsTheOutcome_data();
     void applyWritesTheExactFrameAndTellsTheOutcome();
+    void applyRefusesScheduledWithoutASlotAndConnectsNowhere_data();
     void applyRefusesScheduledWithoutASlotAndConnectsNowhere();
+    void applyShowsItsMessageWhileStillBusy_data();
+    void applyShowsItsMessageWhileStillBusy();
     void applyWithRefusedConnectShowsOnlyTheError();
 };
 
@@ -96,12 +101,12 @@ void TestWindowBeacon::refreshShowsEverythingTheBeaconHolds() {
     QCOMPARE(rig.boxes.errors, QStringList{});
     QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00042"_s);
     QCOMPARE(Text(*rig.window, "LabelDeviceVersion"), u"2.15.255"_s);
-    QCOMPARE(Text(*rig.window, "LabelDeviceTime"),
-             ClockText(1700000000, QTimeZone::systemTimeZone(), SystemTimeSeparator()));
+    // 2023-11-14 22:13:20 UTC, three hours east, with the Finnish time separator.
+    QCOMPARE(Text(*rig.window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
     const auto *clock = Find<QLabel>(*rig.window, u"LabelDeviceTime"_s);
     QCOMPARE(clock->width(), 113);
     QVERIFY(QFontMetricsF(clock->font()).horizontalAdvance(clock->text()) <= clock->contentsRect().width());
-    QCOMPARE(Text(*rig.window, "LabelDeviceVBatt"), u"12"_s + QLocale::system().decimalPoint() + u"2 V"_s);
+    QCOMPARE(Text(*rig.window, "LabelDeviceVBatt"), u"12,2 V"_s);
     QVERIFY(rig.window->ValidNodeConfig());
     TBeaconConfig shown;
     QVERIFY(rig.window->ControlsToConfig(shown));
@@ -122,6 +127,32 @@ void TestWindowBeacon::failedInformationReadShowsNotAvailable() {
         QCOMPARE(Text(*rig.window, label), u"N/D"_s);
     QCOMPARE(Find<QComboBox>(*rig.window, u"cbMode"_s)->currentIndex(), 2); // the configuration was shown
     QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+}
+
+void TestWindowBeacon::failedConfigurationReadLeavesTheEditorAndShowsTheDetails() {
+    BeaconRig rig;
+    const FakeBehaviour badConfiguration = FakeBehaviour::Corrupt(88, 0x00);
+    rig.beacon.setScript({FakeBehaviour::Normal(), badConfiguration, badConfiguration, badConfiguration});
+    Find<QSpinBox>(*rig.window, u"editSlave2"_s)->setValue(77);
+    Find<QComboBox>(*rig.window, u"cbFlashMode0"_s)->setCurrentIndex(3);
+    TBeaconConfig before;
+    QVERIFY(rig.window->ControlsToConfig(before));
+
+    rig.window->RefreshConnectionDetails();
+
+    TBeaconConfig after;
+    QVERIFY(rig.window->ControlsToConfig(after));
+    QCOMPARE(Bytes(after).toHex(' '), Bytes(before).toHex(' '));
+    QCOMPARE(Find<QComboBox>(*rig.window, u"cbMode"_s)->currentIndex(), 1);
+    QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00042"_s);
+    QCOMPARE(Text(*rig.window, "LabelDeviceVersion"), u"2.15.255"_s);
+    QCOMPARE(Text(*rig.window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
+    QCOMPARE(Text(*rig.window, "LabelDeviceVBatt"), u"12,2 V"_s);
+    QVERIFY(rig.window->ValidNodeConfig());
+    QVERIFY(!rig.window->OperationRunning());
+    QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+    QVERIFY(rig.beacon.waitIdle());
+    QCOMPARE(rig.beacon.connectionCount(), 5); // node, three attempts at the configuration, information
 }
 
 void TestWindowBeacon::failedNodeReadChangesNothing() {
@@ -191,14 +222,53 @@ void TestWindowBeacon::applyWritesTheExactFrameAndTellsTheOutcome() {
     QCOMPARE(frame.toHex(' '), expected.toHex(' '));
 }
 
-void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere() {
-    BeaconRig rig;
-    Find<QComboBox>(*rig.window, u"cbMode"_s)->setCurrentIndex(2);
-    rig.window->btnApplyConfigClick(rig.window.get());
+void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("French") << 2;
+    QTest::newRow("English: the same words") << 1;
+}
 
-    QCOMPARE(rig.boxes.messages, QStringList{u"Configuration invalide"_s});
-    QCOMPARE(rig.beacon.connectionCount(), 0);
+void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere() {
+    QFETCH(int, language);
+    FakeBeacon beacon;
+    MessageCapture boxes;
+    const auto window = MakeWindow({.endpoint = beacon.endpoint(), .language = language, .runner = Quick()});
+    Find<QComboBox>(*window, u"cbMode"_s)->setCurrentIndex(2);
+    window->btnApplyConfigClick(window.get());
+
+    QCOMPARE(boxes.messages, QStringList{u"Configuration invalide"_s});
+    QCOMPARE(beacon.connectionCount(), 0);
+    QVERIFY(!window->OperationRunning());
+}
+
+void TestWindowBeacon::applyShowsItsMessageWhileStillBusy_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("written") << 1 << u"Opération réussie"_s;
+    QTest::newRow("invalid") << 2 << u"Configuration invalide"_s;
+}
+
+void TestWindowBeacon::applyShowsItsMessageWhileStillBusy() {
+    QFETCH(int, mode);
+    QFETCH(QString, message);
+    BeaconRig rig;
+    const auto *busy = Find<TAniIndicator>(*rig.window, u"AniIndicator1"_s);
+    QStringList seen;
+    const TMessagePresenter previous = SetMessagePresenter([&](const QString &text) {
+        seen.append(u"%1, busy %2, indicator %3"_s.arg(text)
+                        .arg(rig.window->OperationRunning())
+                        .arg(busy->isVisible() && busy->IsAnimating()));
+    });
+    const auto restore = qScopeGuard([&previous] { SetMessagePresenter(previous); });
+    rig.window->show();
+    Find<QComboBox>(*rig.window, u"cbMode"_s)->setCurrentIndex(mode);
+
+    QTest::mouseClick(Find<QPushButton>(*rig.window, u"btnApplyConfig"_s), Qt::LeftButton);
+
+    // The operator closes the box first; only then does the indicator go off.
+    QCOMPARE(seen, QStringList{message + u", busy 1, indicator 1"_s});
     QVERIFY(!rig.window->OperationRunning());
+    QVERIFY(busy->isHidden());
 }
 
 void TestWindowBeacon::applyWithRefusedConnectShowsOnlyTheError() {
@@ -211,5 +281,14 @@ void TestWindowBeacon::applyWithRefusedConnectShowsOnlyTheError() {
     QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
 }
 
-QTEST_MAIN(TestWindowBeacon)
+int main(int argc, char *argv[]) {
+    // Set before anything reads them: the regional settings are read once, when first needed.
+    qputenv("TZ", "UTC-3"); // POSIX: three hours east of Greenwich, no summer time
+    tzset();
+    qputenv("LC_ALL", "fi_FI.UTF-8"); // time "H.mm", decimal comma
+    QApplication application(argc, argv);
+    TestWindowBeacon test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_window_beacon.moc"

@@ -150,8 +150,6 @@ private Q_SLOTS:
     void helpAndVersion();
     void verboseShowsEachFrameAndAttemptForThisRunOnly();
     void againstTheSimulator();
-    void endpoints_data();
-    void endpoints();
 };
 
 void TestCommandLine::nodeAsTextAndJson() {
@@ -514,6 +512,8 @@ void TestCommandLine::commandLineErrorsGiveCode4_data() {
     QTest::newRow("port not a number")
         << QStringList{u"--beacon"_s, u"127.0.0.1:x"_s, u"node"_s} << u"--beacon"_s;
     QTest::newRow("host missing") << QStringList{u"--beacon"_s, u":40020"_s, u"node"_s} << u"--beacon"_s;
+    QTest::newRow("host name") << QStringList{u"--beacon"_s, u"localhost6:1"_s, u"node"_s}
+                               << u"--beacon \"localhost6:1\": the host must be an IPv4 address"_s;
     QTest::newRow("beacon twice") << here + here + QStringList{u"node"_s} << u"--beacon may be given once"_s;
     QTest::newRow("unknown format") << here + QStringList{u"read"_s, u"--format"_s, u"xml"_s}
                                     << u"--format \"xml\""_s;
@@ -589,30 +589,6 @@ void TestCommandLine::againstTheSimulator() {
     const TRun refused = Run(at + QStringList{u"write"_s, u"-"_s}, ExampleProfile);
     QCOMPARE(refused.Code, int(ExitNoAnswer));
     QCOMPARE(Bytes(simulator.State().Config), Bytes(odd));
-}
-
-void TestCommandLine::endpoints_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("endpoint"); // empty: rejected
-
-    QTest::newRow("address and port") << u"127.0.0.1:40021"_s << u"127.0.0.1:40021"_s;
-    QTest::newRow("port defaults to the beacon's") << u"127.0.0.1"_s << u"127.0.0.1:40020"_s;
-    QTest::newRow("host name") << u"localhost:5"_s << u"localhost:5"_s;
-    QTest::newRow("port 0") << u"127.0.0.1:0"_s << QString();
-    QTest::newRow("port 65536") << u"127.0.0.1:65536"_s << QString();
-    QTest::newRow("signed port") << u"127.0.0.1:+5"_s << QString();
-    QTest::newRow("empty port") << u"127.0.0.1:"_s << QString();
-    QTest::newRow("space") << u"127.0.0.1 :5"_s << QString();
-    QTest::newRow("empty") << QString() << QString();
-}
-
-void TestCommandLine::endpoints() {
-    QFETCH(QString, text);
-    QFETCH(QString, endpoint);
-
-    QCOMPARE(EndpointText(DefaultBeaconEndpoint()), u"192.168.12.1:40020"_s);
-    const auto parsed = ParseBeaconEndpoint(text);
-    QCOMPARE(parsed ? EndpointText(*parsed) : QString(), endpoint);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

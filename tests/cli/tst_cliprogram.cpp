@@ -18,8 +18,10 @@ struct TRun {
     QByteArray Errors;
 };
 
-TRun Run(const QStringList &arguments, const QByteArray &input = {}) {
+TRun Run(const QStringList &arguments, const QByteArray &input = {},
+         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(Program, arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void helpAndVersion();
     void writeThenReadThroughTheStandardStreams();
     void exitCodes();
+    void infoInTheComputersLocalTimeAndRegionalSettings_data();
+    void infoInTheComputersLocalTimeAndRegionalSettings();
 };
 
 void TestCommandLineProgram::helpAndVersion() {
@@ -81,6 +85,51 @@ void TestCommandLineProgram::exitCodes() {
 
     const TRun usage = Run({at, u"nod"_s});
     QCOMPARE(usage.Code, 4);
+}
+
+void TestCommandLineProgram::infoInTheComputersLocalTimeAndRegionalSettings_data() {
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("clock");
+    QTest::addColumn<QByteArray>("battery");
+
+    // The beacon's clock is 2023-11-14 22:13:20 UTC.
+    QTest::newRow("POSIX string, 3 h east")
+        << u"UTC-3"_s << u"C"_s << QByteArray("2023-11-15 01:13:20") << QByteArray("12.2 V");
+    QTest::newRow("POSIX string with summer time, in winter")
+        << u"EST5EDT,M3.2.0,M11.1.0"_s << u"C"_s << QByteArray("2023-11-14 17:13:20") << QByteArray("12.2 V");
+    QTest::newRow("unknown zone name: UTC, as the system takes it")
+        << u"Nowhere/Atlantis"_s << u"C"_s << QByteArray("2023-11-14 22:13:20") << QByteArray("12.2 V");
+    QTest::newRow("Finnish: H.mm and a decimal comma")
+        << u"UTC-3"_s << u"fi_FI.UTF-8"_s << QByteArray("2023-11-15 01.13.20") << QByteArray("12,2 V");
+    QTest::newRow("French, Canada: HH 'h' mm gives a colon")
+        << u"UTC0"_s << u"fr_CA.UTF-8"_s << QByteArray("2023-11-14 22:13:20") << QByteArray("12,2 V");
+}
+
+void TestCommandLineProgram::infoInTheComputersLocalTimeAndRegionalSettings() {
+    QFETCH(QString, zone);
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, clock);
+    QFETCH(QByteArray, battery);
+
+    FakeBeacon beacon;
+    TBeaconInfo info{};
+    info.Clock = 1700000000;
+    info.Version[0] = 1;
+    info.BatteryRaw = 710;
+    beacon.setInfo(info);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TZ"_s, zone);
+    environment.insert(u"LC_ALL"_s, locale);
+
+    const TRun run = Run({u"--beacon=127.0.0.1:%1"_s.arg(beacon.port()), u"info"_s}, {}, environment);
+    QCOMPARE(run.Code, 0);
+    const QByteArray expected = "Version: 1.0.0\nClock: " + clock + "\nBattery: " + battery + "\n";
+    QVERIFY2(run.Output.startsWith(expected), run.Output.constData());
+    // Then the drift against this computer's clock, which the test does not set.
+    const QByteArray drift = run.Output.sliced(expected.size());
+    QVERIFY2(drift.startsWith("Clock drift: ") && drift.endsWith(" slow (more than 2 min)\n"),
+             drift.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineProgram)

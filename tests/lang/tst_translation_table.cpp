@@ -85,13 +85,19 @@ private slots:
     }
 
     void sectionsInTableOrderWithTheirRowCounts() {
-        const QList<QPair<QString, qsizetype>> expected = {
-            {u"stCaptions_Unicode"_s, 1},      {u"stHints_Unicode"_s, 0},
-            {u"stDisplayLabels_Unicode"_s, 0}, {u"stFonts_Unicode"_s, 0},
-            {u"stMultiLines_Unicode"_s, 24},   {u"stDlgsCaptions_Unicode"_s, 15},
-            {u"stStrings_Unicode"_s, 10},      {u"stOtherStrings_Unicode"_s, 139},
-            {u"stLocales_Unicode"_s, 0},       {u"stCollections_Unicode"_s, 0},
-            {u"stCharSets_Unicode"_s, 0},      {u"History"_s, 46}};
+        const QList<QPair<QString, qsizetype>> expected = {{u"stCaptions_Unicode"_s, 1},
+                                                           {u"stHints_Unicode"_s, 0},
+                                                           {u"stDisplayLabels_Unicode"_s, 0},
+                                                           {u"stFonts_Unicode"_s, 0},
+                                                           {u"stMultiLines_Unicode"_s, 24},
+                                                           {u"stDlgsCaptions_Unicode"_s, 15},
+                                                           {u"stStrings_Unicode"_s, 10},
+                                                           {u"stOtherStrings_Unicode"_s, 139},
+                                                           {u"stLocales_Unicode"_s, 0},
+                                                           {u"stCollections_Unicode"_s, 0},
+                                                           {u"stCharSets_Unicode"_s, 0},
+                                                           {u"stAddedTexts_Unicode"_s, 3},
+                                                           {u"History"_s, 46}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});
@@ -186,6 +192,15 @@ private slots:
         QTest::newRow("clock placeholder")
             << others << u"LabelDeviceTime.Text"_s << u"2017-01-01 22:44"_s << QString();
         QTest::newRow("voltage placeholder") << others << u"LabelDeviceVBatt.Text"_s << u"0 V"_s << QString();
+
+        const QString added = SECTION_ADDED_TEXTS.toString();
+        QTest::newRow("refresh button's tool tip")
+            << added << u"btnRefreshConnectionDetails.Hint"_s << u"Refresh"_s << u"Actualiser"_s;
+        QTest::newRow("demo title, leading blank")
+            << added << u"IDS_DEMO_TITLE"_s << u" — DEMO"_s << u" — DÉMO"_s;
+        QTest::newRow("demo notice") << added << u"IDS_DEMO_NOTICE"_s
+                                     << u"DEMO: simulated beacon on this computer"_s
+                                     << u"DÉMO : balise simulée sur cet ordinateur"_s;
     }
 
     void rowTexts() {

@@ -452,6 +452,21 @@ private slots:
         QCOMPARE(translator.GetText(u"IDS_ONLY_ENGLISH"_s), QString());
     }
 
+    void addedTextsSetToolTipsAndAreNoMessages() {
+        TWindowFixture window;
+        auto *apply = window.Form.Find<QPushButton>(u"btnApplyConfig"_s);
+        const TTranslationTable table = TTranslationTable::Parse(
+            u"[stAddedTexts_Unicode]\nbtnApplyConfig.Hint\tSends it\tL'envoie\nIDS_EXTRA\tExtra\tEn plus\n"_s);
+        TsiLang translator(&window.Form, table);
+        translator.SetLangDispatcher(&window.Dispatcher);
+        window.Dispatcher.SetActiveLanguage(2);
+        QCOMPARE(apply->toolTip(), u"L'envoie"_s);
+        QCOMPARE(translator.GetText(u"IDS_EXTRA"_s), QString()); // not in the messages section
+        QCOMPARE(table.Text(SECTION_ADDED_TEXTS, u"IDS_EXTRA", 2), u"En plus"_s);
+        window.Dispatcher.SetActiveLanguage(1);
+        QCOMPARE(apply->toolTip(), u"Sends it"_s);
+    }
+
     void linkingToADispatcherInFrenchTakesItWithoutRewriting() {
         TfrmMain form;
         TsiLangDispatcher dispatcher;

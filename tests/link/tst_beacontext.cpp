@@ -2,9 +2,49 @@
 
 #include "BeaconText.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cstring>
+#include <ctime>
+
+namespace {
+
+// The clock as the C library shows it in the local time zone: what `date` and every other program print.
+QString CLibraryLocalTime(qint64 clock) {
+    const std::time_t moment = static_cast<std::time_t>(clock);
+    std::tm local{};
+    if (!localtime_r(&moment, &local))
+        return QStringLiteral("(no local time)");
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return QString::fromLatin1(text);
+}
+
+// Sets the process's time zone for the duration of one test and restores the previous one after it.
+class TTimeZoneSetting {
+public:
+    explicit TTimeZoneSetting(const QByteArray &zone)
+        : FHad(qEnvironmentVariableIsSet("TZ")), FPrevious(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TTimeZoneSetting() {
+        if (FHad)
+            qputenv("TZ", FPrevious);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TTimeZoneSetting(const TTimeZoneSetting &) = delete;
+    TTimeZoneSetting &operator=(const TTimeZoneSetting &) = delete;
+
+private:
+    bool FHad;
+    QByteArray FPrevious;
+};
+
+} // namespace
 
 class TestBeaconText : public QObject {
     Q_OBJECT
@@ -20,6 +60,10 @@ private Q_SLOTS:
     void clock_data();
     void clock();
     void clockUsesTheGivenTimeSeparator();
+    void localClockFollowsTheSystemsLocalTime_data();
+    void localClockFollowsTheSystemsLocalTime();
+    void timeSeparatorOfALocale_data();
+    void timeSeparatorOfALocale();
 };
 
 void TestBeaconText::voltage_data() {
@@ -107,6 +151,56 @@ void TestBeaconText::clock() {
 
 void TestBeaconText::clockUsesTheGivenTimeSeparator() {
     QCOMPARE(ClockText(3723, QTimeZone::utc(), QStringLiteral(".")), QStringLiteral("1970-01-01 01.02.03"));
+}
+
+void TestBeaconText::localClockFollowsTheSystemsLocalTime_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("epoch"); // the text of Clock 0 in that zone
+
+    QTest::newRow("UTC") << QByteArray("UTC0") << QStringLiteral("1970-01-01 00:00:00");
+    // POSIX zone strings count hours west of Greenwich: "UTC-3" is three hours east.
+    QTest::newRow("POSIX string, 3 h east") << QByteArray("UTC-3") << QStringLiteral("1970-01-01 03:00:00");
+    QTest::newRow("POSIX string, 5 h west with summer time")
+        << QByteArray("EST5EDT,M3.2.0,M11.1.0") << QStringLiteral("1969-12-31 19:00:00");
+    QTest::newRow("POSIX string, half hours")
+        << QByteArray("<+0530>-5:30") << QStringLiteral("1970-01-01 05:30:00");
+    // A name the system does not know: the C library takes UTC, and so must the clock.
+    QTest::newRow("unknown name") << QByteArray("Nowhere/Atlantis") << QStringLiteral("1970-01-01 00:00:00");
+    QTest::newRow("zone file") << QByteArray("America/Sao_Paulo") << QStringLiteral("1969-12-31 21:00:00");
+}
+
+void TestBeaconText::localClockFollowsTheSystemsLocalTime() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, epoch);
+    const TTimeZoneSetting setting(zone);
+    if (zone == "America/Sao_Paulo" && CLibraryLocalTime(0) != epoch)
+        QSKIP("this computer has no zone files");
+
+    QCOMPARE(LocalClockText(0, QStringLiteral(":")), epoch);
+    // Summer and winter, both ends of the signed range and the second before 1970.
+    const qint64 clocks[] = {0, -1, 1751371200, 1735732800, 1700000000, INT32_MIN, INT32_MAX, 86399};
+    for (const qint64 clock : clocks)
+        QCOMPARE(LocalClockText(std::int32_t(clock), QStringLiteral(":")), CLibraryLocalTime(clock));
+}
+
+void TestBeaconText::timeSeparatorOfALocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("English, US: h:mm AP") << QStringLiteral("en_US") << QStringLiteral(":");
+    QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral(":");
+    QTest::newRow("Finnish: H.mm") << QStringLiteral("fi_FI") << QStringLiteral(".");
+    QTest::newRow("Danish: HH.mm") << QStringLiteral("da_DK") << QStringLiteral(".");
+    QTest::newRow("French, Canada: HH 'h' mm") << QStringLiteral("fr_CA") << QStringLiteral(":");
+    QTest::newRow("Korean: a h:mm") << QStringLiteral("ko_KR") << QStringLiteral(":");
+}
+
+void TestBeaconText::timeSeparatorOfALocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, separator);
+    QCOMPARE(TimeSeparatorOf(QLocale(locale)), separator);
+    QCOMPARE(ClockText(29289, QTimeZone::utc(), TimeSeparatorOf(QLocale(locale))),
+             QStringLiteral("1970-01-01 08") + separator + QStringLiteral("08") + separator +
+                 QStringLiteral("09"));
 }
 
 QTEST_GUILESS_MAIN(TestBeaconText)

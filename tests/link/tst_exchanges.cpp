@@ -91,6 +91,8 @@ private Q_SLOTS:
     void failedConnectLeavesAsAnErrorWithoutDisconnect_data();
     void failedConnectLeavesAsAnErrorWithoutDisconnect();
     void connectsOnlyWhenNotConnected();
+    void wholeReplyIsTakenThoughThePeerClosedRightAfterIt_data();
+    void wholeReplyIsTakenThoughThePeerClosedRightAfterIt();
 };
 
 void TestExchanges::sendsExactRequest_data() {
@@ -253,6 +255,30 @@ void TestExchanges::connectsOnlyWhenNotConnected() {
     TNodeIdent node{};
     QVERIFY(TryReadNode(client, node));
     QVERIFY(!client.calls.contains(QStringLiteral("Connect")));
+}
+
+void TestExchanges::wholeReplyIsTakenThoughThePeerClosedRightAfterIt_data() {
+    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("node") << Exchange::Node << Frame(0x14, Pattern(5, 3));
+    QTest::newRow("config") << Exchange::Config << Frame(0x28, Pattern(86, 9));
+    QTest::newRow("write") << Exchange::Write << Hex("02290603");
+    QTest::newRow("info") << Exchange::Info << Frame(0x32, Pattern(33, 5));
+}
+
+void TestExchanges::wholeReplyIsTakenThoughThePeerClosedRightAfterIt() {
+    QFETCH(Exchange, exchange);
+    QFETCH(QByteArray, reply);
+
+    ScriptedClient client;
+    client.reply = reply;
+    client.peerClosesAfterReply = true;
+    QByteArray record = Pattern(RecordSize(exchange), 0x77);
+
+    QVERIFY(Run(exchange, client, record));
+    if (exchange != Exchange::Write)
+        QCOMPARE(record.toHex(' '), reply.mid(2, RecordSize(exchange)).toHex(' '));
+    QCOMPARE(client.calls.last(), QStringLiteral("Disconnect"));
 }
 
 QTEST_GUILESS_MAIN(TestExchanges)

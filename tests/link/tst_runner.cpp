@@ -32,24 +32,52 @@ FakeBehaviour Bad() {
 // Slack for scheduling on a loaded machine; every bound below is also a lower bound.
 constexpr qint64 Slack = 600;
 
+// The runner's fixed settings, written out here so that a changed constant in the link is caught.
+constexpr qint64 ConnectTimeoutMs = 3000;
+constexpr qint64 ReadTimeoutMs = 2000;
+constexpr qint64 PauseMs = 500;
+constexpr int Attempts = 3;
+
+// A reply sent whole, then the connection closed at once by the beacon.
+FakeBehaviour WholeReplyThenClose(int replySize) {
+    return FakeBehaviour::SendOnly(replySize);
+}
+
 } // namespace
 
 class TestRunner : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void settingsAreTheFixedOnes();
     void eachOperationSucceedsAtOnceWithOneConnection();
     void writeSendsTheExactFrameAndTheBeaconKeepsIt();
     void attemptsConnectionsAndPauses_data();
     void attemptsConnectionsAndPauses();
     void pendingEventsRunAfterEveryFailedAttempt();
+    void pendingEventsRunBeforeThePauseNotAfterIt();
+    void replyFollowedByAnImmediateCloseIsTaken();
     void silentPeerCostsThreeReadTimeOutsAndThreePauses();
     void peerClosingEarlyFailsEveryAttempt();
     void extraBytesAreIgnored();
     void slowDripWithinTheReadTimeOutIsReadToTheEnd();
     void refusedConnectLeavesAtOnceWithTheSystemsText();
+    void connectFailingOnALaterAttemptLeavesAtOnce_data();
+    void connectFailingOnALaterAttemptLeavesAtOnce();
     void unansweredConnectTimesOutAfterThreeSeconds();
 };
+
+void TestRunner::settingsAreTheFixedOnes() {
+    QCOMPARE(CONNECT_TIMEOUT_MS, int(ConnectTimeoutMs));
+    QCOMPARE(READ_TIMEOUT_MS, int(ReadTimeoutMs));
+    QCOMPARE(RETRY_PAUSE_MS, int(PauseMs));
+    QCOMPARE(MAX_ATTEMPTS, Attempts);
+    const TRunnerSettings settings;
+    QCOMPARE(settings.ConnectTimeoutMs, int(ConnectTimeoutMs));
+    QCOMPARE(settings.ReadTimeoutMs, int(ReadTimeoutMs));
+    QCOMPARE(settings.RetryPauseMs, int(PauseMs));
+    QCOMPARE(settings.MaxAttempts, Attempts);
+}
 
 void TestRunner::eachOperationSucceedsAtOnceWithOneConnection() {
     FakeBeacon beacon;
@@ -127,12 +155,12 @@ void TestRunner::attemptsConnectionsAndPauses() {
 
     QVERIFY(beacon.waitIdle());
     QCOMPARE(beacon.connectionCount(), connections);
-    QVERIFY2(elapsed >= pauses * RETRY_PAUSE_MS && elapsed < pauses * RETRY_PAUSE_MS + Slack,
+    QVERIFY2(elapsed >= pauses * PauseMs && elapsed < pauses * PauseMs + Slack,
              qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
     // Each new connection follows a full pause.
     const QList<qint64> accepted = beacon.acceptTimes();
     for (int i = 1; i < accepted.size(); ++i)
-        QVERIFY(accepted[i] - accepted[i - 1] >= RETRY_PAUSE_MS - 5);
+        QVERIFY(accepted[i] - accepted[i - 1] >= PauseMs - 5);
 }
 
 void TestRunner::pendingEventsRunAfterEveryFailedAttempt() {
@@ -154,6 +182,66 @@ void TestRunner::pendingEventsRunAfterEveryFailedAttempt() {
     QCOMPARE(connectionsSeen, (QList<int>{1, 2, 3}));
 }
 
+void TestRunner::pendingEventsRunBeforeThePauseNotAfterIt() {
+    FakeBeacon beacon;
+    beacon.setDefaultBehaviour(Bad());
+    QList<qint64> eventTimes;
+    QObject context;
+    std::function<void()> watch = [&] {
+        eventTimes.append(beacon.elapsed());
+        QTimer::singleShot(0, &context, watch);
+    };
+    QTimer::singleShot(0, &context, watch);
+
+    TNodeIdent node{};
+    QVERIFY(!ReadNode(beacon.endpoint(), node));
+
+    QVERIFY(beacon.waitIdle());
+    const QList<qint64> accepted = beacon.acceptTimes();
+    QCOMPARE(accepted.size(), 3);
+    QCOMPARE(eventTimes.size(), 3);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Right after the failed attempt, well before its pause is over ...
+        QVERIFY2(eventTimes[attempt] - accepted[attempt] < PauseMs / 2,
+                 qPrintable(QStringLiteral("attempt %1: events %2 ms after its connection")
+                                .arg(attempt + 1)
+                                .arg(eventTimes[attempt] - accepted[attempt])));
+        // ... and the whole pause still to come before the next attempt.
+        if (attempt < 2)
+            QVERIFY2(accepted[attempt + 1] - eventTimes[attempt] >= PauseMs - 5,
+                     qPrintable(QStringLiteral("attempt %1: next connection %2 ms after the events")
+                                    .arg(attempt + 1)
+                                    .arg(accepted[attempt + 1] - eventTimes[attempt])));
+    }
+}
+
+void TestRunner::replyFollowedByAnImmediateCloseIsTaken() {
+    FakeBeacon beacon;
+    const TNodeIdent node{4242, {7, 8, 9}};
+    TBeaconInfo info{};
+    info.Clock = 123456789;
+    info.BatteryRaw = 710;
+    beacon.setNode(node);
+    beacon.setConfig(PatternConfig());
+    beacon.setInfo(info);
+    beacon.setScript(
+        {WholeReplyThenClose(8), WholeReplyThenClose(89), WholeReplyThenClose(36), WholeReplyThenClose(4)});
+
+    TNodeIdent nodeRead{};
+    TBeaconConfig configRead{};
+    TBeaconInfo infoRead{};
+    QVERIFY(ReadNode(beacon.endpoint(), nodeRead));
+    QVERIFY(ReadConfig(beacon.endpoint(), configRead));
+    QVERIFY(ReadInfo(beacon.endpoint(), infoRead));
+    QVERIFY(WriteConfig(beacon.endpoint(), PatternConfig()));
+
+    QCOMPARE(Bytes(nodeRead), Bytes(node));
+    QCOMPARE(Bytes(configRead), Bytes(PatternConfig()));
+    QCOMPARE(Bytes(infoRead), Bytes(info));
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.connectionCount(), 4); // each taken at the first attempt
+}
+
 void TestRunner::silentPeerCostsThreeReadTimeOutsAndThreePauses() {
     FakeBeacon beacon;
     beacon.setDefaultBehaviour(FakeBehaviour::Silent());
@@ -164,7 +252,7 @@ void TestRunner::silentPeerCostsThreeReadTimeOutsAndThreePauses() {
     QVERIFY(!ReadInfo(beacon.endpoint(), info));
     const qint64 elapsed = timer.elapsed();
 
-    const qint64 expected = MAX_ATTEMPTS * (READ_TIMEOUT_MS + RETRY_PAUSE_MS);
+    const qint64 expected = Attempts * (ReadTimeoutMs + PauseMs); // 7.5 s
     QVERIFY2(elapsed >= expected && elapsed < expected + Slack, qPrintable(QString::number(elapsed)));
     QVERIFY(beacon.waitIdle());
     QCOMPARE(beacon.connectionCount(), 3);
@@ -209,7 +297,7 @@ void TestRunner::slowDripWithinTheReadTimeOutIsReadToTheEnd() {
     timer.start();
     TNodeIdent node{};
     QVERIFY(ReadNode(beacon.endpoint(), node));
-    QVERIFY(timer.elapsed() > READ_TIMEOUT_MS);
+    QVERIFY(timer.elapsed() > ReadTimeoutMs);
 
     QCOMPARE(node.NodeAddress, quint16(513));
     QCOMPARE(beacon.connectionCount(), 1);
@@ -227,7 +315,42 @@ void TestRunner::refusedConnectLeavesAtOnceWithTheSystemsText() {
     } catch (const TConnectError &error) {
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Connection refused"));
     }
-    QVERIFY(timer.elapsed() < RETRY_PAUSE_MS); // no pause, so no further attempt
+    QVERIFY(timer.elapsed() < PauseMs); // no pause, so no further attempt
+}
+
+void TestRunner::connectFailingOnALaterAttemptLeavesAtOnce_data() {
+    QTest::addColumn<QList<FakeBehaviour>>("script");
+    QTest::addColumn<int>("connections");
+
+    FakeBehaviour badThenGone = Bad();
+    badThenGone.lastConnection = true;
+    QTest::newRow("second attempt") << QList{badThenGone} << 1;
+    QTest::newRow("third attempt") << QList{Bad(), badThenGone} << 2;
+}
+
+void TestRunner::connectFailingOnALaterAttemptLeavesAtOnce() {
+    QFETCH(QList<FakeBehaviour>, script);
+    QFETCH(int, connections);
+
+    FakeBeacon beacon;
+    beacon.setScript(script);
+    TBeaconConfig config{};
+    qint64 thrownAt = -1;
+    try {
+        ReadConfig(beacon.endpoint(), config);
+        QFAIL("a refused connect must leave as an error, whichever attempt it ends");
+    } catch (const TConnectError &error) {
+        thrownAt = beacon.elapsed();
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Connection refused"));
+    }
+
+    QVERIFY(beacon.waitIdle());
+    QCOMPARE(beacon.connectionCount(), connections);
+    // The last bad reply is followed by its pause and the refused connect, and by nothing else: no
+    // further pause and no further attempt.
+    const qint64 sinceLastConnection = thrownAt - beacon.acceptTimes().last();
+    QVERIFY2(sinceLastConnection >= PauseMs && sinceLastConnection < 2 * PauseMs - 100,
+             qPrintable(QStringLiteral("left %1 ms after the last connection").arg(sinceLastConnection)));
 }
 
 void TestRunner::unansweredConnectTimesOutAfterThreeSeconds() {
@@ -243,7 +366,7 @@ void TestRunner::unansweredConnectTimesOutAfterThreeSeconds() {
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Connect timed out."));
     }
     const qint64 elapsed = timer.elapsed();
-    QVERIFY2(elapsed >= CONNECT_TIMEOUT_MS && elapsed < CONNECT_TIMEOUT_MS + Slack,
+    QVERIFY2(elapsed >= ConnectTimeoutMs && elapsed < ConnectTimeoutMs + Slack,
              qPrintable(QString::number(elapsed)));
 }
 

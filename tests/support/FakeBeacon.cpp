@@ -130,6 +130,10 @@ void FakeBeacon::serve(std::promise<quint16> &ready) {
     server.listen(QHostAddress::LocalHost, 0);
     ready.set_value(server.serverPort());
     while (!FStop) {
+        if (!server.isListening()) {
+            QThread::msleep(SliceMs);
+            continue;
+        }
         if (!server.waitForNewConnection(SliceMs))
             continue;
         std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
@@ -141,7 +145,10 @@ void FakeBeacon::serve(std::promise<quint16> &ready) {
             FAcceptTimes.append(FClock.elapsed());
         }
         ++FConnections;
-        handle(*socket, nextBehaviour());
+        const FakeBehaviour behaviour = nextBehaviour();
+        if (behaviour.lastConnection)
+            server.close();
+        handle(*socket, behaviour);
         socket->abort();
         FBusy = false;
     }

@@ -26,6 +26,8 @@ struct FakeBehaviour {
     QByteArray extra;         // appended to the reply
     int delayMs = 0;          // wait before the first reply byte
     int dripMs = 0;           // wait between reply bytes
+    bool lastConnection =
+        false; // stop listening once this connection is accepted: later connects are refused
 
     static FakeBehaviour Normal() { return {}; }
     static FakeBehaviour Silent() {
@@ -68,6 +70,8 @@ public:
     QList<QByteArray> requests() const;
     // Milliseconds since the beacon started, one entry per accepted connection.
     QList<qint64> acceptTimes() const;
+    // Milliseconds since the beacon started, on the clock of acceptTimes().
+    qint64 elapsed() const { return FClock.elapsed(); }
     // Waits (up to timeoutMs) until the peer of every handled connection has been dealt with.
     bool waitIdle(int timeoutMs = 5000) const;
 

@@ -7,7 +7,7 @@
 
 bool ScriptedClient::Connected() const {
     const_cast<ScriptedClient *>(this)->calls.append(QStringLiteral("Connected"));
-    return FOpen || startConnected;
+    return (FOpen || startConnected) && !FPeerClosed;
 }
 
 void ScriptedClient::Connect() {
@@ -39,6 +39,8 @@ void ScriptedClient::ReadBytes(QByteArray &buffer, int count) {
     std::memcpy(buffer.data(), reply.constData(), std::size_t(available));
     if (available < count)
         throw TTransferError("Connection closed gracefully.");
+    if (peerClosesAfterReply && available == reply.size())
+        FPeerClosed = true;
 }
 
 void ScriptedClient::Disconnect() {

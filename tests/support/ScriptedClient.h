@@ -16,6 +16,9 @@ public:
     QByteArray reply; // bytes the peer sends; a read beyond them fails as a closed peer
     Failure failure = Failure::None;
     bool startConnected = false;
+    // The peer closes the connection right after sending its reply: once the reply has been read whole,
+    // the connection is no longer open.
+    bool peerClosesAfterReply = false;
 
     QStringList calls; // "Connected", "Connect", "Write", "ReadBytes", "Disconnect" in order
     QByteArray written;
@@ -31,4 +34,5 @@ public:
 
 private:
     bool FOpen = false;
+    bool FPeerClosed = false;
 };

@@ -25,6 +25,7 @@ namespace {
 const QString PROPERTY_CAPTION = u"Caption"_s;
 const QString PROPERTY_TEXT = u"Text"_s;
 const QString PROPERTY_ITEMS = u"Items"_s;
+const QString PROPERTY_HINT = u"Hint"_s;
 
 QObject *FindComponent(QWidget *form, const QString &name) {
     if (name == QLatin1StringView(form->metaObject()->className()))
@@ -132,6 +133,10 @@ void ApplyRow(QWidget *form, const QString &sectionName, const TTranslationRow &
         ApplyText(component, text);
     else if (property == PROPERTY_ITEMS)
         ApplyItems(component, text);
+    else if (auto *widget = qobject_cast<QWidget *>(component); widget && property == PROPERTY_HINT)
+        SetIfDifferent(
+            text, [widget] { return widget->toolTip(); },
+            [widget](const QString &t) { widget->setToolTip(t); });
 }
 
 } // namespace
@@ -139,7 +144,8 @@ void ApplyRow(QWidget *form, const QString &sectionName, const TTranslationRow &
 void ApplyLanguageToForm(QWidget *form, const TTranslationTable &table, int language) {
     if (!form)
         return;
-    for (const QStringView sectionName : {SECTION_CAPTIONS, SECTION_MULTI_LINES, SECTION_OTHER_STRINGS}) {
+    for (const QStringView sectionName :
+         {SECTION_CAPTIONS, SECTION_MULTI_LINES, SECTION_OTHER_STRINGS, SECTION_ADDED_TEXTS}) {
         const TTranslationSection *section = table.Section(sectionName);
         if (!section)
             continue;

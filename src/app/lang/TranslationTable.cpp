@@ -107,3 +107,9 @@ const TTranslationSection *TTranslationTable::Section(QStringView name) const {
     }
     return nullptr;
 }
+
+QString TTranslationTable::Text(QStringView section, QStringView key, int language) const {
+    const TTranslationSection *found = Section(section);
+    const TTranslationRow *row = found ? found->Row(key) : nullptr;
+    return row ? row->Text(language) : QString();
+}

@@ -26,6 +26,8 @@ inline constexpr QStringView SECTION_OTHER_STRINGS = u"stOtherStrings_Unicode";
 inline constexpr QStringView SECTION_LOCALES = u"stLocales_Unicode";
 inline constexpr QStringView SECTION_COLLECTIONS = u"stCollections_Unicode";
 inline constexpr QStringView SECTION_CHAR_SETS = u"stCharSets_Unicode";
+// After the eleven: the texts this program shows beyond those of the original window.
+inline constexpr QStringView SECTION_ADDED_TEXTS = u"stAddedTexts_Unicode";
 
 struct TTranslationRow {
     QString Key;
@@ -53,6 +55,8 @@ public:
 
     const QList<TTranslationSection> &Sections() const { return FSections; }
     const TTranslationSection *Section(QStringView name) const; // nullptr when absent
+    // The text of a row in a language; empty when the section, the row or the text is not there.
+    QString Text(QStringView section, QStringView key, int language) const;
 
 private:
     QList<TTranslationSection> FSections;
