@@ -186,6 +186,9 @@ bool THistoryStore::Migrate() {
     // A file system without shared memory keeps the file in its rollback journal: slower, still correct.
     query.exec(u"PRAGMA journal_mode = WAL"_s);
     query.exec(u"PRAGMA synchronous = NORMAL"_s);
+    // Recording appends a row at a time and reads next to nothing: a small page cache is enough, and
+    // SQLite's default of 2 MiB would only be the window's memory growing for as long as it records.
+    query.exec(u"PRAGMA cache_size = -256"_s);
     if (FFileVersion == HistorySchemaVersion)
         return true;
 
