@@ -14,10 +14,16 @@ namespace {
 
 const TServerInfo AccessPointBeacon{u"192.168.12.1"_s, 40020};
 
+// Between the slices of a wait for the beacon: the window repaints and its busy indicator turns, while
+// the operator's clicks and keys stay queued until the operation itself handles events.
+void PaintWhileWaiting() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
-TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent)
-    : QWidget(parent), FOptions(std::move(options)), FRunnerSettings(FOptions.Runner) {
+TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), FOptions(std::move(options)) {
+    SetRunnerSettings(FOptions.Runner);
     setupUi(this);
     BuildSchedulePages();
     IndexComponents();
@@ -116,6 +122,12 @@ void TfrmMain::SetOperationRunning(bool Value) {
     AniIndicator1->setVisible(FOperationRunning);
     // Puts the change on screen before the caller blocks; pending events run here too.
     QCoreApplication::processEvents();
+}
+
+void TfrmMain::SetRunnerSettings(const TRunnerSettings &settings) {
+    FRunnerSettings = settings;
+    if (!FRunnerSettings.WaitHook)
+        FRunnerSettings.WaitHook = PaintWhileWaiting;
 }
 
 void TfrmMain::SetBeaconEndpoint(const TServerInfo &endpoint) {

@@ -32,6 +32,11 @@ FakeBehaviour Bad() {
 // Slack for scheduling on a loaded machine; every bound below is also a lower bound.
 constexpr qint64 Slack = 600;
 
+int WaitHookCalls = 0;
+void CountWaitHookCall() {
+    ++WaitHookCalls;
+}
+
 } // namespace
 
 class TestRunner : public QObject {
@@ -49,6 +54,8 @@ private Q_SLOTS:
     void slowDripWithinTheReadTimeOutIsReadToTheEnd();
     void refusedConnectLeavesAtOnceWithTheSystemsText();
     void unansweredConnectTimesOutAfterThreeSeconds();
+    void waitHookRunsBetweenTheSlicesOfEachWait_data();
+    void waitHookRunsBetweenTheSlicesOfEachWait();
 };
 
 void TestRunner::eachOperationSucceedsAtOnceWithOneConnection() {
@@ -245,6 +252,47 @@ void TestRunner::unansweredConnectTimesOutAfterThreeSeconds() {
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(elapsed >= CONNECT_TIMEOUT_MS && elapsed < CONNECT_TIMEOUT_MS + Slack,
              qPrintable(QString::number(elapsed)));
+}
+
+void TestRunner::waitHookRunsBetweenTheSlicesOfEachWait_data() {
+    QTest::addColumn<bool>("connectWait");
+    QTest::newRow("waiting for the reply") << false;
+    QTest::newRow("waiting for the connect") << true;
+}
+
+void TestRunner::waitHookRunsBetweenTheSlicesOfEachWait() {
+    QFETCH(bool, connectWait);
+    FakeBeacon beacon;
+    beacon.setDefaultBehaviour(FakeBehaviour::Silent());
+    FullBacklogListener listener;
+    const TServerInfo server = connectWait ? listener.endpoint() : beacon.endpoint();
+    constexpr int WaitMs = 400;
+    const TRunnerSettings settings{.ConnectTimeoutMs = WaitMs,
+                                   .ReadTimeoutMs = WaitMs,
+                                   .MaxAttempts = 2,
+                                   .RetryPauseMs = 0,
+                                   .WaitHook = CountWaitHookCall};
+    WaitHookCalls = 0;
+    TNodeIdent node{};
+
+    QElapsedTimer timer;
+    timer.start();
+    bool connectFailed = false;
+    try {
+        QVERIFY(!ReadNode(server, node, settings));
+    } catch (const TConnectError &) {
+        connectFailed = true;
+    }
+    const qint64 elapsed = timer.elapsed();
+
+    QCOMPARE(connectFailed, connectWait);
+    // A time-out still holds with a hook: one 400 ms wait, or one per attempt.
+    const int waits = connectWait ? 1 : 2;
+    QVERIFY2(elapsed >= waits * WaitMs && elapsed < waits * WaitMs + Slack,
+             qPrintable(QString::number(elapsed)));
+    // A slice is 40 ms: about ten calls per wait, fewer when slices run long on a loaded machine.
+    QVERIFY2(WaitHookCalls >= waits * 4 && WaitHookCalls <= waits * (WaitMs / WAIT_SLICE_MS),
+             qPrintable(QString::number(WaitHookCalls)));
 }
 
 QTEST_GUILESS_MAIN(TestRunner)
