@@ -205,15 +205,15 @@ struct TWaitOutcome {
 // Waits until the socket shows one of events or an error, at most timeoutMs (negative: no limit), in
 // slices with the hook called between them. With watchConnect, every slice that ends empty also asks the
 // socket whether its connect failed: some Winsock versions never report a failed connect to WSAPoll.
+// The clock is read only once a slice has run out, so a socket that is ready costs one poll and nothing
+// more; the deadline then counts from the end of the first slice, never earlier than the time-out.
 TWaitOutcome WaitFor(TSocketHandle handle, short events, int timeoutMs, TWaitHook hook, bool watchConnect) {
     const bool unlimited = timeoutMs < 0;
-    const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(unlimited ? 0 : timeoutMs);
+    const int firstSlice = unlimited ? WAIT_SLICE_MS : std::min(timeoutMs, WAIT_SLICE_MS);
+    TClock::time_point deadline{};
+    bool deadlineSet = false;
+    int slice = firstSlice;
     for (;;) {
-        int slice = WAIT_SLICE_MS;
-        if (!unlimited) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
-            slice = static_cast<int>(std::clamp<decltype(left)>(left, 0, WAIT_SLICE_MS));
-        }
         pollfd watched{};
         watched.fd = handle;
         watched.events = events;
@@ -226,10 +226,21 @@ TWaitOutcome WaitFor(TSocketHandle handle, short events, int timeoutMs, TWaitHoo
             if (const int error = PendingError(handle))
                 return {0, error};
         }
-        if (!unlimited && TClock::now() >= deadline)
-            return {};
+        if (!unlimited) {
+            const TClock::time_point now = TClock::now();
+            if (!deadlineSet) {
+                deadline = now + std::chrono::milliseconds(timeoutMs - firstSlice);
+                deadlineSet = true;
+            }
+            if (now >= deadline)
+                return {};
+        }
         if (hook)
             hook();
+        if (!unlimited) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+            slice = static_cast<int>(std::clamp<decltype(left)>(left, 0, WAIT_SLICE_MS));
+        }
     }
 }
 
