@@ -65,7 +65,8 @@ public:
     // The beacon endpoint every exchange uses; replaceable after creation (tests, simulated beacons).
     void SetBeaconEndpoint(const TServerInfo &endpoint);
     const TServerInfo &BeaconEndpoint() const { return FZyHostInfo; }
-    void SetRunnerSettings(const TRunnerSettings &settings) { FRunnerSettings = settings; }
+    // Settings without a wait hook get the window's own, which keeps it painted while the link waits.
+    void SetRunnerSettings(const TRunnerSettings &settings);
 
     bool OperationRunning() const { return FOperationRunning; }
     bool NetworkAvailable() const { return FNetworkAvailable; }
