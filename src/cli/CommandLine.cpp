@@ -1,12 +1,16 @@
 #include "CommandLine.h"
 
+#include "BackupFolder.h"
 #include "BeaconEndpoint.h"
+#include "ConfigDiff.h"
 #include "ConfigFile.h"
 #include "HexBackup.h"
 #include "ProfileJson.h"
 #include "TrafficLog.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -19,10 +23,12 @@ namespace {
 
 struct TRequest {
     QString Command;
-    QString InputName; // write: the file, or "-"
+    QString InputName; // write and diff: the file, or "-"
     TServerInfo Beacon;
     std::optional<TConfigFormat> Format;
     bool Json = false;
+    bool Verify = false; // write: read the configuration back and compare
+    bool Backup = false; // read: keep the configuration in the backup folder too
 };
 
 class TClient {
@@ -39,7 +45,9 @@ public:
         const QCommandLineOption format(u"format"_s, {}, u"FORMAT"_s);
         const QCommandLineOption json(u"json"_s);
         const QCommandLineOption verbose(u"verbose"_s);
-        parser.addOptions({help, version, beacon, format, json, verbose});
+        const QCommandLineOption verify(u"verify"_s);
+        const QCommandLineOption backup(u"backup"_s);
+        parser.addOptions({help, version, beacon, format, json, verbose, verify, backup});
         if (!parser.parse(arguments.isEmpty() ? QStringList{u"zybeacon"_s} : arguments))
             return Usage(parser.errorText());
         if (parser.isSet(help)) {
@@ -54,15 +62,16 @@ public:
         TRequest request;
         const QStringList positional = parser.positionalArguments();
         if (positional.isEmpty())
-            return Usage(u"a command is needed: node, info, read or write"_s);
+            return Usage(u"a command is needed: node, info, read, write or diff"_s);
         request.Command = positional.front();
-        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s};
+        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s, u"diff"_s};
         if (!commands.contains(request.Command))
-            return Usage(u"unknown command \"%1\"; the commands are node, info, read and write"_s.arg(
+            return Usage(u"unknown command \"%1\"; the commands are node, info, read, write and diff"_s.arg(
                 request.Command));
-        if (request.Command == u"write") {
+        const bool takesFile = request.Command == u"write" || request.Command == u"diff";
+        if (takesFile) {
             if (positional.size() != 2)
-                return Usage(u"write needs one FILE, or - for standard input"_s);
+                return Usage(u"%1 needs one FILE, or - for standard input"_s.arg(request.Command));
             request.InputName = positional[1];
         } else if (positional.size() > 1) {
             return Usage(u"%1 takes no further argument, \"%2\" is one too many"_s.arg(request.Command,
@@ -82,8 +91,8 @@ public:
             request.Beacon = *endpoint;
         }
         if (parser.isSet(format)) {
-            if (request.Command != u"read" && request.Command != u"write")
-                return Usage(u"--format applies to read and write"_s);
+            if (request.Command != u"read" && !takesFile)
+                return Usage(u"--format applies to read, write and diff"_s);
             if (parser.value(format) == u"json")
                 request.Format = TConfigFormat::Json;
             else if (parser.value(format) == u"hex")
@@ -94,10 +103,20 @@ public:
         if (parser.isSet(json)) {
             if (request.Command == u"write")
                 return Usage(
-                    u"--json applies to node, info and read; write takes the profile's own format"_s);
-            if (request.Format == TConfigFormat::Hex)
+                    u"--json applies to node, info, read and diff; write takes the profile's own format"_s);
+            if (request.Format == TConfigFormat::Hex && request.Command == u"read")
                 return Usage(u"--json and --format hex contradict each other"_s);
             request.Json = true;
+        }
+        if (parser.isSet(verify)) {
+            if (request.Command != u"write")
+                return Usage(u"--verify applies to write"_s);
+            request.Verify = true;
+        }
+        if (parser.isSet(backup)) {
+            if (request.Command != u"read")
+                return Usage(u"--backup applies to read"_s);
+            request.Backup = true;
         }
 
         std::optional<TTrafficLog> traffic;
@@ -119,6 +138,8 @@ private:
             return Info(request);
         if (request.Command == u"read")
             return Read(request);
+        if (request.Command == u"diff")
+            return Diff(request);
         return Write(request);
     }
 
@@ -178,6 +199,14 @@ private:
     }
 
     int Read(const TRequest &request) {
+        // The backup folder is per node, so a backup needs the node address first.
+        TNodeIdent node{};
+        if (request.Backup) {
+            const int result =
+                Exchange(request.Beacon, [&] { return ReadNode(request.Beacon, node, FSettings.Runner); });
+            if (result != ExitSuccess)
+                return result;
+        }
         TBeaconConfig config{};
         const int result =
             Exchange(request.Beacon, [&] { return ReadConfig(request.Beacon, config, FSettings.Runner); });
@@ -185,37 +214,109 @@ private:
             return result;
         if (request.Format == TConfigFormat::Hex) {
             FOutput << ConfigToHex(config) << Qt::endl;
-            return ExitSuccess;
+        } else {
+            FOutput << ConfigToProfileJson(config) << Qt::flush;
+            if (!ProfileKeepsEveryByte(config))
+                FErrors << "zybeacon: note: this configuration is not of the form the window writes, so "
+                           "writing this profile back would not give the same 86 bytes; use --format hex for "
+                           "an exact backup"
+                        << Qt::endl;
         }
-        FOutput << ConfigToProfileJson(config) << Qt::flush;
-        if (!ProfileKeepsEveryByte(config))
-            FErrors
-                << "zybeacon: note: this configuration is not of the form the window writes, so writing this "
-                   "profile back would not give the same 86 bytes; use --format hex for an exact backup"
-                << Qt::endl;
+        return request.Backup ? KeepBackup(node.NodeAddress, config) : int(ExitSuccess);
+    }
+
+    int KeepBackup(quint16 node, const TBeaconConfig &config) {
+        const TBackupFolder folder(FSettings.BackupRoot.isEmpty() ? TBackupFolder::DefaultRoot()
+                                                                  : FSettings.BackupRoot);
+        const TBackupResult backup = folder.Store(node, config);
+        if (!backup.Ok()) {
+            FErrors << "zybeacon: the configuration was read, but its backup was not kept: " << backup.Error
+                    << Qt::endl;
+            return ExitBackupFailed;
+        }
+        FErrors << "zybeacon: "
+                << (backup.Written ? "backup kept in " : "already kept in the newest backup, ")
+                << QDir::toNativeSeparators(backup.Path) << Qt::endl;
         return ExitSuccess;
     }
 
-    int Write(const TRequest &request) {
-        const QString source = request.InputName == u"-" ? u"standard input"_s : request.InputName;
-        const auto bad = [&](const QString &message) {
-            FErrors << "zybeacon: " << source << ": " << message << "; nothing was sent" << Qt::endl;
-            return ExitBadInput;
-        };
-
+    // The profile or backup named on the command line, or the line that says what is wrong with it.
+    std::optional<TBeaconConfig> Input(const TRequest &request) {
         const TConfigInput input = request.InputName == u"-"
                                        ? ReadConfigDevice(FInput, request.Format)
                                        : ReadConfigFile(request.InputName, request.Format);
-        if (!input.Config)
-            return bad(input.Error.Text());
+        if (input.Config)
+            return input.Config;
+        const QString source = request.InputName == u"-" ? u"standard input"_s : request.InputName;
+        FErrors << "zybeacon: " << source << ": " << input.Error.Text() << "; nothing was sent" << Qt::endl;
+        return std::nullopt;
+    }
 
-        const TBeaconConfig config = *input.Config;
+    int Diff(const TRequest &request) {
+        const auto expected = Input(request);
+        if (!expected)
+            return ExitBadInput;
+        TBeaconConfig actual{};
         const int result =
-            Exchange(request.Beacon, [&] { return WriteConfig(request.Beacon, config, FSettings.Runner); });
+            Exchange(request.Beacon, [&] { return ReadConfig(request.Beacon, actual, FSettings.Runner); });
         if (result != ExitSuccess)
             return result;
-        FOutput << "Configuration written to the beacon at " << EndpointText(request.Beacon) << "."
-                << Qt::endl;
+
+        const QList<TFieldDifference> differences = ConfigDifferences(actual, *expected);
+        if (request.Json) {
+            QJsonArray list;
+            for (const TFieldDifference &difference : differences)
+                list.append(QJsonObject{{u"field"_s, difference.Field},
+                                        {u"beacon"_s, difference.Actual},
+                                        {u"profile"_s, difference.Expected}});
+            FOutput << QJsonDocument(
+                           QJsonObject{{u"identical"_s, differences.isEmpty()}, {u"differences"_s, list}})
+                           .toJson();
+        } else if (differences.isEmpty()) {
+            FOutput << "The beacon at " << EndpointText(request.Beacon) << " holds this configuration."
+                    << Qt::endl;
+        } else {
+            for (const TFieldDifference &difference : differences)
+                FOutput << DifferenceText(difference, u"on the beacon"_s, u"in the profile"_s) << Qt::endl;
+        }
+        FOutput.flush();
+        return differences.isEmpty() ? ExitSuccess : ExitDiffers;
+    }
+
+    int Write(const TRequest &request) {
+        const auto config = Input(request);
+        if (!config)
+            return ExitBadInput;
+        int result =
+            Exchange(request.Beacon, [&] { return WriteConfig(request.Beacon, *config, FSettings.Runner); });
+        if (result != ExitSuccess)
+            return result;
+        if (!request.Verify) {
+            FOutput << "Configuration written to the beacon at " << EndpointText(request.Beacon) << "."
+                    << Qt::endl;
+            return ExitSuccess;
+        }
+
+        TBeaconConfig held{};
+        result = Exchange(request.Beacon, [&] { return ReadConfig(request.Beacon, held, FSettings.Runner); });
+        if (result != ExitSuccess) {
+            FErrors << "zybeacon: the configuration was written and acknowledged, but could not be read back "
+                       "to verify it"
+                    << Qt::endl;
+            return result;
+        }
+        const QList<TFieldDifference> differences = ConfigDifferences(held, *config);
+        if (!differences.isEmpty()) {
+            FErrors << "zybeacon: verification failed: the beacon at " << EndpointText(request.Beacon)
+                    << " acknowledged the write but holds another configuration; "
+                    << DifferenceText(differences.front(), u"on the beacon"_s, u"written"_s);
+            if (differences.size() > 1)
+                FErrors << " (and " << differences.size() - 1 << " more)";
+            FErrors << Qt::endl;
+            return ExitNoAnswer;
+        }
+        FOutput << "Configuration written to the beacon at " << EndpointText(request.Beacon)
+                << " and verified." << Qt::endl;
         return ExitSuccess;
     }
 
@@ -252,12 +353,18 @@ Commands:
                 its exact 86 bytes as hex (a backup).
   write FILE    Write the configuration in FILE (a JSON profile or a hex backup; - reads
                 standard input). The input is checked completely before anything is sent.
+  diff FILE     Read the beacon's configuration and print, field by field, where it
+                differs from FILE (a profile or a backup; - reads standard input).
 
 Options:
   --beacon HOST[:PORT]  The beacon's address (default 192.168.12.1:40020).
-  --format json|hex     read: what to print (default json). write: how to read the input
-                        (default: JSON when it starts with '{', hex otherwise).
-  --json                node, info: print JSON instead of text.
+  --format json|hex     read: what to print (default json). write, diff: how to read the
+                        input (default: JSON when it starts with '{', hex otherwise).
+  --json                node, info, diff: print JSON instead of text.
+  --verify              write: read the configuration back after the acknowledgement
+                        and fail (exit 1) when the beacon does not hold what was written.
+  --backup              read: also keep the configuration as a hex backup in the folder
+                        the window uses (backups/NODE/TIME.hex in the user's data folder).
   --verbose             Log every attempt and every frame in hex on standard error.
   -h, --help            Show this help and exit.
   -v, --version         Show the version and exit.
@@ -266,11 +373,14 @@ Each exchange is tried up to 3 times, with a 3 s connect and a 2 s reply time-ou
 a 0.5 s pause after each failed attempt, as the window does.
 
 Exit codes:
-  0  success
-  1  the beacon did not answer correctly after every attempt
+  0  success (diff: the beacon holds the configuration of FILE)
+  1  the beacon did not answer correctly after every attempt, or (write --verify)
+     it does not hold what was written
   2  the connection to the beacon could not be opened
   3  bad input: the profile or backup is unreadable or wrong (nothing was sent)
   4  bad command line
+  5  diff: the beacon's configuration differs from FILE
+  6  read --backup: the configuration was printed but its backup could not be written
 
 The profile format is described in docs/command-line.md.
 )"_s;

@@ -20,9 +20,11 @@ struct TCommandLineSettings {
     QTimeZone Zone = QTimeZone::systemTimeZone();
     QString DecimalSeparator = QLocale::system().decimalPoint();
     QString TimeSeparator = SystemTimeSeparator();
+    // Where "read --backup" keeps its backups; empty: the user's data folder, shared with the window.
+    QString BackupRoot;
 };
 
-// arguments[0] is the program's name; input is read by "write -". Returns a TExitCode.
+// arguments[0] is the program's name; input is read by "write -" and "diff -". Returns a TExitCode.
 int RunZyBeacon(const QStringList &arguments, QIODevice &input, QTextStream &output, QTextStream &errors,
                 const TCommandLineSettings &settings = {});
 
