@@ -39,6 +39,7 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         windowOptions.Endpoint = demo->Endpoint();
+        windowOptions.BackupFolder = demo->BackupFolder();
     }
     TfrmMain frmMain(windowOptions);
     if (demo)
