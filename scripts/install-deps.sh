@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev)
 [ "${ZY_WITH_BENCH:-0}" = 1 ] && packages+=(libbenchmark-dev python3)
 [ "${ZY_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
+# The Debian package (dpkg-shlibdeps needs dpkg-dev and file) and the tools that check it.
+[ "${ZY_WITH_PACKAGE:-0}" = 1 ] && packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,9 +1,8 @@
 // The configuration window program.
 
-#include "Application.h"
-#include "CommandLine.h"
 #include "DemoMode.h"
 #include "MainForm.h"
+#include "StartUp.h"
 
 #include <QIcon>
 #include <QLoggingCategory>
@@ -14,36 +13,40 @@
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[]) {
-    TApplication application(argc, argv);
-    QApplication::setApplicationName(u"zybeaconcfg"_s);
-    QApplication::setApplicationVersion(QStringLiteral(ZY_VERSION));
-    QApplication::setWindowIcon(QIcon(u":/bitmaps/BITMAP_1"_s));
+    QCoreApplication::setApplicationName(u"zybeaconcfg"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZY_VERSION));
 
-    const TCommandLine options = ParseCommandLine(QApplication::arguments());
-    if (options.ExitNow) {
-        std::fputs(qPrintable(options.Output + u'\n'), options.ExitCode == 0 ? stdout : stderr);
-        return options.ExitCode;
+    std::optional<TCommandLine> options = ParseCommandLineBeforeDisplay(argc, argv);
+    if (options && options->ExitNow)
+        return AnswerCommandLine(*options);
+    const std::unique_ptr<TApplication> application = StartGraphicalApplication(argc, argv);
+    if (!options) {
+        // Qt's own options are out of the arguments now.
+        options = ParseCommandLine(QApplication::arguments());
+        if (options->ExitNow)
+            return AnswerCommandLine(*options);
     }
-    if (options.Verbose)
+    QApplication::setWindowIcon(QIcon(u":/bitmaps/BITMAP_1"_s));
+    if (options->Verbose)
         QLoggingCategory::setFilterRules(u"zybeacon.link.debug=true"_s);
 
     TfrmMainOptions windowOptions;
-    windowOptions.Endpoint = options.Endpoint;
-    windowOptions.Language = options.Language;
+    windowOptions.Endpoint = options->Endpoint;
+    windowOptions.Language = options->Language;
     std::unique_ptr<TDemoBeacon> demo;
-    if (options.Demo) {
+    if (options->Demo) {
         demo = std::make_unique<TDemoBeacon>();
         if (!demo->IsListening()) {
             std::fputs(qPrintable(u"Cannot start the simulated beacon: "_s + demo->ErrorText() + u'\n'),
                        stderr);
-            return 1;
+            return ExitWindowCannotStart;
         }
         windowOptions.Endpoint = demo->Endpoint();
         windowOptions.BackupFolder = demo->BackupFolder();
     }
     TfrmMain frmMain(windowOptions);
     if (demo)
-        MarkAsDemo(frmMain, options.Language);
+        MarkAsDemo(frmMain, options->Language);
     frmMain.show();
-    return application.exec();
+    return QApplication::exec();
 }

@@ -6,6 +6,7 @@
 #include "ConfigFile.h"
 #include "HexBackup.h"
 #include "ProfileJson.h"
+#include "ProvisionCommand.h"
 #include "TrafficLog.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// provision --probe-interval: quick enough for tests, never a flood; about once a second by default.
+constexpr int MinimumProbeIntervalMs = 50;
+constexpr int MaximumProbeIntervalMs = 60000;
+
 struct TRequest {
     QString Command;
     QString InputName; // write and diff: the file, or "-"
@@ -29,6 +34,7 @@ struct TRequest {
     bool Json = false;
     bool Verify = false; // write: read the configuration back and compare
     bool Backup = false; // read: keep the configuration in the backup folder too
+    TProvisionRequest Provision;
 };
 
 class TClient {
@@ -47,7 +53,11 @@ public:
         const QCommandLineOption verbose(u"verbose"_s);
         const QCommandLineOption verify(u"verify"_s);
         const QCommandLineOption backup(u"backup"_s);
-        parser.addOptions({help, version, beacon, format, json, verbose, verify, backup});
+        const QCommandLineOption log(u"log"_s, {}, u"FILE"_s);
+        const QCommandLineOption count(u"count"_s, {}, u"N"_s);
+        const QCommandLineOption probeInterval(u"probe-interval"_s, {}, u"MS"_s);
+        parser.addOptions(
+            {help, version, beacon, format, json, verbose, verify, backup, log, count, probeInterval});
         if (!parser.parse(arguments.isEmpty() ? QStringList{u"zybeacon"_s} : arguments))
             return Usage(parser.errorText());
         if (parser.isSet(help)) {
@@ -62,23 +72,28 @@ public:
         TRequest request;
         const QStringList positional = parser.positionalArguments();
         if (positional.isEmpty())
-            return Usage(u"a command is needed: node, info, read, write or diff"_s);
+            return Usage(u"a command is needed: node, info, read, write, diff or provision"_s);
         request.Command = positional.front();
-        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s, u"diff"_s};
+        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s, u"diff"_s, u"provision"_s};
         if (!commands.contains(request.Command))
-            return Usage(u"unknown command \"%1\"; the commands are node, info, read, write and diff"_s.arg(
-                request.Command));
+            return Usage(
+                u"unknown command \"%1\"; the commands are node, info, read, write, diff and provision"_s.arg(
+                    request.Command));
         const bool takesFile = request.Command == u"write" || request.Command == u"diff";
         if (takesFile) {
             if (positional.size() != 2)
                 return Usage(u"%1 needs one FILE, or - for standard input"_s.arg(request.Command));
+            request.InputName = positional[1];
+        } else if (request.Command == u"provision") {
+            if (positional.size() != 2)
+                return Usage(u"provision needs one PROFILE: a JSON profile or a hex backup"_s);
             request.InputName = positional[1];
         } else if (positional.size() > 1) {
             return Usage(u"%1 takes no further argument, \"%2\" is one too many"_s.arg(request.Command,
                                                                                        positional[1]));
         }
 
-        for (const QCommandLineOption &once : {beacon, format}) {
+        for (const QCommandLineOption &once : {beacon, format, log, count, probeInterval}) {
             if (parser.values(once).size() > 1)
                 return Usage(u"--%1 may be given once"_s.arg(once.names().front()));
         }
@@ -101,9 +116,10 @@ public:
                 return Usage(u"--format \"%1\": expected json or hex"_s.arg(parser.value(format)));
         }
         if (parser.isSet(json)) {
-            if (request.Command == u"write")
+            if (request.Command == u"write" || request.Command == u"provision")
                 return Usage(
-                    u"--json applies to node, info, read and diff; write takes the profile's own format"_s);
+                    u"--json applies to node, info, read and diff; %1 takes the profile's own format"_s.arg(
+                        request.Command));
             if (request.Format == TConfigFormat::Hex && request.Command == u"read")
                 return Usage(u"--json and --format hex contradict each other"_s);
             request.Json = true;
@@ -118,6 +134,10 @@ public:
                 return Usage(u"--backup applies to read"_s);
             request.Backup = true;
         }
+        if (const QString error = ReadProvisionOptions(parser, log, count, probeInterval, request);
+            !error.isEmpty())
+            return Usage(error);
+        request.Provision.Verbose = parser.isSet(verbose);
 
         std::optional<TTrafficLog> traffic;
         if (parser.isSet(verbose))
@@ -126,6 +146,44 @@ public:
     }
 
 private:
+    // --log, --count and --probe-interval; an empty text when they are right.
+    static QString ReadProvisionOptions(const QCommandLineParser &parser, const QCommandLineOption &log,
+                                        const QCommandLineOption &count,
+                                        const QCommandLineOption &probeInterval, TRequest &request) {
+        if (request.Command != u"provision") {
+            for (const QCommandLineOption &option : {log, count, probeInterval}) {
+                if (parser.isSet(option))
+                    return u"--%1 applies to provision"_s.arg(option.names().front());
+            }
+            return {};
+        }
+        const auto number = [&parser](const QCommandLineOption &option, int lowest, int highest, int &into) {
+            if (!parser.isSet(option))
+                return true;
+            const QString text = parser.value(option);
+            bool ok = false;
+            const int value = text.toInt(&ok);
+            if (!ok || value < lowest || value > highest || !text.front().isDigit())
+                return false;
+            into = value;
+            return true;
+        };
+        request.Provision.ProfileName = request.InputName;
+        request.Provision.Beacon = request.Beacon;
+        request.Provision.LogName = parser.value(log);
+        if (parser.isSet(log) && request.Provision.LogName.isEmpty())
+            return u"--log needs a FILE"_s;
+        if (!number(count, 1, 1000000, request.Provision.Count))
+            return u"--count \"%1\": expected a whole number of beacons from 1"_s.arg(parser.value(count));
+        if (!number(probeInterval, MinimumProbeIntervalMs, MaximumProbeIntervalMs,
+                    request.Provision.ProbeIntervalMs))
+            return u"--probe-interval \"%1\": expected milliseconds from %2 to %3"_s
+                .arg(parser.value(probeInterval))
+                .arg(MinimumProbeIntervalMs)
+                .arg(MaximumProbeIntervalMs);
+        return {};
+    }
+
     int Usage(const QString &message) {
         FErrors << "zybeacon: " << message << Qt::endl << "Try 'zybeacon --help'." << Qt::endl;
         return ExitUsage;
@@ -140,6 +198,8 @@ private:
             return Read(request);
         if (request.Command == u"diff")
             return Diff(request);
+        if (request.Command == u"provision")
+            return RunProvisioning(request.Provision, FInput, FOutput, FErrors, FSettings);
         return Write(request);
     }
 
@@ -355,6 +415,11 @@ Commands:
                 standard input). The input is checked completely before anything is sent.
   diff FILE     Read the beacon's configuration and print, field by field, where it
                 differs from FILE (a profile or a backup; - reads standard input).
+  provision PROFILE
+                Provision a fleet: wait for a beacon to answer, back up its configuration,
+                write PROFILE unless it already holds it, read it back to check, log one
+                CSV row; then wait for the next beacon (join each beacon's Wi-Fi in turn).
+                Ctrl+C stops between beacons and prints a summary.
 
 Options:
   --beacon HOST[:PORT]  The beacon's address (default 192.168.12.1:40020).
@@ -365,6 +430,10 @@ Options:
                         and fail (exit 1) when the beacon does not hold what was written.
   --backup              read: also keep the configuration as a hex backup in the folder
                         the window uses (backups/NODE/TIME.hex in the user's data folder).
+  --log FILE            provision: the CSV log to append to (default provisioning.csv
+                        beside the backups, in ~/.local/share/zybeaconcfg on Linux).
+  --count N             provision: stop after N beacons.
+  --probe-interval MS   provision: how often to look for a beacon (default 1000).
   --verbose             Log every attempt and every frame in hex on standard error.
   -h, --help            Show this help and exit.
   -v, --version         Show the version and exit.
@@ -381,6 +450,7 @@ Exit codes:
   4  bad command line
   5  diff: the beacon's configuration differs from FILE
   6  read --backup: the configuration was printed but its backup could not be written
+provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.
 )"_s;

@@ -22,6 +22,8 @@ struct TCommandLineSettings {
     QString TimeSeparator = SystemTimeSeparator();
     // Where "read --backup" keeps its backups; empty: the user's data folder, shared with the window.
     QString BackupRoot;
+    // Whether the output is a terminal, where "provision" keeps a status line up to date in place.
+    bool OutputIsTerminal = false;
 };
 
 // arguments[0] is the program's name; input is read by "write -" and "diff -". Returns a TExitCode.

@@ -8,6 +8,24 @@
 
 #include <cstdio>
 
+#if defined(Q_OS_WIN)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool OutputIsTerminal() {
+#if defined(Q_OS_WIN)
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zybeacon"));
@@ -18,5 +36,7 @@ int main(int argc, char *argv[]) {
         return ExitBadInput;
     QTextStream output(stdout);
     QTextStream errors(stderr);
-    return RunZyBeacon(QCoreApplication::arguments(), input, output, errors);
+    TCommandLineSettings settings;
+    settings.OutputIsTerminal = OutputIsTerminal();
+    return RunZyBeacon(QCoreApplication::arguments(), input, output, errors, settings);
 }

@@ -40,6 +40,41 @@ std::optional<TListenAddress> ParseListenAddress(const QString &text, quint16 de
     return result;
 }
 
+namespace {
+
+constexpr int LongestFleetWaitMs = 3600000;
+
+// --fleet, --stay and --away; an empty text when they are right.
+QString ReadFleetOptions(const QCommandLineParser &parser, const QCommandLineOption &fleet,
+                         const QCommandLineOption &stay, const QCommandLineOption &away,
+                         const QCommandLineOption &state, TSimulatorCommandLine &result) {
+    if (!parser.isSet(fleet)) {
+        if (parser.isSet(stay) || parser.isSet(away))
+            return u"--stay and --away apply to --fleet"_s;
+        return {};
+    }
+    if (parser.isSet(state))
+        return u"--fleet and --state exclude each other: a fleet's beacons are not saved"_s;
+    result.FleetFile = parser.value(fleet);
+    const auto milliseconds = [&](const QCommandLineOption &option, int &into) -> QString {
+        if (!parser.isSet(option))
+            return {};
+        bool ok = false;
+        const QString text = parser.value(option);
+        const int number = text.toInt(&ok);
+        if (!ok || number < 0 || number > LongestFleetWaitMs || !text.front().isDigit())
+            return u"--%1 \"%2\": expected milliseconds from 0 to %3"_s.arg(option.names().front(), text)
+                .arg(LongestFleetWaitMs);
+        into = number;
+        return {};
+    };
+    if (QString error = milliseconds(stay, result.StayMs); !error.isEmpty())
+        return error;
+    return milliseconds(away, result.AwayMs);
+}
+
+} // namespace
+
 TSimulatorCommandLine ParseSimulatorCommandLine(const QStringList &arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -49,7 +84,10 @@ TSimulatorCommandLine ParseSimulatorCommandLine(const QStringList &arguments) {
     const QCommandLineOption listen(u"listen"_s, {}, u"ADDRESS[:PORT]"_s);
     const QCommandLineOption state(u"state"_s, {}, u"FILE"_s);
     const QCommandLineOption fault(u"fault"_s, {}, u"FAULT"_s);
-    parser.addOptions({help, version, verbose, listen, state, fault});
+    const QCommandLineOption fleet(u"fleet"_s, {}, u"FILE"_s);
+    const QCommandLineOption stay(u"stay"_s, {}, u"MS"_s);
+    const QCommandLineOption away(u"away"_s, {}, u"MS"_s);
+    parser.addOptions({help, version, verbose, listen, state, fault, fleet, stay, away});
 
     TSimulatorCommandLine result;
     result.Options.Port = DefaultSimulatorPort;
@@ -64,8 +102,14 @@ TSimulatorCommandLine ParseSimulatorCommandLine(const QStringList &arguments) {
         result.Error = u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().front());
         return result;
     }
-    if (parser.values(listen).size() > 1 || parser.values(state).size() > 1) {
-        result.Error = u"--listen and --state may be given once each"_s;
+    for (const QCommandLineOption &once : {listen, state, fleet, stay, away}) {
+        if (parser.values(once).size() > 1) {
+            result.Error = u"--%1 may be given once"_s.arg(once.names().front());
+            return result;
+        }
+    }
+    if (const QString error = ReadFleetOptions(parser, fleet, stay, away, state, result); !error.isEmpty()) {
+        result.Error = error;
         return result;
     }
     if (parser.isSet(listen)) {
@@ -115,6 +159,12 @@ Options:
                              refuse           close every connection as soon as it is accepted
                            NAME is node, read-config, write-config or info (default: every
                            request); N makes the fault fire on every Nth match only.
+  --fleet FILE             Play several beacons one after the other, from FILE (JSON, see
+                           docs/simulator.md): each stays until its time is up or SIGUSR1,
+                           then the simulator is gone for a while and comes back as the next.
+  --stay MS                With --fleet: how long each beacon stays (default: until SIGUSR1).
+  --away MS                With --fleet: how long the simulator is gone between two beacons
+                           (default 3000; 0: the next one answers at once).
   --verbose                Log every connection, request, reply and fault on stderr.
   -h, --help               Show this help and exit.
   -v, --version            Show the version and exit.

@@ -12,8 +12,17 @@
 // The simulated beacon's port unless told otherwise: the one the real beacon uses.
 inline constexpr quint16 DefaultSimulatorPort = 40020;
 
+// Between two beacons of a fleet the simulator is gone this long unless told otherwise: long enough for
+// "zybeacon provision" (probing once a second) to see that the beacon has gone.
+inline constexpr int DefaultFleetAwayMs = 3000;
+
 struct TSimulatorCommandLine {
     TSimulatorOptions Options; // State is the default state; the program loads --state itself
+    // --fleet: the beacons to play one after the other (the program loads the file), each for StayMs
+    // (0: until SIGUSR1), gone AwayMs between two of them.
+    QString FleetFile;
+    int StayMs = 0;
+    int AwayMs = DefaultFleetAwayMs;
     bool Help = false;
     bool Version = false;
     bool Verbose = false;

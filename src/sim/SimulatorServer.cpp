@@ -128,14 +128,37 @@ private:
 } // namespace
 
 TSimulatorServer::TSimulatorServer(TBeaconSimulator &simulator)
-    : FSimulator(simulator), FServer(std::make_unique<QTcpServer>()) {
+    : FSimulator(simulator), FServer(std::make_unique<QTcpServer>()),
+      FConnections(std::make_unique<QObject>()) {
     QObject::connect(FServer.get(), &QTcpServer::newConnection, FServer.get(), [this] { AcceptPending(); });
 }
 
 TSimulatorServer::~TSimulatorServer() = default;
 
 bool TSimulatorServer::Listen(const QHostAddress &address, quint16 port) {
-    return FServer->listen(address, port);
+    if (!FServer->listen(address, port))
+        return false;
+    FAddress = FServer->serverAddress();
+    FPort = FServer->serverPort();
+    return true;
+}
+
+void TSimulatorServer::Suspend() {
+    FSuspended = true;
+    FServer->close();
+    // Deleting the parent ends every connection at once; their sockets go with them.
+    FConnections = std::make_unique<QObject>();
+    qCDebug(lcSimulator).noquote() << "gone: no longer listening, connections dropped";
+}
+
+bool TSimulatorServer::Resume() {
+    if (!FSuspended)
+        return true;
+    if (!FServer->listen(FAddress, FPort))
+        return false;
+    FSuspended = false;
+    qCDebug(lcSimulator).noquote() << "back: listening again";
+    return true;
 }
 
 QString TSimulatorServer::ErrorText() const {
@@ -143,11 +166,11 @@ QString TSimulatorServer::ErrorText() const {
 }
 
 QHostAddress TSimulatorServer::Address() const {
-    return FServer->serverAddress();
+    return FAddress;
 }
 
 quint16 TSimulatorServer::Port() const {
-    return FServer->serverPort();
+    return FPort;
 }
 
 void TSimulatorServer::AcceptPending() {
@@ -158,6 +181,6 @@ void TSimulatorServer::AcceptPending() {
             socket->deleteLater();
             continue;
         }
-        new TSimulatorConnection(socket, FSimulator, FServer.get());
+        new TSimulatorConnection(socket, FSimulator, FConnections.get());
     }
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QObject;
 class QTcpServer;
 class TBeaconSimulator;
 
@@ -25,9 +26,20 @@ public:
     QHostAddress Address() const;
     quint16 Port() const;
 
+    // Gone from the network, as a beacon whose access point the computer has left: stops listening and
+    // drops every open connection, so a connect is refused.
+    void Suspend();
+    // Back on the address and port it listened on before. False (see ErrorText) when the port is taken.
+    bool Resume();
+    bool IsSuspended() const { return FSuspended; }
+
 private:
     void AcceptPending();
 
     TBeaconSimulator &FSimulator;
     std::unique_ptr<QTcpServer> FServer;
+    std::unique_ptr<QObject> FConnections; // parent of every open connection
+    QHostAddress FAddress;
+    quint16 FPort = 0;
+    bool FSuspended = false;
 };

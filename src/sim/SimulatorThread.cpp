@@ -78,6 +78,24 @@ void TSimulatorThread::SetFaults(const QList<TFault> &faults) {
     F->Simulator.SetFaults(faults);
 }
 
+bool TSimulatorThread::SetAway(bool away) {
+    bool done = false;
+    QMetaObject::invokeMethod(
+        F->Context,
+        [this, away, &done] {
+            if (!F->Server)
+                return;
+            if (away) {
+                F->Server->Suspend();
+                done = true;
+            } else {
+                done = F->Server->Resume();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return done;
+}
+
 int TSimulatorThread::ConnectionCount() const {
     return F->Simulator.ConnectionCount();
 }

@@ -37,6 +37,9 @@ public:
     TBeaconState State() const;
     void SetState(const TBeaconState &state);
     void SetFaults(const QList<TFault> &faults);
+    // Away, the simulator is gone from the network (connects are refused, open connections dropped);
+    // back, it listens on the same port again. False when the port cannot be taken again.
+    bool SetAway(bool away);
     int ConnectionCount() const;
     int RequestCount() const;
 

@@ -1,6 +1,8 @@
 // zybeacon-sim: a simulated beacon on the network, for trying the tools without a beacon at hand.
 
+#include "BeaconFleet.h"
 #include "BeaconSimulator.h"
+#include "FleetPlayer.h"
 #include "SimulatorCommandLine.h"
 #include "SimulatorServer.h"
 
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +24,13 @@ std::atomic<bool> StopRequested{false};
 
 extern "C" void RequestStop(int) {
     StopRequested = true;
+}
+
+// SIGUSR1: a fleet moves on to its next beacon.
+std::atomic<bool> NextBeaconRequested{false};
+
+extern "C" void RequestNextBeacon(int) {
+    NextBeaconRequested = true;
 }
 
 void PrintLine(FILE *stream, const QString &line) {
@@ -75,6 +85,22 @@ int main(int argc, char *argv[]) {
             PrintLine(stdout, u"zybeacon-sim: new state file "_s + options.StateFile);
         }
     }
+    QList<TFleetBeacon> fleet;
+    if (!commandLine.FleetFile.isEmpty()) {
+        const TFleetParseResult loaded = LoadFleet(commandLine.FleetFile);
+        if (!loaded.Error.isEmpty()) {
+            PrintLine(stderr, u"zybeacon-sim: "_s + loaded.Error);
+            return ExitBadArguments;
+        }
+        fleet = loaded.Beacons;
+        // --fault applies to every beacon of the fleet, after its own.
+        for (TFleetBeacon &beacon : fleet)
+            beacon.Faults.append(options.Faults);
+        options.State = fleet.front().State;
+        options.Faults = fleet.front().Faults;
+        PrintLine(stdout,
+                  u"zybeacon-sim: fleet of %1 from %2"_s.arg(fleet.size()).arg(commandLine.FleetFile));
+    }
     for (const TFault &fault : std::as_const(options.Faults))
         PrintLine(stdout, u"zybeacon-sim: fault "_s + FaultText(fault));
 
@@ -96,12 +122,25 @@ int main(int argc, char *argv[]) {
                           .arg(server.Port())
                           .arg(options.State.Node.NodeAddress, 5, 10, QLatin1Char('0')));
 
+    std::unique_ptr<TFleetPlayer> player;
+    if (!fleet.isEmpty()) {
+        player = std::make_unique<TFleetPlayer>(
+            simulator, server, fleet, commandLine.StayMs, commandLine.AwayMs,
+            [](const QString &line) { PrintLine(stdout, u"zybeacon-sim: "_s + line); });
+        player->Start();
+#ifdef SIGUSR1
+        std::signal(SIGUSR1, RequestNextBeacon);
+#endif
+    }
+
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, &application, [] {
+    QObject::connect(&stopWatch, &QTimer::timeout, &application, [&player] {
         if (StopRequested)
             QCoreApplication::quit();
+        if (NextBeaconRequested.exchange(false) && player)
+            player->MoveOn();
     });
     stopWatch.start(100);
 

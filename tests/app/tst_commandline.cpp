@@ -1,6 +1,7 @@
 // The window program's command line, parsed and as a whole process.
 
 #include "CommandLine.h"
+#include "StartUp.h"
 
 #include <QProcess>
 #include <QTest>
@@ -15,9 +16,24 @@ private Q_SLOTS:
     void beaconEndpoint();
     void options_data();
     void options();
-    void badValueStopsTheProgramBeforeAnyWindow_data();
-    void badValueStopsTheProgramBeforeAnyWindow();
+    void answersWithoutADisplay_data();
+    void answersWithoutADisplay();
+    void startWithoutADisplaySaysWhatIsNeeded();
+    void toolkitOptions_data();
+    void toolkitOptions();
 };
+
+namespace {
+
+// The program as started over SSH or on a console: no display of any kind.
+QProcessEnvironment WithoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        environment.remove(name);
+    return environment;
+}
+
+} // namespace
 
 void TestCommandLine::beaconEndpoint_data() {
     QTest::addColumn<QString>("text");
@@ -90,24 +106,83 @@ void TestCommandLine::options() {
     }
 }
 
-void TestCommandLine::badValueStopsTheProgramBeforeAnyWindow_data() {
+void TestCommandLine::answersWithoutADisplay_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("output"); // on standard output when the code is 0, else on standard error
+
+    QTest::newRow("help lists the options") << QStringList{u"--help"_s} << 0 << u"--beacon <HOST[:PORT]>"_s;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << u"--lang <en|fr>"_s;
+    QTest::newRow("version") << QStringList{u"--version"_s} << 0
+                             << u"zybeaconcfg %1"_s.arg(QStringLiteral(ZY_VERSION));
+    QTest::newRow("unknown language") << QStringList{u"--lang"_s, u"de"_s} << 2 << u"invalid --lang 'de'"_s;
+    QTest::newRow("short address") << QStringList{u"--beacon"_s, u"1.2.3"_s} << 2
+                                   << u"invalid host in --beacon"_s;
     QTest::newRow("bad endpoint") << QStringList{u"--beacon"_s, u"nowhere:99999"_s} << 2 << u"--beacon"_s;
-    QTest::newRow("help lists the option") << QStringList{u"--help"_s} << 0 << u"--beacon <HOST[:PORT]>"_s;
+    QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 2 << u"Unknown option 'bogus'"_s;
+    QTest::newRow("value missing") << QStringList{u"--beacon"_s} << 2 << u"Missing value after '--beacon'"_s;
+    QTest::newRow("stray argument") << QStringList{u"beacon"_s} << 2 << u"unexpected argument 'beacon'"_s;
+    QTest::newRow("demo and beacon") << QStringList{u"--demo"_s, u"--beacon"_s, u"127.0.0.1"_s} << 2
+                                     << u"cannot be used together"_s;
+    // Qt's own options are taken out by the graphical application before the program's options are read.
+    QTest::newRow("Qt's -platform, then a bad value")
+        << QStringList{u"-platform"_s, u"offscreen"_s, u"--lang"_s, u"de"_s} << 2 << u"invalid --lang 'de'"_s;
+    QTest::newRow("Qt's --style, then version")
+        << QStringList{u"--style"_s, u"fusion"_s, u"-platform"_s, u"offscreen"_s, u"--version"_s} << 0
+        << u"zybeaconcfg "_s;
+    QTest::newRow("an error, then help") << QStringList{u"--bogus"_s, u"--help"_s} << 2 << u"Try --help."_s;
 }
 
-void TestCommandLine::badValueStopsTheProgramBeforeAnyWindow() {
+void TestCommandLine::answersWithoutADisplay() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QProcess program;
+    program.setProcessEnvironment(WithoutDisplay());
     program.start(QStringLiteral(ZYBEACONCFG_PATH), arguments);
     QVERIFY(program.waitForFinished(10000)); // a window would keep it running
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
-    QVERIFY(
-        QString::fromUtf8(program.readAllStandardError() + program.readAllStandardOutput()).contains(output));
+    const QString standardOutput = QString::fromUtf8(program.readAllStandardOutput());
+    const QString standardError = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2((exitCode == 0 ? standardOutput : standardError).contains(output),
+             qPrintable(standardOutput + standardError));
+    QVERIFY2(!standardError.contains(u"platform plugin"_s), qPrintable(standardError));
+}
+
+void TestCommandLine::startWithoutADisplaySaysWhatIsNeeded() {
+    QProcess program;
+    program.setProcessEnvironment(WithoutDisplay());
+    program.start(QStringLiteral(ZYBEACONCFG_PATH), QStringList{u"--lang"_s, u"en"_s});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit); // not Qt's abort
+    QCOMPARE(program.exitCode(), 1);
+    const QString standardError = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(standardError.contains(u"platform plugin"_s), qPrintable(standardError)); // Qt's own message
+    QVERIFY2(standardError.trimmed().endsWith(
+                 u"zybeacon reads and writes a beacon's configuration without one."_s),
+             qPrintable(standardError));
+    QVERIFY(standardError.contains(u"needs a graphical session"_s));
+}
+
+void TestCommandLine::toolkitOptions_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("toolkit");
+    QTest::newRow("-platform") << u"-platform"_s << true;
+    QTest::newRow("--platform") << u"--platform"_s << true;
+    QTest::newRow("-style") << u"-style"_s << true;
+    QTest::newRow("-qmljsdebugger=port:1234") << u"-qmljsdebugger=port:1234"_s << true;
+    QTest::newRow("-reverse") << u"-reverse"_s << true;
+    QTest::newRow("ours: --lang") << u"--lang"_s << false;
+    QTest::newRow("unknown") << u"--bogus"_s << false;
+    QTest::newRow("a value") << u"platform"_s << false;
+    QTest::newRow("a longer word") << u"-platforms"_s << false;
+}
+
+void TestCommandLine::toolkitOptions() {
+    QFETCH(QString, argument);
+    QFETCH(bool, toolkit);
+    QCOMPARE(IsToolkitOption(argument), toolkit);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

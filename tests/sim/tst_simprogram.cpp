@@ -51,6 +51,41 @@ TRunnerSettings Quick() {
     return settings;
 }
 
+// The node address that answers on the port, or -1 while the simulator is away.
+int NodeAt(quint16 port) {
+    TNodeIdent node{};
+    try {
+        if (ReadNode({u"127.0.0.1"_s, port}, node, Quick()))
+            return node.NodeAddress;
+    } catch (const TConnectError &) {
+    }
+    return -1;
+}
+
+// The node addresses seen on the port, each change once, until the last one is expected (or 10 s).
+QList<int> NodesUntil(quint16 port, int last) {
+    QList<int> seen;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000 && (seen.isEmpty() || seen.last() != last)) {
+        const int node = NodeAt(port);
+        if (seen.isEmpty() || seen.last() != node)
+            seen.append(node);
+        QTest::qWait(20);
+    }
+    return seen;
+}
+
+QString WriteFile(const QTemporaryDir &directory, const QString &name, const QByteArray &text) {
+    const QString path = directory.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    return path;
+}
+
+const QByteArray TwoBeacons = R"({"beacons": [{"nodeAddress": 1001}, {"nodeAddress": 1002}]})";
+
 } // namespace
 
 class TestSimulatorProgram : public QObject {
@@ -64,6 +99,9 @@ private Q_SLOTS:
     void busyPortEndsWithCode1();
     void writtenConfigurationSurvivesARestart();
     void badStateFileIsNamed();
+    void fleetPlaysEachBeaconInTurnAndKeepsWhatWasWritten();
+    void fleetMovesOnAtSigusr1();
+    void badFleetFileIsNamed();
 };
 
 void TestSimulatorProgram::helpAndVersion_data() {
@@ -90,6 +128,12 @@ void TestSimulatorProgram::badArgumentsEndWithCode2_data() {
     QTest::newRow("unknown fault") << QStringList{u"--fault"_s, u"melt"_s} << u"unknown fault \"melt\""_s;
     QTest::newRow("bad address") << QStringList{u"--listen"_s, u"nowhere"_s} << u"--listen \"nowhere\""_s;
     QTest::newRow("unknown option") << QStringList{u"--colour"_s} << u"colour"_s;
+    QTest::newRow("stay without a fleet")
+        << QStringList{u"--stay"_s, u"100"_s} << u"--stay and --away apply to --fleet"_s;
+    QTest::newRow("fleet and state") << QStringList{u"--fleet"_s, u"f.json"_s, u"--state"_s, u"s.json"_s}
+                                     << u"--fleet and --state exclude"_s;
+    QTest::newRow("bad away") << QStringList{u"--fleet"_s, u"f.json"_s, u"--away"_s, u"-1"_s}
+                              << u"--away \"-1\": expected milliseconds"_s;
 }
 
 void TestSimulatorProgram::badArgumentsEndWithCode2() {
@@ -159,6 +203,64 @@ void TestSimulatorProgram::badStateFileIsNamed() {
     QCOMPARE(process.exitCode(), 2);
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(errors.contains(stateFile + u": batteryRaw:"_s), qPrintable(errors));
+}
+
+void TestSimulatorProgram::fleetPlaysEachBeaconInTurnAndKeepsWhatWasWritten() {
+    QTemporaryDir directory;
+    const QString fleet = WriteFile(directory, u"fleet.json"_s, TwoBeacons);
+    QProcess process;
+    const quint16 port =
+        StartListening(process, {u"--fleet"_s, fleet, u"--stay"_s, u"700"_s, u"--away"_s, u"500"_s});
+    QVERIFY(port != 0);
+    QCOMPARE(NodeAt(port), 1001);
+    TBeaconConfig written;
+    std::memset(&written, 0x5A, sizeof written);
+    QVERIFY(WriteConfig({u"127.0.0.1"_s, port}, written, Quick()));
+
+    // Gone between two beacons, then the next one; after the last comes the first again.
+    QCOMPARE(NodesUntil(port, 1002), (QList<int>{1001, -1, 1002}));
+    QCOMPARE(NodesUntil(port, 1001), (QList<int>{1002, -1, 1001}));
+    TBeaconConfig read{};
+    QVERIFY(ReadConfig({u"127.0.0.1"_s, port}, read, Quick()));
+    QCOMPARE(Bytes(read), Bytes(written));
+
+    Interrupt(process);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray output = process.readAllStandardOutput();
+    QVERIFY2(output.contains("zybeacon-sim: playing beacon 2 of 2, node address 01002"), output.constData());
+    QVERIFY2(output.contains("zybeacon-sim: gone; back in 500 ms as beacon 1 of 2, node address 01001"),
+             output.constData());
+}
+
+void TestSimulatorProgram::fleetMovesOnAtSigusr1() {
+    QTemporaryDir directory;
+    const QString fleet = WriteFile(directory, u"fleet.json"_s, TwoBeacons);
+    QProcess process;
+    const quint16 port = StartListening(process, {u"--fleet"_s, fleet, u"--away"_s, u"0"_s});
+    QVERIFY(port != 0);
+    QCOMPARE(NodeAt(port), 1001);
+    // Without --stay a beacon stays until told to move on.
+    QTest::qWait(300);
+    QCOMPARE(NodeAt(port), 1001);
+
+    ::kill(pid_t(process.processId()), SIGUSR1);
+    // --away 0: the next one answers at once, the simulator is never gone.
+    QCOMPARE(NodesUntil(port, 1002), (QList<int>{1001, 1002}));
+    Interrupt(process);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestSimulatorProgram::badFleetFileIsNamed() {
+    QTemporaryDir directory;
+    const QString fleet = WriteFile(directory, u"fleet.json"_s, R"({"beacons": [{"faults": ["nak=3"]}]})");
+    QProcess process;
+    process.start(Program, {u"--listen"_s, u"127.0.0.1:0"_s, u"--fleet"_s, fleet});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 2);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(errors.contains(fleet + u": beacons[0].faults[0]: "_s), qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatorProgram)

@@ -1,0 +1,79 @@
+#include "InterruptStop.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <iterator>
+
+#if defined(Q_OS_UNIX)
+#include <signal.h>
+#endif
+
+namespace {
+
+// A signal handler may only touch a lock-free atomic.
+std::atomic<bool> InterruptRaised{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+constexpr int PauseSliceMs = 20;
+constexpr int StopSignals[] = {SIGINT, SIGTERM};
+
+#if defined(Q_OS_UNIX)
+struct sigaction PreviousActions[std::size(StopSignals)];
+
+extern "C" void RaiseInterrupt(int) {
+    InterruptRaised = true;
+}
+#else
+using THandler = void (*)(int);
+THandler PreviousHandlers[std::size(StopSignals)];
+
+extern "C" void RaiseInterrupt(int signal) {
+    InterruptRaised = true;
+    // Where std::signal resets the handler before calling it, a second Ctrl+C must find it again.
+    std::signal(signal, RaiseInterrupt);
+}
+#endif
+
+} // namespace
+
+TInterruptStop::TInterruptStop() {
+    InterruptRaised = false;
+    for (std::size_t i = 0; i < std::size(StopSignals); ++i) {
+#if defined(Q_OS_UNIX)
+        // SA_RESTART: a read or write on the beacon's socket goes on after the signal.
+        struct sigaction action {};
+        action.sa_handler = RaiseInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(StopSignals[i], &action, &PreviousActions[i]);
+#else
+        PreviousHandlers[i] = std::signal(StopSignals[i], RaiseInterrupt);
+#endif
+    }
+}
+
+TInterruptStop::~TInterruptStop() {
+    for (std::size_t i = 0; i < std::size(StopSignals); ++i) {
+#if defined(Q_OS_UNIX)
+        sigaction(StopSignals[i], &PreviousActions[i], nullptr);
+#else
+        std::signal(StopSignals[i], PreviousHandlers[i] == SIG_ERR ? SIG_DFL : PreviousHandlers[i]);
+#endif
+    }
+}
+
+bool TInterruptStop::StopRequested() const {
+    return InterruptRaised;
+}
+
+void TInterruptStop::Pause(int milliseconds) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!InterruptRaised && elapsed.elapsed() < milliseconds)
+        QThread::msleep(
+            static_cast<unsigned long>(std::min<qint64>(PauseSliceMs, milliseconds - elapsed.elapsed())));
+}

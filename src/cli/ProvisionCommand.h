@@ -1,0 +1,29 @@
+#pragma once
+
+// zybeacon provision: the command around the provisioning run. It checks the profile, opens the log and
+// the backup folder before any traffic, then runs until the count is reached or Ctrl+C, with a status line
+// on a terminal, one line per beacon and a summary at the end.
+
+#include "CommandLine.h"
+#include "Provisioning.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QTextStream>
+
+struct TProvisionRequest {
+    QString ProfileName; // a file, or "-" for standard input
+    QString LogName;     // empty: DefaultProvisioningLog()
+    TServerInfo Beacon;
+    int Count = 0; // 0: until Ctrl+C
+    int ProbeIntervalMs = DefaultProbeIntervalMs;
+    bool Verbose = false;
+};
+
+// <ZyDataFolder>/provisioning.csv, beside the backups.
+QString DefaultProvisioningLog();
+
+// Returns ExitSuccess when no beacon failed, ExitNoAnswer (1) when one did, ExitBadInput before any
+// traffic when the profile, the log or the backup folder is unusable.
+int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStream &output,
+                    QTextStream &errors, const TCommandLineSettings &settings);

@@ -1,0 +1,102 @@
+#pragma once
+
+// Provisioning a fleet: wait for a beacon to answer, keep a backup of what it holds, write the profile
+// unless it is already there, read it back to check, record the outcome, then wait until that beacon has
+// gone (or another answers) before taking the next one. The beacon, the pauses, the way to stop and the
+// report are handed in, so the whole sequence can be tested without sockets, clock or signals.
+
+#include "BackupFolder.h"
+#include "ZyStruct.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The beacon as provisioning reaches it. The reads and the write are the runner's: several attempts, and
+// a failed connect leaves as TConnectError. Probe is one light attempt that never throws.
+class TProvisioningLink {
+public:
+    virtual ~TProvisioningLink() = default;
+    virtual std::optional<TNodeIdent> Probe() = 0;
+    virtual bool ReadInfo(TBeaconInfo &info) = 0;
+    virtual bool ReadConfig(TBeaconConfig &config) = 0;
+    virtual bool WriteConfig(const TBeaconConfig &config) = 0;
+};
+
+// Whether the operator asked to stop, and the waits between probes, which end early when they do.
+class TStopControl {
+public:
+    virtual ~TStopControl() = default;
+    virtual bool StopRequested() const = 0;
+    virtual void Pause(int milliseconds) = 0;
+};
+
+enum class TOutcome { Configured, AlreadyConfigured, Failed };
+
+struct TBeaconRecord {
+    QDateTime Time; // UTC, when the beacon was done
+    TNodeIdent Node{};
+    std::optional<TBeaconInfo> Info; // none when the information could not be read
+    TOutcome Outcome = TOutcome::Failed;
+    QString Reason;     // why it failed
+    QString BackupPath; // the backup of what the beacon held before; empty when none was kept
+    // "configured", "already configured" or "failed: <reason>".
+    QString OutcomeText() const;
+};
+
+// The steps of one beacon, for a progress line.
+enum class TProvisioningStep { Reading, Writing, Checking };
+
+// What the run tells the operator and the log.
+class TProvisioningReport {
+public:
+    virtual ~TProvisioningReport() = default;
+    virtual void WaitingForBeacon() = 0;
+    virtual void WaitingForDeparture(quint16 node) = 0;
+    virtual void Working(quint16 node, TProvisioningStep step) = 0;
+    // False when the record could not be kept (the log cannot be written): the run then stops.
+    virtual bool Record(const TBeaconRecord &record) = 0;
+};
+
+// A probe at most about once a second, and a beacon counts as gone when two probes in a row get no
+// answer, so a single lost probe does not make it count again.
+inline constexpr int DefaultProbeIntervalMs = 1000;
+inline constexpr int MissedProbesForGone = 2;
+
+struct TProvisioningOptions {
+    int Count = 0; // beacons to do before the run ends; 0: until stopped
+    int ProbeIntervalMs = DefaultProbeIntervalMs;
+};
+
+struct TProvisioningSummary {
+    int Configured = 0;
+    int AlreadyConfigured = 0;
+    int Failed = 0;
+    QList<quint16> FailedNodes;
+    bool Stopped = false;    // the operator stopped the run
+    bool RecordLost = false; // a record could not be kept, and the run ended there
+    bool AllWell() const { return Failed == 0 && !RecordLost; }
+};
+
+class TProvisioner {
+public:
+    TProvisioner(TProvisioningLink &link, const TBeaconConfig &profile, const TBackupFolder &backups,
+                 TStopControl &stop, TProvisioningReport &report, const TProvisioningOptions &options = {});
+
+    // Runs until Count beacons are done, the operator stops it or a record cannot be kept.
+    TProvisioningSummary Run();
+
+    // One beacon that has just answered with this node: backup, write, check. Never stops between the
+    // write and its read-back; a stop requested before the write leaves the beacon as it was.
+    TBeaconRecord ProvisionBeacon(const TNodeIdent &node);
+
+private:
+    TProvisioningLink &FLink;
+    TBeaconConfig FProfile;
+    const TBackupFolder &FBackups;
+    TStopControl &FStop;
+    TProvisioningReport &FReport;
+    TProvisioningOptions FOptions;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+// Several beacons for one simulator to play one after the other, as a technician meets them on a site:
+// each with its own state and, if wanted, faults of its own. Read from a fleet file (JSON):
+//
+//   {"beacons": [{"nodeAddress": 1001}, {"nodeAddress": 1002, "faults": ["nak"]}]}
+//
+// Each entry takes the fields of a state file (missing ones keep the default state's values) and
+// "faults", a list in the form of --fault.
+
+#include "BeaconState.h"
+#include "SimulatorFaults.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct TFleetBeacon {
+    TBeaconState State;
+    QList<TFault> Faults;
+};
+
+struct TFleetParseResult {
+    QList<TFleetBeacon> Beacons; // at least one when Error is empty
+    QString Error;
+};
+
+TFleetParseResult FleetFromJson(const QByteArray &json);
+// Errors name the file.
+TFleetParseResult LoadFleet(const QString &path);
