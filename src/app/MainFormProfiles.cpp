@@ -55,7 +55,11 @@ void TfrmMain::SetUpProfileButtons() {
     QWidget::setTabOrder(btnApplyConfig, btnOpenProfile);
     QWidget::setTabOrder(btnOpenProfile, btnSaveProfile);
     QWidget::setTabOrder(btnSaveProfile, btnBackups);
+    // The documents folder, or the home folder where there is none (a dialog would start in the program's
+    // working folder otherwise).
     FProfileFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(FProfileFolder).isDir())
+        FProfileFolder = QDir::homePath();
 }
 
 void TfrmMain::ShowProfileTexts() {
