@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -133,6 +134,9 @@ int main(int argc, char *argv[]) {
     TfrmMainOptions options;
     options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
     options.Endpoint = beacon.Endpoint();
+    // Every cycle's refresh keeps a backup, as in the field, but not among the user's own.
+    const QTemporaryDir backups;
+    options.BackupFolder = backups.filePath(u"backups"_s);
     TfrmMain window(options);
     window.show();
     WaitUntilExposed(window);

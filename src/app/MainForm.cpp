@@ -38,8 +38,10 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
 
     // Connected only now: building the form raises no change events.
     ConnectHandlers();
+    SetUpProfileButtons();
     if (FOptions.RunCreationHandler)
         RunGuarded([this] { FormCreate(this); });
+    ShowProfileTexts(); // in the language the creation handler chose
 }
 
 TfrmMain::~TfrmMain() = default;

@@ -2,6 +2,7 @@
 
 // The one window: connection row, device details, the configuration editor and Apply.
 
+#include "FileChooser.h"
 #include "ZyCommUnit.h"
 #include "ui_MainForm.h"
 
@@ -17,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QLabel;
 class TsiLang;
 class TsiLangDispatcher;
 
@@ -31,6 +33,11 @@ struct TfrmMainOptions {
     TRunnerSettings Runner;
     // Off only for tests that look at the window as its form describes it, before any handler runs.
     bool RunCreationHandler = true;
+    // Where each configuration read by a refresh is kept; empty means the user's data folder
+    // (TBackupFolder::DefaultRoot(), shared with zybeacon read --backup).
+    QString BackupFolder;
+    // The file dialogs of the profile buttons; empty means the system's.
+    TFileChooser ChooseFile;
 };
 
 class TfrmMain : public QWidget, private Ui::TfrmMain {
@@ -49,6 +56,9 @@ public:
     void cbFromMonthChange(QObject *Sender);
     void cbModeChange(QObject *Sender);
     void cbToMonthChange(QObject *Sender);
+    void btnOpenProfileClick(QObject *Sender);
+    void btnSaveProfileClick(QObject *Sender);
+    void btnBackupsClick(QObject *Sender);
 
     // The window's operations, public so that tests can drive each one on its own.
     void ResetScheduleControls();
@@ -61,6 +71,16 @@ public:
     void GetLocalAddresses(QStringList &List);
     void DetectAccessPoint();
     void LoadBitmapResource(class TImage *Image, const QString &Name);
+
+    // Profiles and backups without their dialogs. Open shows a profile or backup in the editor (nothing
+    // is sent before Apply), or tells what is wrong with it and leaves the editor as it was. Save writes
+    // the editor's configuration atomically, as a hex backup for a name ending in ".hex", else as a
+    // JSON profile. Both return whether they did it.
+    bool OpenProfile(const QString &path);
+    bool SaveProfile(const QString &path);
+    QString BackupFolder() const;
+    // What the bottom bar tells about profiles and backups (empty when nothing).
+    QString ProfileStatus() const;
 
     // The beacon endpoint every exchange uses; replaceable after creation (tests, simulated beacons).
     void SetBeaconEndpoint(const TServerInfo &endpoint);
@@ -91,6 +111,12 @@ private:
     template <class Control>
     Control *SlotControl(const QString &prefix, int slot) const;
     void IndexComponents();
+    void SetUpProfileButtons();
+    void ShowProfileTexts();
+    QString ProfileText(const QString &key) const;
+    QString ChooseFile(const TFileRequest &request);
+    void KeepBackup(quint16 node, const TBeaconConfig &config);
+    void ShowProfileStatus(const QString &text);
 
     bool FOperationRunning = false;
     bool FNetworkAvailable = false;
@@ -103,6 +129,11 @@ private:
     // Every component by name, built once: the editor looks up more than a hundred composed names each
     // time it shows a configuration, and searching the whole widget tree for each one was most of its cost.
     QHash<QString, QObject *> FComponents;
+
+    QLabel *FProfileStatus = nullptr; // in the bottom bar
+    QString FProfileFolder;           // where Open and Save start: the folder used last
+    std::optional<quint16> FLastNode; // the node address of the last refresh, for Save and Backups
+    bool FBackupFailing = false;      // a failed backup is shown once, until one succeeds again
 };
 
 template <class Control>

@@ -31,8 +31,10 @@ void TfrmMain::RefreshConnectionDetails() {
     LabelNodeAddress->setText(NodeAddressText(node.NodeAddress));
 
     TBeaconConfig config{};
-    if (ReadConfig(FZyHostInfo, config, FRunnerSettings))
+    if (ReadConfig(FZyHostInfo, config, FRunnerSettings)) {
+        KeepBackup(node.NodeAddress, config);
         ConfigToControls(config);
+    }
 
     TBeaconInfo info{};
     if (ReadInfo(FZyHostInfo, info, FRunnerSettings)) {

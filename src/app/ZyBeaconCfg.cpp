@@ -42,6 +42,7 @@ int main(int argc, char *argv[]) {
             return ExitWindowCannotStart;
         }
         windowOptions.Endpoint = demo->Endpoint();
+        windowOptions.BackupFolder = demo->BackupFolder();
     }
     TfrmMain frmMain(windowOptions);
     if (demo)

@@ -22,11 +22,13 @@ struct TCommandLineSettings {
     std::optional<QTimeZone> Zone; // empty: the computer's local time, as the system converts it
     QString DecimalSeparator = QLocale::system().decimalPoint();
     QString TimeSeparator = SystemTimeSeparator();
+    // Where "read --backup" keeps its backups; empty: the user's data folder, shared with the window.
+    QString BackupRoot;
     // Whether the output is a terminal, where "provision" keeps a status line up to date in place.
     bool OutputIsTerminal = false;
 };
 
-// arguments[0] is the program's name; input is read by "write -". Returns a TExitCode.
+// arguments[0] is the program's name; input is read by "write -" and "diff -". Returns a TExitCode.
 int RunZyBeacon(const QStringList &arguments, QIODevice &input, QTextStream &output, QTextStream &errors,
                 const TCommandLineSettings &settings = {});
 

@@ -91,7 +91,8 @@ private slots:
             {u"stMultiLines_Unicode"_s, 24},   {u"stDlgsCaptions_Unicode"_s, 15},
             {u"stStrings_Unicode"_s, 10},      {u"stOtherStrings_Unicode"_s, 139},
             {u"stLocales_Unicode"_s, 0},       {u"stCollections_Unicode"_s, 0},
-            {u"stCharSets_Unicode"_s, 0},      {u"stAddedTexts_Unicode"_s, 3}};
+            {u"stCharSets_Unicode"_s, 0},      {u"stAddedTexts_Unicode"_s, 3},
+            {u"ProfilesAndBackups"_s, 15}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});
