@@ -35,6 +35,9 @@ TfrmMainOptions WindowOptions() {
     // Never the real network: a fixed address list and the simulated beacon on loopback.
     options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
     options.Endpoint = Beacon->Endpoint();
+    // A refresh keeps a backup, as in the field, but not among the user's own.
+    static const QTemporaryDir backups;
+    options.BackupFolder = backups.filePath(u"backups"_s);
     // Each refresh records a visit, as in the field, but not in the user's history.
     static const QTemporaryDir history;
     options.HistoryFile = history.filePath(u"history.sqlite"_s);

@@ -194,9 +194,9 @@ def rows(figures, times, memory):
     f = figures
     widgets = f"{f['window: TfrmMain vs minimal window widgets']:.0f} widgets"
     table = [
-        ("one runner call (ReadConfig) / bare socket", f["exchange: runner ReadConfig vs bare socket"], us, 1.2),
+        ("one runner call (ReadConfig) / bare socket", f["exchange: runner ReadConfig vs bare socket"], us, 1.1),
         ("  client thread's CPU time: runner / bare socket", f["exchange: runner ReadConfig vs bare socket cpu"],
-         us, None),
+         us, 1.5),
         ("full refresh (window, 3 calls) / 3 bare exchanges", f["refresh: window vs 3 bare exchanges"], us, 1.3),
         ("  3 runner calls alone / 3 bare exchanges", f["refresh: 3 runner calls vs 3 bare exchanges"], us, None),
     ]

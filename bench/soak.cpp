@@ -134,6 +134,9 @@ int main(int argc, char *argv[]) {
     TfrmMainOptions options;
     options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
     options.Endpoint = beacon.Endpoint();
+    // Every cycle's refresh keeps a backup, as in the field, but not among the user's own.
+    const QTemporaryDir backups;
+    options.BackupFolder = backups.filePath(u"backups"_s);
     // Every cycle's refresh records a visit, as in the field, but not in the user's history.
     const QTemporaryDir history;
     options.HistoryFile = history.filePath(u"history.sqlite"_s);

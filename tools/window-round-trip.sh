@@ -12,8 +12,13 @@ here="$(cd "$(dirname "$0")" && pwd)"
 cli="$build/src/cli/zybeacon"
 beacon=(--beacon "127.0.0.1:$port")
 
+# The window keeps a backup of each configuration it reads: in a folder of this run, not the user's.
+data_home="$(mktemp -d)"
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$data_home"
+}
 trap cleanup EXIT
 
 Xvfb "$display" -screen 0 640x700x24 >/dev/null 2>&1 &
@@ -26,7 +31,7 @@ wiped=$(printf '00%.0s' $(seq 86))
 passed=0
 while read -r config; do
     echo "$config" | "$cli" "${beacon[@]}" write - >/dev/null
-    DISPLAY=$display "$build/src/app/zybeaconcfg" "${beacon[@]}" >/dev/null 2>&1 &
+    DISPLAY=$display XDG_DATA_HOME="$data_home" "$build/src/app/zybeaconcfg" "${beacon[@]}" >/dev/null 2>&1 &
     window=$!
     DISPLAY=$display xdotool search --sync --name "Corvane Services" >/dev/null
     sleep 0.5

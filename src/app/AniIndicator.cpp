@@ -40,6 +40,10 @@ void TAniIndicator::UpdateAnimation() {
 void TAniIndicator::paintEvent(QPaintEvent *) {
     if (!IsAnimating())
         return;
+    if (FAngle != FPaintedAngle) {
+        FPaintedAngle = FAngle;
+        ++FFramesShown;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int side = qMin(width(), height()) - 8;

@@ -13,6 +13,8 @@ public:
     explicit TAniIndicator(QWidget *parent = nullptr);
 
     bool IsAnimating() const { return FTimer.isActive(); }
+    // How many times a new frame reached the screen: shows that the indicator really turns.
+    int FramesShown() const { return FFramesShown; }
     void setVisible(bool visible) override;
 
 protected:
@@ -24,4 +26,6 @@ private:
 
     QTimer FTimer;
     int FAngle = 0;
+    int FPaintedAngle = -1;
+    int FFramesShown = 0;
 };

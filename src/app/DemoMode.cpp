@@ -4,6 +4,7 @@
 #include "SimulatorThread.h"
 #include "TsiLang.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -49,6 +50,18 @@ QString TDemoBeacon::ErrorText() const {
 
 TServerInfo TDemoBeacon::Endpoint() const {
     return FSimulator->Endpoint();
+}
+
+QString TDemoBeacon::BackupFolder() const {
+    // Never empty, which would mean the user's own folder: failing a fresh temporary folder, a fixed one
+    // under the system's temporary folder.
+    return FBackups.isValid() ? FBackups.filePath(u"backups"_s)
+                              : QDir::temp().filePath(u"zybeaconcfg-demo-unavailable/backups"_s);
+}
+
+QString TDemoBeacon::HistoryFile() const {
+    return FBackups.isValid() ? FBackups.filePath(u"history.sqlite"_s)
+                              : QDir::temp().filePath(u"zybeaconcfg-demo-unavailable/history.sqlite"_s);
 }
 
 void MarkAsDemo(TfrmMain &window, int language) {

@@ -6,6 +6,7 @@
 #include "ZyCommUnit.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -22,9 +23,15 @@ public:
     bool IsListening() const;
     QString ErrorText() const;
     TServerInfo Endpoint() const;
+    // The window's automatic backups of the simulated beacon go here, not among the user's real ones; the
+    // folder goes with the demo.
+    QString BackupFolder() const;
+    // The same for the visits the demo's refreshes record: a history of its own that goes with the demo.
+    QString HistoryFile() const;
 
 private:
     std::unique_ptr<TSimulatorThread> FSimulator;
+    QTemporaryDir FBackups;
 };
 
 // Marks the window as a demo, in its title and in its bottom bar, in the window's language (1 or 2).

@@ -12,8 +12,18 @@
 
 using namespace Qt::StringLiterals;
 
-TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent)
-    : QWidget(parent), FOptions(std::move(options)), FRunnerSettings(FOptions.Runner) {
+namespace {
+
+// Between the slices of a wait for the beacon: the window repaints and its busy indicator turns, while
+// the operator's clicks and keys stay queued until the operation itself handles events.
+void PaintWhileWaiting() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), FOptions(std::move(options)) {
+    SetRunnerSettings(FOptions.Runner);
     setupUi(this);
     BuildSchedulePages();
     IndexComponents();
@@ -28,8 +38,10 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent)
 
     // Connected only now: building the form raises no change events.
     ConnectHandlers();
+    SetUpProfileButtons();
     if (FOptions.RunCreationHandler)
         RunGuarded([this] { FormCreate(this); });
+    ShowProfileTexts(); // in the language the creation handler chose
     CreateHistoryButton();
 }
 
@@ -116,6 +128,12 @@ void TfrmMain::SetOperationRunning(bool Value) {
     // alone does not paint it: Qt paints on a short timer of its own, which a blocked thread never reaches.
     QCoreApplication::processEvents();
     Header->repaint();
+}
+
+void TfrmMain::SetRunnerSettings(const TRunnerSettings &settings) {
+    FRunnerSettings = settings;
+    if (!FRunnerSettings.WaitHook)
+        FRunnerSettings.WaitHook = PaintWhileWaiting;
 }
 
 void TfrmMain::SetBeaconEndpoint(const TServerInfo &endpoint) {

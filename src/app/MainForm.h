@@ -2,6 +2,7 @@
 
 // The one window: connection row, device details, the configuration editor and Apply.
 
+#include "FileChooser.h"
 #include "HistoryRecorder.h"
 #include "ZyCommUnit.h"
 #include "ui_MainForm.h"
@@ -20,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QLabel;
 class TsiLang;
 class TsiLangDispatcher;
 
@@ -34,6 +36,11 @@ struct TfrmMainOptions {
     TRunnerSettings Runner;
     // Off only for tests that look at the window as its form describes it, before any handler runs.
     bool RunCreationHandler = true;
+    // Where each configuration read by a refresh is kept; empty means the user's data folder
+    // (TBackupFolder::DefaultRoot(), shared with zybeacon read --backup).
+    QString BackupFolder;
+    // The file dialogs of the profile buttons; empty means the system's.
+    TFileChooser ChooseFile;
     // The visit history each refresh records into; empty means history.sqlite in the user's data folder.
     QString HistoryFile;
     // The computer's clock (UTC) the beacon's clock is compared with; empty means the real one.
@@ -56,6 +63,9 @@ public:
     void cbFromMonthChange(QObject *Sender);
     void cbModeChange(QObject *Sender);
     void cbToMonthChange(QObject *Sender);
+    void btnOpenProfileClick(QObject *Sender);
+    void btnSaveProfileClick(QObject *Sender);
+    void btnBackupsClick(QObject *Sender);
     void btnHistoryClick(QObject *Sender);
 
     // The window's operations, public so that tests can drive each one on its own.
@@ -70,10 +80,21 @@ public:
     void DetectAccessPoint();
     void LoadBitmapResource(class TImage *Image, const QString &Name);
 
+    // Profiles and backups without their dialogs. Open shows a profile or backup in the editor (nothing
+    // is sent before Apply), or tells what is wrong with it and leaves the editor as it was. Save writes
+    // the editor's configuration atomically, as a hex backup for a name ending in ".hex", else as a
+    // JSON profile. Both return whether they did it.
+    bool OpenProfile(const QString &path);
+    bool SaveProfile(const QString &path);
+    QString BackupFolder() const;
+    // What the bottom bar tells about profiles and backups (empty when nothing).
+    QString ProfileStatus() const;
+
     // The beacon endpoint every exchange uses; replaceable after creation (tests, simulated beacons).
     void SetBeaconEndpoint(const TServerInfo &endpoint);
     const TServerInfo &BeaconEndpoint() const { return FZyHostInfo; }
-    void SetRunnerSettings(const TRunnerSettings &settings) { FRunnerSettings = settings; }
+    // Settings without a wait hook get the window's own, which keeps it painted while the link waits.
+    void SetRunnerSettings(const TRunnerSettings &settings);
 
     bool OperationRunning() const { return FOperationRunning; }
     bool NetworkAvailable() const { return FNetworkAvailable; }
@@ -99,7 +120,8 @@ private:
     void MonthRule(QObject *Sender, const QString &dayPrefix);
     void CreateHistoryButton();
     void RecordVisit(quint16 node, const std::optional<TBeaconConfig> &config,
-                     const std::optional<TBeaconInfo> &info, const QDateTime &infoReadAt);
+                     const std::optional<TBeaconInfo> &info, const QDateTime &infoReadAt,
+                     const QString &backupFile);
     void ShowHistoryReport(const THistoryReport &report);
     void ReadScheduleSlot(int slot, TBeaconSchedule &schedule);
     void ShowScheduleSlot(int slot, const TBeaconSchedule &schedule);
@@ -108,6 +130,13 @@ private:
     template <class Control>
     Control *SlotControl(const QString &prefix, int slot) const;
     void IndexComponents();
+    void SetUpProfileButtons();
+    void ShowProfileTexts();
+    QString ProfileText(const QString &key) const;
+    QString ChooseFile(const TFileRequest &request);
+    // The backup holding the configuration; empty when it could not be kept.
+    QString KeepBackup(quint16 node, const TBeaconConfig &config);
+    void ShowProfileStatus(const QString &text);
 
     bool FOperationRunning = false;
     bool FNetworkAvailable = false;
@@ -121,9 +150,12 @@ private:
     // time it shows a configuration, and searching the whole widget tree for each one was most of its cost.
     QHash<QString, QObject *> FComponents;
 
+    QLabel *FProfileStatus = nullptr; // in the bottom bar
+    QString FProfileFolder;           // where Open and Save start: the folder used last
+    std::optional<quint16> FLastNode; // the node address of the last refresh, for Save and Backups
+    bool FBackupFailing = false;      // a failed backup is shown once, until one succeeds again
     QPushButton *btnHistory = nullptr;
     std::unique_ptr<THistoryRecorder> FHistory; // opened at the first visit recorded
-    std::optional<quint16> FLastNode;
 };
 
 template <class Control>

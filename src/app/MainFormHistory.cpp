@@ -4,7 +4,6 @@
 
 #include "MainForm.h"
 
-#include "BottomBar.h"
 #include "ClockDriftLabel.h"
 #include "HistoryDialog.h"
 #include "HistoryTexts.h"
@@ -24,10 +23,17 @@ QDateTime TfrmMain::ComputerClock() const {
 }
 
 void TfrmMain::CreateHistoryButton() {
-    btnHistory = new QPushButton(Panel10);
+    // Below the profile buttons, in the strip between them and Apply, right-aligned with them: their own
+    // row has no room for a fourth text in French. Last in the tab order.
+    constexpr int StripTop = 537;   // the bottom of Panel10
+    constexpr int StripHeight = 22; // up to btnApplyConfig
+    constexpr int RightMargin = 8;  // the profile buttons' own
+    btnHistory = new QPushButton(this);
     btnHistory->setObjectName(u"btnHistory"_s);
-    btnHistory->setGeometry(305, 3, 96, 25);
     btnHistory->setText(HistoryText(*siLang, u"btnHistory.Text"_s));
+    const int width = btnHistory->sizeHint().width();
+    btnHistory->setGeometry(this->width() - RightMargin - width, StripTop, width, StripHeight);
+    QWidget::setTabOrder(btnBackups, btnHistory);
     connect(btnHistory, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { btnHistoryClick(btnHistory); }); });
     FComponents.insert(btnHistory->objectName(), btnHistory);
@@ -40,18 +46,20 @@ void TfrmMain::btnHistoryClick(QObject *) {
         RunGuarded([this, &visit] {
             ConfigToControls(*visit.Config);
             const QString when = visit.RecordedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
-            ShowBottomBarMessage(*Footer, HistoryText(*siLang, u"IDS_HISTORY_RESTORED"_s).arg(when), {});
+            ShowProfileStatus(HistoryText(*siLang, u"IDS_HISTORY_RESTORED"_s).arg(when));
         });
     });
     dialog->open();
 }
 
 void TfrmMain::ShowHistoryReport(const THistoryReport &report) {
-    ShowBottomBarMessage(*Footer, HistoryReportText(report, *siLang), report.Text);
+    // The bottom bar's status line, shared with the profiles and backups.
+    ShowProfileStatus(HistoryReportText(report, *siLang));
 }
 
 void TfrmMain::RecordVisit(quint16 node, const std::optional<TBeaconConfig> &config,
-                           const std::optional<TBeaconInfo> &info, const QDateTime &infoReadAt) {
+                           const std::optional<TBeaconInfo> &info, const QDateTime &infoReadAt,
+                           const QString &backupFile) {
     FLastNode = node;
     // Runs while an error from the refresh may be on its way out: nothing may leave from here.
     try {
@@ -63,6 +71,7 @@ void TfrmMain::RecordVisit(quint16 node, const std::optional<TBeaconConfig> &con
             visit.SetInfo(*info, infoReadAt);
         visit.Source = VisitSource::Window;
         visit.Outcome = OutcomeOfReads(config.has_value(), info.has_value());
+        visit.BackupFile = backupFile;
         if (!FHistory)
             FHistory = std::make_unique<THistoryRecorder>(
                 HistoryFile(), [this](const THistoryReport &report) { ShowHistoryReport(report); });

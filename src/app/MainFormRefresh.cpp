@@ -35,10 +35,13 @@ void TfrmMain::RefreshConnectionDetails() {
     std::optional<TBeaconConfig> configRead;
     std::optional<TBeaconInfo> infoRead;
     QDateTime infoReadAt;
-    const auto record = qScopeGuard([&] { RecordVisit(node.NodeAddress, configRead, infoRead, infoReadAt); });
+    QString backupFile;
+    const auto record =
+        qScopeGuard([&] { RecordVisit(node.NodeAddress, configRead, infoRead, infoReadAt, backupFile); });
 
     TBeaconConfig config{};
     if (ReadConfig(FZyHostInfo, config, FRunnerSettings)) {
+        backupFile = KeepBackup(node.NodeAddress, config);
         configRead = config;
         ConfigToControls(config);
     }

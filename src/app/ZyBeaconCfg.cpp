@@ -42,6 +42,8 @@ int main(int argc, char *argv[]) {
             return ExitWindowCannotStart;
         }
         windowOptions.Endpoint = demo->Endpoint();
+        windowOptions.BackupFolder = demo->BackupFolder();
+        windowOptions.HistoryFile = demo->HistoryFile();
     }
     TfrmMain frmMain(windowOptions);
     if (demo)

@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#include "BackupFolder.h"
 #include "BeaconEndpoint.h"
+#include "ConfigDiff.h"
 #include "ConfigFile.h"
 #include "HexBackup.h"
 #include "HistoryCommand.h"
@@ -10,6 +12,8 @@
 #include "TrafficLog.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -26,10 +30,12 @@ constexpr int MaximumProbeIntervalMs = 60000;
 
 struct TRequest {
     QString Command;
-    QString InputName; // write: the file, or "-"
+    QString InputName; // write and diff: the file, or "-"
     TServerInfo Beacon;
     std::optional<TConfigFormat> Format;
     bool Json = false;
+    bool Verify = false; // write: read the configuration back and compare
+    bool Backup = false; // read: keep the configuration in the backup folder too
     bool Csv = false;
     bool Record = false;         // info, read: add the visit to the history
     std::optional<quint16> Node; // history: one node's visits
@@ -50,13 +56,15 @@ public:
         const QCommandLineOption format(u"format"_s, {}, u"FORMAT"_s);
         const QCommandLineOption json(u"json"_s);
         const QCommandLineOption verbose(u"verbose"_s);
+        const QCommandLineOption verify(u"verify"_s);
+        const QCommandLineOption backup(u"backup"_s);
         const QCommandLineOption record(u"record"_s);
         const QCommandLineOption csv(u"csv"_s);
         const QCommandLineOption log(u"log"_s, {}, u"FILE"_s);
         const QCommandLineOption count(u"count"_s, {}, u"N"_s);
         const QCommandLineOption probeInterval(u"probe-interval"_s, {}, u"MS"_s);
-        parser.addOptions(
-            {help, version, beacon, format, json, verbose, record, csv, log, count, probeInterval});
+        parser.addOptions({help, version, beacon, format, json, verbose, verify, backup, record, csv, log,
+                           count, probeInterval});
         if (!parser.parse(arguments.isEmpty() ? QStringList{u"zybeacon"_s} : arguments))
             return Usage(parser.errorText());
         if (parser.isSet(help)) {
@@ -71,13 +79,15 @@ public:
         TRequest request;
         const QStringList positional = parser.positionalArguments();
         if (positional.isEmpty())
-            return Usage(u"a command is needed: node, info, read, write, provision or history"_s);
+            return Usage(u"a command is needed: node, info, read, write, diff, provision or history"_s);
         request.Command = positional.front();
-        const QStringList commands{u"node"_s, u"info"_s, u"read"_s, u"write"_s, u"provision"_s, u"history"_s};
+        const QStringList commands{u"node"_s, u"info"_s,      u"read"_s,   u"write"_s,
+                                   u"diff"_s, u"provision"_s, u"history"_s};
         if (!commands.contains(request.Command))
             return Usage(
-                u"unknown command \"%1\"; the commands are node, info, read, write, provision and history"_s
-                    .arg(request.Command));
+                u"unknown command \"%1\"; the commands are node, info, read, write, diff, provision and "
+                u"history"_s.arg(request.Command));
+        const bool takesFile = request.Command == u"write" || request.Command == u"diff";
         if (request.Command == u"history") {
             if (positional.size() > 2)
                 return Usage(u"history takes at most one NODE, \"%1\" is one too many"_s.arg(positional[2]));
@@ -87,9 +97,9 @@ public:
                     return Usage(
                         u"history \"%1\": a node address is a number from 0 to 65535"_s.arg(positional[1]));
             }
-        } else if (request.Command == u"write") {
+        } else if (takesFile) {
             if (positional.size() != 2)
-                return Usage(u"write needs one FILE, or - for standard input"_s);
+                return Usage(u"%1 needs one FILE, or - for standard input"_s.arg(request.Command));
             request.InputName = positional[1];
         } else if (request.Command == u"provision") {
             if (positional.size() != 2)
@@ -115,14 +125,33 @@ public:
             request.Beacon = *endpoint;
         }
         if (parser.isSet(format)) {
-            if (request.Command != u"read" && request.Command != u"write")
-                return Usage(u"--format applies to read and write"_s);
+            if (request.Command != u"read" && !takesFile)
+                return Usage(u"--format applies to read, write and diff"_s);
             if (parser.value(format) == u"json")
                 request.Format = TConfigFormat::Json;
             else if (parser.value(format) == u"hex")
                 request.Format = TConfigFormat::Hex;
             else
                 return Usage(u"--format \"%1\": expected json or hex"_s.arg(parser.value(format)));
+        }
+        if (parser.isSet(json)) {
+            if (request.Command == u"write" || request.Command == u"provision")
+                return Usage(
+                    u"--json applies to node, info, read, diff and history; %1 takes the profile's own format"_s
+                        .arg(request.Command));
+            if (request.Format == TConfigFormat::Hex && request.Command == u"read")
+                return Usage(u"--json and --format hex contradict each other"_s);
+            request.Json = true;
+        }
+        if (parser.isSet(verify)) {
+            if (request.Command != u"write")
+                return Usage(u"--verify applies to write"_s);
+            request.Verify = true;
+        }
+        if (parser.isSet(backup)) {
+            if (request.Command != u"read")
+                return Usage(u"--backup applies to read"_s);
+            request.Backup = true;
         }
         if (parser.isSet(record)) {
             if (request.Command != u"info" && request.Command != u"read")
@@ -135,15 +164,6 @@ public:
             if (parser.isSet(json))
                 return Usage(u"--json and --csv contradict each other"_s);
             request.Csv = true;
-        }
-        if (parser.isSet(json)) {
-            if (request.Command == u"write" || request.Command == u"provision")
-                return Usage(
-                    u"--json applies to node, info, read and history; %1 takes the profile's own format"_s
-                        .arg(request.Command));
-            if (request.Format == TConfigFormat::Hex)
-                return Usage(u"--json and --format hex contradict each other"_s);
-            request.Json = true;
         }
         if (const QString error = ReadProvisionOptions(parser, log, count, probeInterval, request);
             !error.isEmpty())
@@ -207,6 +227,8 @@ private:
             return Info(request);
         if (request.Command == u"read")
             return Read(request);
+        if (request.Command == u"diff")
+            return Diff(request);
         if (request.Command == u"history")
             return History(request);
         if (request.Command == u"provision")
@@ -282,6 +304,14 @@ private:
     }
 
     int Read(const TRequest &request) {
+        // The backup folder is per node, so a backup needs the node address first.
+        TNodeIdent node{};
+        if (request.Backup) {
+            const int result =
+                Exchange(request.Beacon, [&] { return ReadNode(request.Beacon, node, FSettings.Runner); });
+            if (result != ExitSuccess)
+                return result;
+        }
         TBeaconConfig config{};
         const int result =
             Exchange(request.Beacon, [&] { return ReadConfig(request.Beacon, config, FSettings.Runner); });
@@ -297,12 +327,17 @@ private:
                            "an exact backup"
                         << Qt::endl;
         }
+        QString backupPath;
+        const int code =
+            request.Backup ? KeepBackup(node.NodeAddress, config, &backupPath) : int(ExitSuccess);
         if (request.Record) {
             THistoryVisit visit;
             visit.Config = config;
-            RecordVisit(request, visit, VisitSource::Read);
+            visit.BackupFile = backupPath;
+            RecordVisit(request, visit, VisitSource::Read,
+                        request.Backup ? std::optional<quint16>(node.NodeAddress) : std::nullopt);
         }
-        return ExitSuccess;
+        return code;
     }
 
     int History(const TRequest &request) {
@@ -314,25 +349,29 @@ private:
             FOutput, FErrors);
     }
 
-    // After the command's own read has been shown: the node address keys the visit, so it is read now.
-    // Whatever goes wrong here is told on standard error and changes neither the output nor the exit code.
-    void RecordVisit(const TRequest &request, THistoryVisit &visit, const QString &source) {
-        TNodeIdent node{};
-        bool nodeRead = false;
-        QString why;
-        try {
-            nodeRead = ReadNode(request.Beacon, node, FSettings.Runner);
-            if (!nodeRead)
-                why = u"no valid answer to the node address read"_s;
-        } catch (const TConnectError &error) {
-            why = QString::fromUtf8(error.what());
+    // After the command's own read has been shown. The node address keys the visit, so it is read now
+    // unless the command read it already. Whatever goes wrong here is told on standard error and changes
+    // neither the output nor the exit code.
+    void RecordVisit(const TRequest &request, THistoryVisit &visit, const QString &source,
+                     std::optional<quint16> knownNode = std::nullopt) {
+        if (!knownNode) {
+            TNodeIdent node{};
+            QString why;
+            try {
+                if (ReadNode(request.Beacon, node, FSettings.Runner))
+                    knownNode = node.NodeAddress;
+                else
+                    why = u"no valid answer to the node address read"_s;
+            } catch (const TConnectError &error) {
+                why = QString::fromUtf8(error.what());
+            }
+            if (!knownNode) {
+                FErrors << "zybeacon: visit not recorded: the node address could not be read: " << why
+                        << Qt::endl;
+                return;
+            }
         }
-        if (!nodeRead) {
-            FErrors << "zybeacon: visit not recorded: the node address could not be read: " << why
-                    << Qt::endl;
-            return;
-        }
-        visit.Node = node.NodeAddress;
+        visit.Node = *knownNode;
         visit.Source = source;
         visit.Outcome = VisitOutcome::Complete;
         visit.RecordedAt = FSettings.ComputerClock();
@@ -342,26 +381,100 @@ private:
         recorder.Record(visit);
     }
 
-    int Write(const TRequest &request) {
-        const QString source = request.InputName == u"-" ? u"standard input"_s : request.InputName;
-        const auto bad = [&](const QString &message) {
-            FErrors << "zybeacon: " << source << ": " << message << "; nothing was sent" << Qt::endl;
-            return ExitBadInput;
-        };
+    int KeepBackup(quint16 node, const TBeaconConfig &config, QString *path = nullptr) {
+        const TBackupFolder folder(FSettings.BackupRoot.isEmpty() ? TBackupFolder::DefaultRoot()
+                                                                  : FSettings.BackupRoot);
+        const TBackupResult backup = folder.Store(node, config);
+        if (!backup.Ok()) {
+            FErrors << "zybeacon: the configuration was read, but its backup was not kept: " << backup.Error
+                    << Qt::endl;
+            return ExitBackupFailed;
+        }
+        FErrors << "zybeacon: "
+                << (backup.Written ? "backup kept in " : "already kept in the newest backup, ")
+                << QDir::toNativeSeparators(backup.Path) << Qt::endl;
+        if (path)
+            *path = backup.Path;
+        return ExitSuccess;
+    }
 
+    // The profile or backup named on the command line, or the line that says what is wrong with it.
+    std::optional<TBeaconConfig> Input(const TRequest &request) {
         const TConfigInput input = request.InputName == u"-"
                                        ? ReadConfigDevice(FInput, request.Format)
                                        : ReadConfigFile(request.InputName, request.Format);
-        if (!input.Config)
-            return bad(input.Error.Text());
+        if (input.Config)
+            return input.Config;
+        const QString source = request.InputName == u"-" ? u"standard input"_s : request.InputName;
+        FErrors << "zybeacon: " << source << ": " << input.Error.Text() << "; nothing was sent" << Qt::endl;
+        return std::nullopt;
+    }
 
-        const TBeaconConfig config = *input.Config;
+    int Diff(const TRequest &request) {
+        const auto expected = Input(request);
+        if (!expected)
+            return ExitBadInput;
+        TBeaconConfig actual{};
         const int result =
-            Exchange(request.Beacon, [&] { return WriteConfig(request.Beacon, config, FSettings.Runner); });
+            Exchange(request.Beacon, [&] { return ReadConfig(request.Beacon, actual, FSettings.Runner); });
         if (result != ExitSuccess)
             return result;
-        FOutput << "Configuration written to the beacon at " << EndpointText(request.Beacon) << "."
-                << Qt::endl;
+
+        const QList<TFieldDifference> differences = ConfigDifferences(actual, *expected);
+        if (request.Json) {
+            QJsonArray list;
+            for (const TFieldDifference &difference : differences)
+                list.append(QJsonObject{{u"field"_s, difference.Field},
+                                        {u"beacon"_s, difference.Actual},
+                                        {u"profile"_s, difference.Expected}});
+            FOutput << QJsonDocument(
+                           QJsonObject{{u"identical"_s, differences.isEmpty()}, {u"differences"_s, list}})
+                           .toJson();
+        } else if (differences.isEmpty()) {
+            FOutput << "The beacon at " << EndpointText(request.Beacon) << " holds this configuration."
+                    << Qt::endl;
+        } else {
+            for (const TFieldDifference &difference : differences)
+                FOutput << DifferenceText(difference, u"on the beacon"_s, u"in the profile"_s) << Qt::endl;
+        }
+        FOutput.flush();
+        return differences.isEmpty() ? ExitSuccess : ExitDiffers;
+    }
+
+    int Write(const TRequest &request) {
+        const auto config = Input(request);
+        if (!config)
+            return ExitBadInput;
+        int result =
+            Exchange(request.Beacon, [&] { return WriteConfig(request.Beacon, *config, FSettings.Runner); });
+        if (result != ExitSuccess)
+            return result;
+        if (!request.Verify) {
+            FOutput << "Configuration written to the beacon at " << EndpointText(request.Beacon) << "."
+                    << Qt::endl;
+            return ExitSuccess;
+        }
+
+        TBeaconConfig held{};
+        result = Exchange(request.Beacon, [&] { return ReadConfig(request.Beacon, held, FSettings.Runner); });
+        if (result != ExitSuccess) {
+            FErrors << "zybeacon: the configuration was written and acknowledged, but could not be read back "
+                       "to verify it"
+                    << Qt::endl;
+            return result;
+        }
+        const QList<TFieldDifference> differences = ConfigDifferences(held, *config);
+        if (!differences.isEmpty()) {
+            FErrors << "zybeacon: verification failed: the beacon at " << EndpointText(request.Beacon)
+                    << " acknowledged the write but holds another configuration; "
+                    << DifferenceText(differences.front(), u"on the beacon"_s, u"written"_s);
+            if (differences.size() > 1)
+                FErrors << " (and " << differences.size() - 1 << " more)";
+            FErrors << Qt::endl;
+            return ExitNoAnswer;
+        }
+        FOutput << "Configuration written to the beacon at " << EndpointText(request.Beacon)
+                << " and verified." << Qt::endl;
         return ExitSuccess;
     }
 
@@ -398,6 +511,8 @@ Commands:
                 its exact 86 bytes as hex (a backup).
   write FILE    Write the configuration in FILE (a JSON profile or a hex backup; - reads
                 standard input). The input is checked completely before anything is sent.
+  diff FILE     Read the beacon's configuration and print, field by field, where it
+                differs from FILE (a profile or a backup; - reads standard input).
   history [NODE]
                 List the recorded visits to beacons, newest first: all nodes, or one.
   provision PROFILE
@@ -409,12 +524,16 @@ Commands:
 Options:
   --beacon HOST[:PORT]  The beacon's address: an IPv4 address or localhost (default
                         192.168.12.1:40020; the port is 40020 when left out).
-  --format json|hex     read: what to print (default json). write: how to read the input
-                        (default: JSON when it starts with '{', hex otherwise).
-  --json                node, info, history: print JSON instead of text.
+  --format json|hex     read: what to print (default json). write, diff: how to read the
+                        input (default: JSON when it starts with '{', hex otherwise).
+  --json                node, info, diff, history: print JSON instead of text.
   --csv                 history: print CSV (times in UTC) instead of text.
   --record              info, read: also read the node address and add the visit to the
                         history (kept in the program's data folder, shared with the window).
+  --verify              write: read the configuration back after the acknowledgement
+                        and fail (exit 1) when the beacon does not hold what was written.
+  --backup              read: also keep the configuration as a hex backup in the folder
+                        the window uses (backups/NODE/TIME.hex in the user's data folder).
   --log FILE            provision: the CSV log to append to (default provisioning.csv
                         beside the backups, in ~/.local/share/zybeaconcfg on Linux).
   --count N             provision: stop after N beacons.
@@ -427,12 +546,15 @@ Each exchange is tried up to 3 times, with a 3 s connect and a 2 s reply time-ou
 a 0.5 s pause after each failed attempt, as the window does.
 
 Exit codes:
-  0  success
-  1  the beacon did not answer correctly after every attempt
+  0  success (diff: the beacon holds the configuration of FILE)
+  1  the beacon did not answer correctly after every attempt, or (write --verify)
+     it does not hold what was written
   2  the connection to the beacon could not be opened
   3  bad input: the profile or backup is unreadable or wrong (nothing was sent), or
      the history cannot be read
   4  bad command line
+  5  diff: the beacon's configuration differs from FILE
+  6  read --backup: the configuration was printed but its backup could not be written
 provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.

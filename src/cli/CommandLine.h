@@ -25,6 +25,8 @@ struct TCommandLineSettings {
     std::optional<QTimeZone> Zone; // empty: the computer's local time, as the system converts it
     QString DecimalSeparator = QLocale::system().decimalPoint();
     QString TimeSeparator = SystemTimeSeparator();
+    // Where "read --backup" keeps its backups; empty: the user's data folder, shared with the window.
+    QString BackupRoot;
     // The visit history "history" lists and "--record" adds to, and the computer's clock for the drift.
     QString HistoryPath = THistoryStore::DefaultPath();
     std::function<QDateTime()> ComputerClock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -32,7 +34,7 @@ struct TCommandLineSettings {
     bool OutputIsTerminal = false;
 };
 
-// arguments[0] is the program's name; input is read by "write -". Returns a TExitCode.
+// arguments[0] is the program's name; input is read by "write -" and "diff -". Returns a TExitCode.
 int RunZyBeacon(const QStringList &arguments, QIODevice &input, QTextStream &output, QTextStream &errors,
                 const TCommandLineSettings &settings = {});
 

@@ -7,4 +7,6 @@ enum TExitCode : int {
     ExitConnectFailed = 2, // the connection could not be opened (refused, timed out, no route)
     ExitBadInput = 3,      // the profile or backup to write is unreadable or wrong; nothing was sent
     ExitUsage = 4,         // unknown command or option, or an option's value is wrong
+    ExitDiffers = 5,       // diff: the beacon's configuration differs from the profile
+    ExitBackupFailed = 6,  // read --backup: the configuration was read and printed, its backup not kept
 };

@@ -1,28 +1,14 @@
 #pragma once
 
 // The TCP client the exchanges run on. The abstract interface lets the exchanges run on a scripted
-// client (tests, fuzzing); TSocketTcpClient is the real one over a blocking QTcpSocket.
+// client (tests, fuzzing); TSocketTcpClient is the real one, a thin layer over the system's own sockets
+// (NativeSocket.h).
+
+#include "LinkErrors.h"
+#include "NativeSocket.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <memory>
-#include <stdexcept>
-
-class QTcpSocket;
-
-// A connect that failed. It is deliberately not caught by the exchanges or the runner: it ends the
-// operation and its message reaches the operator.
-class TConnectError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A send or read that failed on an open connection; the exchange catches it and reports False.
-class TTransferError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class TTcpClient {
 public:
@@ -53,6 +39,8 @@ public:
     QString Host;
     quint16 Port = 0;
     int ReadTimeout = 0; // milliseconds, for each wait for data
+    // Called between the slices of every wait (connect, reply data); none by default.
+    TWaitHook WaitHook = nullptr;
 
     bool Connected() const override;
     void Connect() override;
@@ -61,5 +49,5 @@ public:
     void Disconnect() override;
 
 private:
-    std::unique_ptr<QTcpSocket> FSocket;
+    TNativeSocket FSocket;
 };

@@ -121,6 +121,7 @@ bool Run(const char *operation, const TServerInfo &server, Record &record, Excha
     client->Host = server.Host;
     client->Port = server.Port;
     client->ReadTimeout = settings.ReadTimeoutMs;
+    client->WaitHook = settings.WaitHook;
 
     for (int attempt = 1; attempt <= settings.MaxAttempts; ++attempt) {
         if (exchange(*client, record)) {

@@ -55,12 +55,15 @@ bool ReadInfo(const TServerInfo &server, TBeaconInfo &info);
 bool WriteConfig(const TServerInfo &server, const TBeaconConfig &config);
 
 // The same runner with other time-outs, attempts or pause: for tests that are about the logic rather
-// than the clock, and for tools that want to fail faster.
+// than the clock, and for tools that want to fail faster. WaitHook is called between the short slices
+// of every wait for the connect or for reply data (the window keeps itself painted there); a plain
+// function, so that settings stay a literal type.
 struct TRunnerSettings {
     int ConnectTimeoutMs = CONNECT_TIMEOUT_MS;
     int ReadTimeoutMs = READ_TIMEOUT_MS;
     int MaxAttempts = MAX_ATTEMPTS;
     int RetryPauseMs = RETRY_PAUSE_MS;
+    TWaitHook WaitHook = nullptr;
 };
 
 bool ReadNode(const TServerInfo &server, TNodeIdent &node, const TRunnerSettings &settings);

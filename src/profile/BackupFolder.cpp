@@ -3,6 +3,7 @@
 #include "HexBackup.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -50,21 +51,25 @@ QString TBackupFolder::NodeFolder(quint16 node) const {
 }
 
 QString TBackupFolder::NewestBackup(quint16 node) const {
-    const QDir folder(NodeFolder(node));
+    // One unsorted pass over the folder: it runs at every refresh, and a node's folder gains a file with
+    // every distinct configuration read, so listing, sorting and keeping all names would grow with it.
+    const QString folder = NodeFolder(node);
+    QDirIterator entries(folder, {u"*.hex"_s}, QDir::Files);
     QString newest;
     TBackupStamp newestStamp;
-    const QStringList names = folder.entryList({u"*.hex"_s}, QDir::Files);
-    for (const QString &name : names) {
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
         const QRegularExpressionMatch match = BackupName().match(name);
         if (!match.hasMatch())
             continue;
         const TBackupStamp stamp{match.captured(1), match.hasCaptured(2) ? match.captured(2).toInt() : 1};
         if (newest.isEmpty() || newestStamp < stamp) {
-            newest = folder.filePath(name);
+            newest = name;
             newestStamp = stamp;
         }
     }
-    return newest;
+    return newest.isEmpty() ? QString() : folder + u'/' + newest;
 }
 
 TBackupResult TBackupFolder::Store(quint16 node, const TBeaconConfig &config, const QDateTime &readAt) const {

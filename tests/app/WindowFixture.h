@@ -2,11 +2,13 @@
 
 // Building the window for tests: never on the real network. Unless a test says otherwise the beacon
 // endpoint is a loopback port on which nothing listens, and the local addresses are given, not read.
+// Nor in the user's folders: the automatic backups of a refresh go to a temporary folder of the test.
 
 #include "FakeBeacon.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -17,7 +19,21 @@ struct WindowSetup {
     bool runCreationHandler = true;
     int language = 2;
     TRunnerSettings runner = {};
+    QString backupFolder = {}; // empty: TestBackupFolder()
+    TFileChooser chooseFile = {};
 };
+
+// One temporary backup folder for the whole test program, removed when it ends.
+inline QString TestBackupFolder() {
+    static const QTemporaryDir folder;
+    return folder.filePath(QStringLiteral("backups"));
+}
+
+// The same for the visits each refresh records.
+inline QString TestHistoryFile() {
+    static const QTemporaryDir folder;
+    return folder.filePath(QStringLiteral("history.sqlite"));
+}
 
 inline std::unique_ptr<TfrmMain> MakeWindow(const WindowSetup &setup = {}) {
     TfrmMainOptions options;
@@ -27,6 +43,9 @@ inline std::unique_ptr<TfrmMain> MakeWindow(const WindowSetup &setup = {}) {
     options.RunCreationHandler = setup.runCreationHandler;
     options.Language = setup.language;
     options.Runner = setup.runner;
+    options.BackupFolder = setup.backupFolder.isEmpty() ? TestBackupFolder() : setup.backupFolder;
+    options.ChooseFile = setup.chooseFile;
+    options.HistoryFile = TestHistoryFile();
     return std::make_unique<TfrmMain>(options);
 }
 

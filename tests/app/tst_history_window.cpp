@@ -5,6 +5,7 @@
 
 #include "BeaconText.h"
 #include "ClockDriftLabel.h"
+#include "DemoMode.h"
 #include "HistoryDialog.h"
 #include "HistoryStore.h"
 #include "OrdinaryUser.h"
@@ -68,6 +69,7 @@ struct THistoryRig {
         options.Language = language;
         options.Runner = Quick();
         options.HistoryFile = HistoryPath();
+        options.BackupFolder = folder.filePath(u"backups"_s);
         options.ComputerClock = [this] { return now; };
         window = std::make_unique<TfrmMain>(options);
     }
@@ -81,10 +83,7 @@ struct THistoryRig {
 
     QLabel *Clock() const { return Find<QLabel>(*window, u"LabelDeviceTime"_s); }
 
-    QString BottomBar() const {
-        const auto *label = window->findChild<QLabel *>(u"BottomBarMessage"_s);
-        return label ? label->text() : QString();
-    }
+    QString BottomBar() const { return window->ProfileStatus(); }
 
     QTemporaryDir folder;
     FakeBeacon beacon;
@@ -190,9 +189,15 @@ private slots:
         QCOMPARE(full.Source, u"window"_s);
         QCOMPARE(full.Outcome, u"complete"_s);
         QVERIFY(full.Config && SameBytes(*full.Config, Config(101)));
+        // The backup the refresh kept of that configuration.
+        QVERIFY2(full.BackupFile.startsWith(rig.folder.filePath(u"backups/04711/"_s)),
+                 qPrintable(full.BackupFile));
+        QVERIFY(QFile::exists(full.BackupFile));
         const THistoryVisit &partial = visits[0];
         QCOMPARE(partial.Outcome, u"info-unread"_s);
         QVERIFY(partial.Config && !partial.BatteryRaw && !partial.DeviceClock);
+        // The same bytes again: the newest backup already holds them.
+        QCOMPARE(partial.BackupFile, full.BackupFile);
         QCOMPARE(rig.BottomBar(), QString());
         QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
     }
@@ -254,7 +259,7 @@ private slots:
         QVERIFY2(rig.BottomBar().startsWith(message), qPrintable(rig.BottomBar()));
 
         // Told once: the next refresh leaves the bar alone (cleared here to see it).
-        Find<QLabel>(*rig.window, u"BottomBarMessage"_s)->clear();
+        Find<QLabel>(*rig.window, u"ProfileStatus"_s)->hide();
         rig.window->RefreshConnectionDetails();
         QCOMPARE(rig.BottomBar(), QString());
         user.reset();
@@ -275,6 +280,27 @@ private slots:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    void theDemoKeepsItsHistoryInATemporaryFolder() {
+        QString path;
+        {
+            TDemoBeacon demo;
+            path = demo.HistoryFile();
+            QVERIFY(path.startsWith(QDir::tempPath()));
+            QVERIFY(path != THistoryStore::DefaultPath());
+            TfrmMainOptions options;
+            options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
+            options.Endpoint = demo.Endpoint();
+            options.Runner = Quick();
+            options.HistoryFile = path;
+            options.BackupFolder = demo.BackupFolder();
+            TfrmMain window(options);
+            window.RefreshConnectionDetails();
+            THistoryStore store(path, THistoryAccess::ReadOnly);
+            QCOMPARE(store.Visits().value_or(QList<THistoryVisit>{}).size(), 1);
+        }
+        QVERIFY(!QFile::exists(path)); // gone with the demo
+    }
+
     void theHistoryButtonOpensTheBeaconLastReadAndLoadsAVisitIntoTheEditor() {
         THistoryRig rig(1);
         rig.window->RefreshConnectionDetails();
@@ -285,7 +311,11 @@ private slots:
 
         auto *button = Find<QPushButton>(*rig.window, u"btnHistory"_s);
         QCOMPARE(button->text(), u"History…"_s);
-        QVERIFY(button->isVisible() || !rig.window->isVisible());
+        // Under the profile buttons, in the strip up to Apply, its text whole.
+        const QRect strip(0, 537, 405, 22);
+        QVERIFY(strip.contains(button->geometry()));
+        QVERIFY(button->width() >= button->sizeHint().width());
+        QCOMPARE(button->geometry().right(), 405 - 8 - 1); // right-aligned with the profile buttons' row
         QTest::mouseClick(button, Qt::LeftButton);
         auto *dialog = rig.window->findChild<THistoryDialog *>();
         QVERIFY(dialog);

@@ -12,9 +12,12 @@
 #include "SimulatorThread.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -150,6 +153,14 @@ private Q_SLOTS:
     void helpAndVersion();
     void verboseShowsEachFrameAndAttemptForThisRunOnly();
     void againstTheSimulator();
+    void diffNamesEachDifferingField_data();
+    void diffNamesEachDifferingField();
+    void diffAsJson();
+    void diffOfBadInputConnectsNowhere();
+    void writeVerifyReadsBack_data();
+    void writeVerifyReadsBack();
+    void readBackupKeepsEachDistinctConfigurationOnce();
+    void readBackupThatCannotBeWrittenGivesCode6();
 };
 
 void TestCommandLine::nodeAsTextAndJson() {
@@ -518,12 +529,17 @@ void TestCommandLine::commandLineErrorsGiveCode4_data() {
     QTest::newRow("unknown format") << here + QStringList{u"read"_s, u"--format"_s, u"xml"_s}
                                     << u"--format \"xml\""_s;
     QTest::newRow("format for node") << here + QStringList{u"node"_s, u"--format"_s, u"hex"_s}
-                                     << u"--format applies to read and write"_s;
+                                     << u"--format applies to read, write and diff"_s;
     QTest::newRow("json for write") << here + QStringList{u"write"_s, u"-"_s, u"--json"_s}
                                     << u"--json applies to"_s;
     QTest::newRow("json and hex") << here + QStringList{u"read"_s, u"--json"_s, u"--format"_s, u"hex"_s}
                                   << u"contradict"_s;
     QTest::newRow("unknown option") << here + QStringList{u"node"_s, u"--retries=9"_s} << u"retries"_s;
+    QTest::newRow("diff without file") << here + QStringList{u"diff"_s} << u"diff needs one FILE"_s;
+    QTest::newRow("verify for read") << here + QStringList{u"read"_s, u"--verify"_s}
+                                     << u"--verify applies to write"_s;
+    QTest::newRow("backup for write")
+        << here + QStringList{u"write"_s, u"-"_s, u"--backup"_s} << u"--backup applies to read"_s;
 }
 
 void TestCommandLine::commandLineErrorsGiveCode4() {
@@ -589,6 +605,181 @@ void TestCommandLine::againstTheSimulator() {
     const TRun refused = Run(at + QStringList{u"write"_s, u"-"_s}, ExampleProfile);
     QCOMPARE(refused.Code, int(ExitNoAnswer));
     QCOMPARE(Bytes(simulator.State().Config), Bytes(odd));
+}
+
+void TestCommandLine::diffNamesEachDifferingField_data() {
+    QTest::addColumn<QByteArray>("beaconBytes");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("output"); // %1: the beacon's endpoint
+
+    QTest::newRow("identical") << Bytes(ExampleConfig()) << ExampleProfile << int(ExitSuccess)
+                               << u"The beacon at %1 holds this configuration.\n"_s;
+    TBeaconConfig changed = ExampleConfig();
+    changed.Slave1 = 13;
+    changed.Schedules[2].FromHour = 22;
+    changed.Schedules[2].FromMinute = 0;
+    QTest::newRow("a relay and a time")
+        << Bytes(changed) << ExampleProfile << int(ExitDiffers)
+        << u"sendScheduleTo[0]: 13 on the beacon, 12 in the profile\n"
+           "schedules[slot 3].from.time: 22:00 on the beacon, 21:30 in the profile\n"_s;
+    TBeaconConfig alwaysOn{};
+    alwaysOn.Mode = 1;
+    alwaysOn.Flash = 0x20;
+    alwaysOn.Slave1 = 12;
+    alwaysOn.Slave3 = 30000;
+    QTest::newRow("mode") << Bytes(alwaysOn) << ExampleProfile << int(ExitDiffers)
+                          << u"mode: always-on on the beacon, scheduled in the profile\n"_s;
+    TBeaconConfig hidden = ExampleConfig();
+    hidden.Schedules[0].FromDay = 5; // slot 1 is not in use, so the window shows nothing of it
+    QTest::newRow("a byte the window does not show")
+        << Bytes(hidden) << ExampleProfile << int(ExitDiffers)
+        << u"byte 4: 0x05 on the beacon, 0x00 in the profile\n"_s;
+    QTest::newRow("against a hex backup, identical")
+        << Bytes(hidden) << ConfigToHex(hidden) << int(ExitSuccess)
+        << u"The beacon at %1 holds this configuration.\n"_s;
+}
+
+void TestCommandLine::diffNamesEachDifferingField() {
+    QFETCH(QByteArray, beaconBytes);
+    QFETCH(QByteArray, file);
+    QFETCH(int, code);
+    QFETCH(QString, output);
+
+    TSimulatorOptions options;
+    std::memcpy(&options.State.Config, beaconBytes.constData(), sizeof options.State.Config);
+    TSimulatorThread simulator(options);
+    const TRun run = Run(At(simulator.Port()) + QStringList{u"diff"_s, u"-"_s}, file);
+    QCOMPARE(run.Errors, QString());
+    QCOMPARE(run.Code, code);
+    QCOMPARE(run.Output, output.arg(EndpointText(simulator.Endpoint())));
+    QCOMPARE(Bytes(simulator.State().Config), beaconBytes); // diff only reads
+}
+
+void TestCommandLine::diffAsJson() {
+    TSimulatorOptions options;
+    options.State.Config = ExampleConfig();
+    options.State.Config.Schedules[2].Enabled = 0;
+    TSimulatorThread simulator(options);
+    const TRun run = Run(At(simulator.Port()) + QStringList{u"diff"_s, u"--json"_s, u"-"_s}, ExampleProfile);
+    QCOMPARE(run.Code, int(ExitDiffers));
+    const QJsonObject expected{{u"identical"_s, false},
+                               {u"differences"_s, QJsonArray{QJsonObject{{u"field"_s, u"schedules[slot 3]"_s},
+                                                                         {u"beacon"_s, u"not in use"_s},
+                                                                         {u"profile"_s, u"in use"_s}}}}};
+    QCOMPARE(QJsonDocument::fromJson(run.Output.toUtf8()).object(), expected);
+
+    simulator.SetState({options.State.Node, ExampleConfig(), options.State.Info});
+    const TRun same = Run(At(simulator.Port()) + QStringList{u"diff"_s, u"--json"_s, u"-"_s}, ExampleProfile);
+    QCOMPARE(same.Code, int(ExitSuccess));
+    QCOMPARE(QJsonDocument::fromJson(same.Output.toUtf8()).object(),
+             (QJsonObject{{u"identical"_s, true}, {u"differences"_s, QJsonArray{}}}));
+}
+
+void TestCommandLine::diffOfBadInputConnectsNowhere() {
+    FakeBeacon beacon;
+    const TRun run =
+        Run(At(beacon.port()) + QStringList{u"diff"_s, u"-"_s}, ConfigToHex(ExampleConfig()).left(170));
+    QCOMPARE(run.Code, int(ExitBadInput));
+    QCOMPARE(run.Errors, u"zybeacon: standard input: hex: 85 bytes; a backup holds exactly 86 bytes (172 hex "
+                         "digits); nothing was sent\n"_s);
+    QCOMPARE(beacon.connectionCount(), 0);
+}
+
+void TestCommandLine::writeVerifyReadsBack_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("errors"); // %1: the beacon's endpoint
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("the beacon holds what was written") << QString() << int(ExitSuccess) << QString() << true;
+    // Reply byte 82 is the low byte of the first relay address (frame start, command, then offset 80).
+    QTest::newRow("read-back corrupted")
+        << u"corrupt=82,command=read-config"_s << int(ExitNoAnswer)
+        << u"zybeacon: verification failed: the beacon at %1 acknowledged the write but holds another "
+           "configuration; sendScheduleTo[0]: 243 on the beacon, 12 written\n"_s
+        << true;
+    QTest::newRow("read-back unanswered")
+        << u"silent,command=read-config"_s << int(ExitNoAnswer)
+        << u"zybeacon: no valid answer from the beacon at %1 after 3 attempts\n"
+           "zybeacon: the configuration was written and acknowledged, but could not be read back to verify "
+           "it\n"_s
+        << true;
+    QTest::newRow("write refused") << u"nak"_s << int(ExitNoAnswer)
+                                   << u"zybeacon: no valid answer from the beacon at %1 after 3 attempts\n"_s
+                                   << false;
+}
+
+void TestCommandLine::writeVerifyReadsBack() {
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    QFETCH(QString, errors);
+    QFETCH(bool, written);
+
+    TSimulatorThread simulator;
+    if (!fault.isEmpty())
+        simulator.SetFaults({*ParseFault(fault).Fault});
+    const TRun run =
+        Run(At(simulator.Port()) + QStringList{u"write"_s, u"--verify"_s, u"-"_s}, ExampleProfile);
+    const QString at = EndpointText(simulator.Endpoint());
+    QCOMPARE(run.Errors, errors.arg(at));
+    QCOMPARE(run.Code, code);
+    QCOMPARE(run.Output, code == ExitSuccess
+                             ? u"Configuration written to the beacon at %1 and verified.\n"_s.arg(at)
+                             : QString());
+    QCOMPARE(Bytes(simulator.State().Config) == Bytes(ExampleConfig()), written);
+}
+
+void TestCommandLine::readBackupKeepsEachDistinctConfigurationOnce() {
+    QTemporaryDir root;
+    TCommandLineSettings settings = Settings();
+    settings.BackupRoot = root.path();
+    TSimulatorOptions options;
+    options.State.Node.NodeAddress = 4711;
+    options.State.Config = ExampleConfig();
+    TSimulatorThread simulator(options);
+    const QStringList read = At(simulator.Port()) + QStringList{u"read"_s, u"--backup"_s};
+    const QDir node(root.filePath(u"04711"_s));
+
+    const TRun first = Run(read, {}, settings);
+    QCOMPARE(first.Code, int(ExitSuccess));
+    QCOMPARE(first.Output, QString::fromUtf8(ConfigToProfileJson(ExampleConfig())));
+    const QStringList files = node.entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression(u"^\\d{8}-\\d{6}\\.hex$"_s).match(files.front()).hasMatch(),
+             qPrintable(files.front()));
+    QCOMPARE(first.Errors,
+             u"zybeacon: backup kept in %1\n"_s.arg(QDir::toNativeSeparators(node.filePath(files.front()))));
+    QFile backup(node.filePath(files.front()));
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QCOMPARE(backup.readAll(), ConfigToHex(ExampleConfig()) + '\n');
+
+    const TRun again = Run(read, {}, settings);
+    QCOMPARE(again.Code, int(ExitSuccess));
+    QVERIFY2(again.Errors.startsWith(u"zybeacon: already kept in the newest backup, "_s),
+             qPrintable(again.Errors));
+    QCOMPARE(node.entryList(QDir::Files), files);
+
+    TBeaconState state = simulator.State();
+    state.Config.Slave2 = 7;
+    simulator.SetState(state);
+    QCOMPARE(Run(read + QStringList{u"--format=hex"_s}, {}, settings).Code, int(ExitSuccess));
+    QCOMPARE(node.entryList(QDir::Files).size(), 2);
+}
+
+void TestCommandLine::readBackupThatCannotBeWrittenGivesCode6() {
+    QTemporaryDir root;
+    QFile blocker(root.filePath(u"backups"_s)); // a file where the folder should be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TCommandLineSettings settings = Settings();
+    settings.BackupRoot = blocker.fileName();
+    TSimulatorThread simulator;
+    const TRun run = Run(At(simulator.Port()) + QStringList{u"read"_s, u"--backup"_s}, {}, settings);
+    QCOMPARE(run.Code, int(ExitBackupFailed));
+    QCOMPARE(run.Output, QString::fromUtf8(ConfigToProfileJson(simulator.State().Config)));
+    QVERIFY2(run.Errors.startsWith(u"zybeacon: the configuration was read, but its backup was not kept: "_s),
+             qPrintable(run.Errors));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

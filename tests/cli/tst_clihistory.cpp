@@ -40,6 +40,7 @@ public:
         FSettings.DecimalSeparator = u"."_s;
         FSettings.TimeSeparator = u":"_s;
         FSettings.HistoryPath = FFolder.filePath(u"history.sqlite"_s);
+        FSettings.BackupRoot = FFolder.filePath(u"backups"_s);
         FSettings.ComputerClock = [this] { return Now; };
         beacon.setNode(TNodeIdent{4711, {0, 0, 0}});
         beacon.setConfig(Config(0x30));
@@ -175,6 +176,20 @@ private slots:
         QCOMPARE(fromInfo.BatteryRaw, std::optional<quint16>(752));
         QCOMPARE(fromInfo.ClockDrift()->Seconds, 420LL);
         QVERIFY(!fromInfo.Config);
+    }
+
+    void readWithABackupRecordsTheBackupAndReadsTheNodeOnce() {
+        TClientRig rig;
+        const TRun run = rig.Run({u"read"_s, u"--backup"_s, u"--record"_s});
+        QCOMPARE(run.Code, int(ExitSuccess));
+        QVERIFY(rig.beacon.waitIdle());
+        QCOMPARE(rig.beacon.requests(),
+                 (QList<QByteArray>{QByteArray::fromHex("02140003"), QByteArray::fromHex("02280003")}));
+        const QList<THistoryVisit> visits = rig.Visits();
+        QCOMPARE(visits.size(), 1);
+        QCOMPARE(visits[0].Node, quint16(4711));
+        QVERIFY2(visits[0].BackupFile.contains(u"/backups/04711/"_s), qPrintable(visits[0].BackupFile));
+        QVERIFY(QFile::exists(visits[0].BackupFile));
     }
 
     void aRecordThatFailsChangesNeitherOutputNorExitCode_data() {

@@ -3,7 +3,9 @@
 #include "FakeBeacon.h"
 #include "SimulatorThread.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void exitCodes();
     void infoInTheComputersLocalTimeAndRegionalSettings_data();
     void infoInTheComputersLocalTimeAndRegionalSettings();
+    void diffAndBackupInTheUsersDataFolder();
 };
 
 void TestCommandLineProgram::helpAndVersion() {
@@ -130,6 +133,31 @@ void TestCommandLineProgram::infoInTheComputersLocalTimeAndRegionalSettings() {
     const QByteArray drift = run.Output.sliced(expected.size());
     QVERIFY2(drift.startsWith("Clock drift: ") && drift.endsWith(" slow (more than 2 min)\n"),
              drift.constData());
+}
+
+void TestCommandLineProgram::diffAndBackupInTheUsersDataFolder() {
+    TSimulatorOptions options;
+    options.State.Node.NodeAddress = 321;
+    TSimulatorThread simulator(options);
+    const QString beacon = u"--beacon=127.0.0.1:%1"_s.arg(simulator.Port());
+    // The user's data folder is a temporary one: nothing is written under the real home folder.
+    QTemporaryDir data;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, data.path());
+
+    const QByteArray profile = R"({"mode": "off", "sendScheduleTo": [5, 0, 0]})";
+    const TRun differs = Run({beacon, u"diff"_s, u"-"_s}, profile, environment);
+    QCOMPARE(differs.Code, 5);
+    QVERIFY(differs.Output.startsWith("mode: always-on on the beacon, off in the profile"));
+    QCOMPARE(Run({beacon, u"write"_s, u"--verify"_s, u"-"_s}, profile, environment).Code, 0);
+    QCOMPARE(Run({beacon, u"diff"_s, u"-"_s}, profile, environment).Code, 0);
+
+    const TRun read = Run({beacon, u"read"_s, u"--backup"_s}, {}, environment);
+    QCOMPARE(read.Code, 0);
+    const QDir node(data.filePath(u"zybeaconcfg/backups/00321"_s));
+    QCOMPARE(node.entryList(QDir::Files).size(), 1);
+    const QByteArray kept = "zybeacon: backup kept in " + data.path().toUtf8();
+    QVERIFY2(read.Errors.startsWith(kept), read.Errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineProgram)

@@ -43,6 +43,11 @@ FakeBehaviour WholeReplyThenClose(int replySize) {
     return FakeBehaviour::SendOnly(replySize);
 }
 
+int WaitHookCalls = 0;
+void CountWaitHookCall() {
+    ++WaitHookCalls;
+}
+
 } // namespace
 
 class TestRunner : public QObject {
@@ -65,6 +70,8 @@ private Q_SLOTS:
     void connectFailingOnALaterAttemptLeavesAtOnce_data();
     void connectFailingOnALaterAttemptLeavesAtOnce();
     void unansweredConnectTimesOutAfterThreeSeconds();
+    void waitHookRunsBetweenTheSlicesOfEachWait_data();
+    void waitHookRunsBetweenTheSlicesOfEachWait();
 };
 
 void TestRunner::settingsAreTheFixedOnes() {
@@ -368,6 +375,47 @@ void TestRunner::unansweredConnectTimesOutAfterThreeSeconds() {
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(elapsed >= ConnectTimeoutMs && elapsed < ConnectTimeoutMs + Slack,
              qPrintable(QString::number(elapsed)));
+}
+
+void TestRunner::waitHookRunsBetweenTheSlicesOfEachWait_data() {
+    QTest::addColumn<bool>("connectWait");
+    QTest::newRow("waiting for the reply") << false;
+    QTest::newRow("waiting for the connect") << true;
+}
+
+void TestRunner::waitHookRunsBetweenTheSlicesOfEachWait() {
+    QFETCH(bool, connectWait);
+    FakeBeacon beacon;
+    beacon.setDefaultBehaviour(FakeBehaviour::Silent());
+    FullBacklogListener listener;
+    const TServerInfo server = connectWait ? listener.endpoint() : beacon.endpoint();
+    constexpr int WaitMs = 400;
+    const TRunnerSettings settings{.ConnectTimeoutMs = WaitMs,
+                                   .ReadTimeoutMs = WaitMs,
+                                   .MaxAttempts = 2,
+                                   .RetryPauseMs = 0,
+                                   .WaitHook = CountWaitHookCall};
+    WaitHookCalls = 0;
+    TNodeIdent node{};
+
+    QElapsedTimer timer;
+    timer.start();
+    bool connectFailed = false;
+    try {
+        QVERIFY(!ReadNode(server, node, settings));
+    } catch (const TConnectError &) {
+        connectFailed = true;
+    }
+    const qint64 elapsed = timer.elapsed();
+
+    QCOMPARE(connectFailed, connectWait);
+    // A time-out still holds with a hook: one 400 ms wait, or one per attempt.
+    const int waits = connectWait ? 1 : 2;
+    QVERIFY2(elapsed >= waits * WaitMs && elapsed < waits * WaitMs + Slack,
+             qPrintable(QString::number(elapsed)));
+    // A slice is 40 ms: about ten calls per wait, fewer when slices run long on a loaded machine.
+    QVERIFY2(WaitHookCalls >= waits * 4 && WaitHookCalls <= waits * (WaitMs / WAIT_SLICE_MS),
+             qPrintable(QString::number(WaitHookCalls)));
 }
 
 QTEST_GUILESS_MAIN(TestRunner)

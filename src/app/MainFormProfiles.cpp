@@ -1,0 +1,194 @@
+// Profiles and backups in the window: Open and Save of a JSON profile or hex backup, the automatic backup
+// of every configuration a refresh reads, and the Backups button that opens their folder.
+
+#include "MainForm.h"
+
+#include "BackupFolder.h"
+#include "BeaconText.h"
+#include "ConfigFile.h"
+#include "MessageBoxes.h"
+#include "ProfileJson.h"
+#include "TsiLang.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The section of the translation table that holds this file's texts.
+constexpr QStringView ProfileSection = u"ProfilesAndBackups";
+
+bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
+    return std::memcmp(&a, &b, sizeof(TBeaconConfig)) == 0;
+}
+
+QString ShownPath(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+void TfrmMain::SetUpProfileButtons() {
+    // The bottom bar's status line: laid over the bar, hidden while there is nothing to tell.
+    FProfileStatus = new QLabel(Footer);
+    FProfileStatus->setObjectName(u"ProfileStatus"_s);
+    FProfileStatus->setGeometry(0, 0, 405, 23);
+    FProfileStatus->setContentsMargins(6, 0, 6, 0);
+    FProfileStatus->setStyleSheet(u"#ProfileStatus { color: white; background: #2f3d4b; }"_s);
+    FProfileStatus->hide();
+
+    const auto guarded = [this](void (TfrmMain::*handler)(QObject *), QObject *sender) {
+        return [this, handler, sender] { RunGuarded([this, handler, sender] { (this->*handler)(sender); }); };
+    };
+    connect(btnOpenProfile, &QPushButton::clicked, this,
+            guarded(&TfrmMain::btnOpenProfileClick, btnOpenProfile));
+    connect(btnSaveProfile, &QPushButton::clicked, this,
+            guarded(&TfrmMain::btnSaveProfileClick, btnSaveProfile));
+    connect(btnBackups, &QPushButton::clicked, this, guarded(&TfrmMain::btnBackupsClick, btnBackups));
+    // After the form's buttons, in the order they are shown.
+    QWidget::setTabOrder(btnApplyConfig, btnOpenProfile);
+    QWidget::setTabOrder(btnOpenProfile, btnSaveProfile);
+    QWidget::setTabOrder(btnSaveProfile, btnBackups);
+    // The documents folder, or the home folder where there is none (a dialog would start in the program's
+    // working folder otherwise).
+    FProfileFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(FProfileFolder).isDir())
+        FProfileFolder = QDir::homePath();
+}
+
+void TfrmMain::ShowProfileTexts() {
+    btnOpenProfile->setText(ProfileText(u"IDS_OPEN_PROFILE_BUTTON"_s));
+    btnSaveProfile->setText(ProfileText(u"IDS_SAVE_PROFILE_BUTTON"_s));
+    btnBackups->setText(ProfileText(u"IDS_BACKUPS_BUTTON"_s));
+    // A button's text replaces its shortcut, so the shortcuts come after the texts.
+    btnOpenProfile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    btnSaveProfile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+QString TfrmMain::ProfileText(const QString &key) const {
+    const TTranslationSection *section = siLang->TranslationData().Section(ProfileSection);
+    const TTranslationRow *row = section ? section->Row(key) : nullptr;
+    if (!row)
+        return key;
+    const QString text = row->Text(siLang->ActiveLanguage());
+    return text.isEmpty() ? row->Text(LANGUAGE_ENGLISH) : text;
+}
+
+QString TfrmMain::ChooseFile(const TFileRequest &request) {
+    return FOptions.ChooseFile ? FOptions.ChooseFile(this, request) : ChooseFileWithDialog(this, request);
+}
+
+QString TfrmMain::BackupFolder() const {
+    return FOptions.BackupFolder.isEmpty() ? TBackupFolder::DefaultRoot() : FOptions.BackupFolder;
+}
+
+QString TfrmMain::ProfileStatus() const {
+    return FProfileStatus && FProfileStatus->isVisibleTo(Footer) ? FProfileStatus->toolTip() : QString();
+}
+
+void TfrmMain::ShowProfileStatus(const QString &text) {
+    // The bar is one line: a long path is cut in its middle, the whole text stays in the tooltip.
+    const int width = FProfileStatus->width() - FProfileStatus->contentsMargins().left() -
+                      FProfileStatus->contentsMargins().right();
+    FProfileStatus->setText(FProfileStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+    FProfileStatus->setToolTip(text);
+    FProfileStatus->setVisible(!text.isEmpty());
+    FProfileStatus->raise();
+}
+
+void TfrmMain::btnOpenProfileClick(QObject *) {
+    const QString path = ChooseFile({TFilePurpose::OpenProfile, ProfileText(u"IDS_OPEN_PROFILE_TITLE"_s),
+                                     FProfileFolder, QString(), ProfileText(u"IDS_OPEN_FILTER"_s)});
+    if (path.isEmpty())
+        return;
+    FProfileFolder = QFileInfo(path).absolutePath();
+    OpenProfile(path);
+}
+
+void TfrmMain::btnSaveProfileClick(QObject *) {
+    // Checked before the dialog: there is nothing to save when Apply would refuse it.
+    TBeaconConfig config;
+    if (!ControlsToConfig(config)) {
+        ShowMessage(u"Configuration invalide"_s);
+        return;
+    }
+    const QString name = FLastNode ? NodeAddressText(*FLastNode) + u".json"_s : u"profile.json"_s;
+    const QString path = ChooseFile({TFilePurpose::SaveProfile, ProfileText(u"IDS_SAVE_PROFILE_TITLE"_s),
+                                     FProfileFolder, name, ProfileText(u"IDS_SAVE_FILTER"_s)});
+    if (path.isEmpty())
+        return;
+    FProfileFolder = QFileInfo(path).absolutePath();
+    SaveProfile(path);
+}
+
+void TfrmMain::btnBackupsClick(QObject *) {
+    const TBackupFolder backups(BackupFolder());
+    QString folder = FLastNode ? backups.NodeFolder(*FLastNode) : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = backups.Root();
+        QDir().mkpath(folder); // so the dialog opens there even before the first backup
+    }
+    const QString path = ChooseFile({TFilePurpose::OpenBackup, ProfileText(u"IDS_BACKUPS_TITLE"_s), folder,
+                                     QString(), ProfileText(u"IDS_BACKUP_FILTER"_s)});
+    if (!path.isEmpty())
+        OpenProfile(path);
+}
+
+bool TfrmMain::OpenProfile(const QString &path) {
+    const auto refuse = [&](const QString &why) {
+        ShowErrorBox(ProfileText(u"IDS_PROFILE_NOT_OPENED"_s).arg(ShownPath(path)) + u"\n\n"_s + why);
+        return false;
+    };
+    const TConfigInput input = ReadConfigFile(path);
+    if (!input.Config)
+        return refuse(input.Error.Text());
+    // A backup may hold values the editor has no place for (an hour of 25, a thirteenth month); the
+    // profile's checks name them, and the editor is left alone.
+    const TBeaconConfig &config = *input.Config;
+    const TConfigInput shown = ConfigFromProfileJson(ConfigToProfileJson(config));
+    if (!shown.Config)
+        return refuse(shown.Error.Text());
+
+    ConfigToControls(config);
+    const bool exact = SameBytes(*shown.Config, config);
+    ShowProfileStatus(ProfileText(exact ? u"IDS_PROFILE_OPENED"_s : u"IDS_PROFILE_OPENED_INEXACT"_s)
+                          .arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+bool TfrmMain::SaveProfile(const QString &path) {
+    TBeaconConfig config;
+    if (!ControlsToConfig(config)) {
+        ShowMessage(u"Configuration invalide"_s);
+        return false;
+    }
+    const QString error = SaveConfigFile(path, config, ConfigFormatForPath(path));
+    if (!error.isEmpty()) {
+        ShowErrorBox(ProfileText(u"IDS_PROFILE_NOT_SAVED"_s) + u"\n\n"_s + error);
+        return false;
+    }
+    ShowProfileStatus(ProfileText(u"IDS_PROFILE_SAVED"_s).arg(ShownPath(path)));
+    return true;
+}
+
+QString TfrmMain::KeepBackup(quint16 node, const TBeaconConfig &config) {
+    FLastNode = node;
+    const TBackupResult backup = TBackupFolder(BackupFolder()).Store(node, config);
+    if (backup.Ok()) {
+        if (FBackupFailing)
+            ShowProfileStatus({});
+        FBackupFailing = false;
+        return backup.Path;
+    }
+    // Never a reason to stop the refresh, and told once rather than at every refresh.
+    if (!FBackupFailing)
+        ShowProfileStatus(ProfileText(u"IDS_BACKUP_FAILED"_s).arg(backup.Error));
+    FBackupFailing = true;
+    return {};
+}

@@ -1,0 +1,529 @@
+// Profiles and backups in the window: Open and Save against the loopback simulator and the command-line
+// client, bad files that leave the editor as it was, and the automatic backups of a refresh. The file
+// dialogs are answered by a stand-in; every beacon is on loopback and every folder a temporary one.
+
+#include "BackupFolder.h"
+#include "CanonicalConfigs.h"
+#include "ConfigFile.h"
+#include "DemoMode.h"
+#include "HexBackup.h"
+#include "ProfileJson.h"
+#include "SimulatorThread.h"
+#include "WindowFixture.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray Bytes(const TBeaconConfig &config) {
+    return QByteArray(reinterpret_cast<const char *>(&config), sizeof config);
+}
+
+TRunnerSettings Quick() {
+    return {.ConnectTimeoutMs = 1000, .ReadTimeoutMs = 300, .MaxAttempts = 3, .RetryPauseMs = 20};
+}
+
+const QByteArray ExampleProfile = R"({"mode": "scheduled", "sendScheduleTo": [12, 0, 30000], "schedules": [
+    {"slot": 3, "from": {"day": 15, "month": "june", "time": "21:30"},
+     "to": {"day": 15, "month": "september", "time": "05:45"}, "days": ["fri", "sat"], "flashPattern": 3}]})";
+
+TBeaconConfig ExampleConfig() {
+    TBeaconConfig config{};
+    config.Mode = 2;
+    config.Flash = 3;
+    config.Slave1 = 12;
+    config.Slave3 = 30000;
+    config.Schedules[2] = TBeaconSchedule{1, 15, 5, 21, 30, 15, 8, 5, 45, 0x60, 0x30};
+    return config;
+}
+
+TBeaconConfig AlwaysOn(int pattern) {
+    TBeaconConfig config{};
+    config.Mode = 1;
+    config.Flash = static_cast<std::uint8_t>(pattern * 16);
+    config.Slave2 = 77;
+    return config;
+}
+
+bool WriteFile(const QString &path, const QByteArray &contents) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every value the operator can change in the editor, by control name, to see that nothing moved.
+QMap<QString, QString> EditorState(const TfrmMain &window) {
+    QMap<QString, QString> state;
+    for (const QComboBox *combo : window.findChildren<QComboBox *>())
+        state.insert(combo->objectName(), QString::number(combo->currentIndex()));
+    for (const QSpinBox *spin : window.findChildren<QSpinBox *>())
+        state.insert(spin->objectName(), QString::number(spin->value()));
+    for (const QAbstractButton *box : window.findChildren<QAbstractButton *>()) {
+        if (box->isCheckable())
+            state.insert(box->objectName(), box->isChecked() ? u"on"_s : u"off"_s);
+    }
+    for (const QTimeEdit *time : window.findChildren<QTimeEdit *>())
+        state.insert(time->objectName(), time->time().toString(u"HH:mm"_s));
+    return state;
+}
+
+// Stands in for the file dialogs: records each request and answers with a path.
+struct TChooser {
+    QString Answer;
+    QList<TFileRequest> Requests;
+    TFileChooser Function() {
+        return [this](QWidget *, const TFileRequest &request) {
+            Requests.append(request);
+            return Answer;
+        };
+    }
+};
+
+struct TClientRun {
+    int Code = -1;
+    QString Errors;
+};
+
+// The command-line client itself, as a technician would run it.
+TClientRun RunClient(const QStringList &arguments) {
+    QProcess process;
+    process.start(QStringLiteral(ZYBEACON_PROGRAM), arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QStringList BackupsOf(const QString &root, quint16 node) {
+    return QDir(TBackupFolder(root).NodeFolder(node)).entryList({u"*.hex"_s}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestProfiles : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buttonsSitInTheEmptyStrip_data();
+    void buttonsSitInTheEmptyStrip();
+    void openThenApplyWritesTheFilesBytes_data();
+    void openThenApplyWritesTheFilesBytes();
+    void windowAndClientReadEachOthersFiles();
+    void badFilesLeaveTheEditorAsItWas_data();
+    void badFilesLeaveTheEditorAsItWas();
+    void backupTheEditorCannotReproduceIsShownWithANote();
+    void invalidConfigurationIsNotSaved();
+    void saveAsksForAFileNamedAfterTheNode();
+    void failedSaveIsReported();
+    void shortcutsOpenAndSave();
+    void refreshKeepsOneBackupPerDistinctConfiguration();
+    void backupFailureIsShownOnceAndTheRefreshGoesOn();
+    void backupsButtonOpensTheNodesFolderAndOpenPlusApplyRestores();
+    void backupsGoToTheUsersDataFolderByDefault();
+    void demoKeepsItsBackupsInATemporaryFolder();
+};
+
+void TestProfiles::buttonsSitInTheEmptyStrip_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("French") << 2
+                            << QStringList{u"Ouvrir un profil…"_s, u"Enregistrer le profil…"_s,
+                                           u"Sauvegardes…"_s};
+    QTest::newRow("English") << 1 << QStringList{u"Open profile…"_s, u"Save profile…"_s, u"Backups…"_s};
+}
+
+void TestProfiles::buttonsSitInTheEmptyStrip() {
+    QFETCH(int, language);
+    QFETCH(QStringList, texts);
+    const auto window = MakeWindow({.language = language});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->size(), QSize(405, 614));
+
+    const auto *strip = Find<QWidget>(*window, u"Panel10"_s);
+    QCOMPARE(strip->geometry(), QRect(0, 506, 405, 31));
+    QRect previous;
+    const QStringList names{u"btnOpenProfile"_s, u"btnSaveProfile"_s, u"btnBackups"_s};
+    for (int i = 0; i < names.size(); ++i) {
+        const auto *button = Find<QPushButton>(*window, names[i]);
+        QCOMPARE(button->parentWidget(), strip);
+        QCOMPARE(button->text(), texts[i]);
+        QVERIFY2(strip->rect().contains(button->geometry()), qPrintable(names[i]));
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(names[i])); // text not cut
+        QVERIFY(!button->geometry().intersects(previous));
+        previous = button->geometry();
+    }
+    QCOMPARE(Find<QPushButton>(*window, u"btnOpenProfile"_s)->shortcut(), QKeySequence(u"Ctrl+O"_s));
+    QCOMPARE(Find<QPushButton>(*window, u"btnSaveProfile"_s)->shortcut(), QKeySequence(u"Ctrl+S"_s));
+    QCOMPARE(window->ProfileStatus(), QString());
+}
+
+void TestProfiles::openThenApplyWritesTheFilesBytes_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("scheduled profile") << ExampleProfile << Bytes(ExampleConfig());
+    QTest::newRow("always-on profile")
+        << QByteArray(R"({"mode": "always-on", "flashPattern": 2, "sendScheduleTo": [0, 77, 0]})")
+        << Bytes(AlwaysOn(2));
+    QTest::newRow("off profile") << QByteArray(R"({"mode": "off", "sendScheduleTo": [1, 2, 3]})")
+                                 << Bytes(TBeaconConfig{0, 0, {}, 1, 2, 3});
+    QTest::newRow("profile from Notepad: mark and CRLF")
+        << "\xEF\xBB\xBF" + QByteArray(ExampleProfile).replace("\n", "\r\n") << Bytes(ExampleConfig());
+    QRandomGenerator random(9);
+    for (int i = 0; i < 3; ++i) {
+        const TBeaconConfig config = RandomCanonicalConfig(random);
+        QTest::addRow("hex backup %d", i) << ConfigToHex(config) + '\n' << Bytes(config);
+    }
+}
+
+void TestProfiles::openThenApplyWritesTheFilesBytes() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"chosen.file"_s);
+    QVERIFY(WriteFile(path, contents));
+
+    TSimulatorThread simulator;
+    const TBeaconConfig before = simulator.State().Config;
+    TChooser chooser{path, {}};
+    MessageCapture boxes;
+    const auto window =
+        MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick(), .chooseFile = chooser.Function()});
+
+    QTest::mouseClick(Find<QPushButton>(*window, u"btnOpenProfile"_s), Qt::LeftButton);
+    QCOMPARE(chooser.Requests.size(), 1);
+    QCOMPARE(chooser.Requests.front().Purpose, TFilePurpose::OpenProfile);
+    QCOMPARE(boxes.errors, QStringList());
+    TBeaconConfig shown;
+    QVERIFY(window->ControlsToConfig(shown));
+    QCOMPARE(Bytes(shown), expected);
+    // Opening sends nothing: the beacon still holds what it held.
+    QCOMPARE(simulator.ConnectionCount(), 0);
+    QCOMPARE(Bytes(simulator.State().Config), Bytes(before));
+    QCOMPARE(window->ProfileStatus(), u"chosen.file ouvert ; Appliquer l'envoie à la balise."_s);
+
+    QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
+    QCOMPARE(boxes.messages, QStringList{u"Opération réussie"_s});
+    QCOMPARE(Bytes(simulator.State().Config), expected);
+}
+
+void TestProfiles::windowAndClientReadEachOthersFiles() {
+    QTemporaryDir folder;
+    TSimulatorThread simulator;
+    const QStringList at{u"--beacon"_s, u"127.0.0.1:%1"_s.arg(simulator.Port())};
+    MessageCapture boxes;
+    const auto window = MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick()});
+    QRandomGenerator random(86);
+    for (int i = 0; i < 12; ++i) {
+        const TBeaconConfig config = RandomCanonicalConfig(random);
+        const QString path = folder.filePath(i % 2 ? u"saved.hex"_s : u"saved.json"_s);
+
+        // Saved by the window, written by the client.
+        window->ConfigToControls(config);
+        QVERIFY(window->SaveProfile(path));
+        QVERIFY(ReadFile(path).startsWith(i % 2 ? "" : "{"));
+        const TClientRun write = RunClient(at + QStringList{u"write"_s, path});
+        QVERIFY2(write.Code == 0, qPrintable(write.Errors));
+        QCOMPARE(Bytes(simulator.State().Config), Bytes(config));
+
+        // Read by the client, opened by the window, applied.
+        const QString read = folder.filePath(u"read.json"_s);
+        QVERIFY(WriteFile(read, ConfigToProfileJson(config)));
+        window->ConfigToControls(TBeaconConfig{});
+        simulator.SetState(DefaultBeaconState());
+        QVERIFY(window->OpenProfile(read));
+        window->btnApplyConfigClick(window.get());
+        QCOMPARE(Bytes(simulator.State().Config), Bytes(config));
+    }
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+void TestProfiles::badFilesLeaveTheEditorAsItWas_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+
+    TBeaconConfig lateHour = ExampleConfig();
+    lateHour.Schedules[0] = TBeaconSchedule{1, 1, 0, 25, 0, 31, 11, 23, 59, 0x7F, 0x10};
+    QTest::newRow("not JSON") << u"p.json"_s << QByteArray("{mode: off}") << u"profile: not valid JSON"_s;
+    QTest::newRow("a field out of range")
+        << u"p.json"_s << QByteArray(ExampleProfile).replace("30000", "30001")
+        << u"sendScheduleTo[2]: must be a whole number from 0 to 30000, not 30001"_s;
+    QTest::newRow("85 bytes of hex") << u"b.hex"_s << ConfigToHex(ExampleConfig()).left(170)
+                                     << u"hex: 85 bytes; a backup holds exactly 86 bytes"_s;
+    QTest::newRow("UTF-16") << u"p.json"_s << QByteArray("\xFF\xFE{\0}\0", 6)
+                            << u"saved as UTF-16 (little-endian); save it as UTF-8 instead"_s;
+    QTest::newRow("empty") << u"p.json"_s << QByteArray() << u"empty; expected a JSON profile"_s;
+    QTest::newRow("an hour the editor cannot show")
+        << u"b.hex"_s << ConfigToHex(lateHour) << u"schedules[0].from.time: must be a time"_s;
+    QTest::newRow("an unreadable path") << u"missing.json"_s << QByteArray() << u"cannot be read: "_s;
+    QTest::newRow("a folder") << u"folder"_s << QByteArray() << u"cannot be read: "_s;
+}
+
+void TestProfiles::badFilesLeaveTheEditorAsItWas() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(u"folder"_s));
+    const QString path = folder.filePath(name);
+    if (name != u"missing.json" && name != u"folder")
+        QVERIFY(WriteFile(path, contents));
+
+    MessageCapture boxes;
+    const auto window = MakeWindow();
+    window->ConfigToControls(AlwaysOn(3));
+    FindSlot<QCheckBox>(*window, "cbEnabled", 4)->setChecked(true); // a slot edited, not yet applied
+    const QMap<QString, QString> before = EditorState(*window);
+
+    QVERIFY(!window->OpenProfile(path));
+    QCOMPARE(boxes.errors.size(), 1);
+    const QString expectedStart =
+        u"%1 n'a pas été ouvert ; l'éditeur est inchangé.\n\n"_s.arg(QDir::toNativeSeparators(path));
+    QVERIFY2(boxes.errors.front().startsWith(expectedStart + reason), qPrintable(boxes.errors.front()));
+    QCOMPARE(boxes.messages, QStringList());
+    QCOMPARE(EditorState(*window), before);
+}
+
+void TestProfiles::backupTheEditorCannotReproduceIsShownWithANote() {
+    // Low bits of the pattern byte: the editor shows pattern 2 and would write 0x20 back.
+    TBeaconConfig config = AlwaysOn(2);
+    config.Flash = 0x21;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"odd.hex"_s);
+    QVERIFY(WriteFile(path, ConfigToHex(config)));
+    MessageCapture boxes;
+    const auto window = MakeWindow();
+    QVERIFY(window->OpenProfile(path));
+    QCOMPARE(Find<QComboBox>(*window, u"cbFlashMode0"_s)->currentIndex(), 2);
+    QCOMPARE(window->ProfileStatus(), u"odd.hex ouvert, mais l'éditeur n'en garde pas tous les octets."_s);
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+void TestProfiles::invalidConfigurationIsNotSaved() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"none.json"_s);
+    TChooser chooser{path, {}};
+    MessageCapture boxes;
+    const auto window = MakeWindow({.chooseFile = chooser.Function()});
+    Find<QComboBox>(*window, u"cbMode"_s)->setCurrentIndex(2); // scheduled, no slot in use
+
+    QTest::mouseClick(Find<QPushButton>(*window, u"btnSaveProfile"_s), Qt::LeftButton);
+    QVERIFY(!window->SaveProfile(path));
+    QCOMPARE(boxes.messages, (QStringList{u"Configuration invalide"_s, u"Configuration invalide"_s}));
+    QCOMPARE(chooser.Requests.size(), 0); // refused before asking for a file
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestProfiles::saveAsksForAFileNamedAfterTheNode() {
+    TSimulatorOptions options;
+    options.State.Node.NodeAddress = 42;
+    options.State.Config = ExampleConfig();
+    TSimulatorThread simulator(options);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"chosen.hex"_s);
+    TChooser chooser{path, {}};
+    MessageCapture boxes;
+    const auto window =
+        MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick(), .chooseFile = chooser.Function()});
+    window->RefreshConnectionDetails();
+
+    QTest::mouseClick(Find<QPushButton>(*window, u"btnSaveProfile"_s), Qt::LeftButton);
+    QCOMPARE(chooser.Requests.size(), 1);
+    const TFileRequest &request = chooser.Requests.front();
+    QCOMPARE(request.Purpose, TFilePurpose::SaveProfile);
+    QCOMPARE(request.SuggestedName, u"00042.json"_s);
+    QVERIFY(request.Filter.contains(u"*.hex"_s));
+    QCOMPARE(ReadFile(path), ConfigToHex(ExampleConfig()) + '\n'); // hex by the name's extension
+    QCOMPARE(window->ProfileStatus(), u"Enregistré dans "_s + QDir::toNativeSeparators(path));
+    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(boxes.messages, QStringList());
+}
+
+void TestProfiles::failedSaveIsReported() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"missing/profile.json"_s);
+    MessageCapture boxes;
+    const auto window = MakeWindow();
+    QVERIFY(!window->SaveProfile(path));
+    QCOMPARE(boxes.errors.size(), 1);
+    QVERIFY2(boxes.errors.front().startsWith(u"Le profil n'a pas été enregistré.\n\ncannot write %1: "_s.arg(
+                 QDir::toNativeSeparators(path))),
+             qPrintable(boxes.errors.front()));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestProfiles::shortcutsOpenAndSave() {
+    TChooser chooser;
+    MessageCapture boxes;
+    const auto window = MakeWindow({.chooseFile = chooser.Function()});
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(chooser.Requests.size(), 1);
+    QCOMPARE(chooser.Requests.back().Purpose, TFilePurpose::OpenProfile);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(chooser.Requests.size(), 2);
+    QCOMPARE(chooser.Requests.back().Purpose, TFilePurpose::SaveProfile);
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+void TestProfiles::refreshKeepsOneBackupPerDistinctConfiguration() {
+    TSimulatorOptions options;
+    options.State.Node.NodeAddress = 4711;
+    options.State.Config = ExampleConfig();
+    TSimulatorThread simulator(options);
+    QTemporaryDir root;
+    MessageCapture boxes;
+    const auto window =
+        MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick(), .backupFolder = root.path()});
+    const QString node = TBackupFolder(root.path()).NodeFolder(4711);
+
+    window->RefreshConnectionDetails();
+    QStringList files = BackupsOf(root.path(), 4711);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(ReadFile(QDir(node).filePath(files.front())), ConfigToHex(ExampleConfig()) + '\n');
+
+    window->RefreshConnectionDetails();
+    QCOMPARE(BackupsOf(root.path(), 4711), files);
+
+    TBeaconState changed = simulator.State();
+    changed.Config.Slave2 = 5;
+    simulator.SetState(changed);
+    window->RefreshConnectionDetails();
+    files = BackupsOf(root.path(), 4711);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(ReadFile(TBackupFolder(root.path()).NewestBackup(4711)), ConfigToHex(changed.Config) + '\n');
+    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(window->ProfileStatus(), QString());
+}
+
+void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
+    TSimulatorOptions options;
+    options.State.Node.NodeAddress = 4711;
+    options.State.Config = ExampleConfig();
+    TSimulatorThread simulator(options);
+    QTemporaryDir root;
+    const QString blocked = root.filePath(u"backups"_s); // a file where the folder should be
+    QVERIFY(WriteFile(blocked, "not a folder"));
+    MessageCapture boxes;
+    const auto window =
+        MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick(), .backupFolder = blocked});
+
+    window->RefreshConnectionDetails();
+    QCOMPARE(Find<QLabel>(*window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
+    TBeaconConfig shown;
+    QVERIFY(window->ControlsToConfig(shown));
+    QCOMPARE(Bytes(shown), Bytes(ExampleConfig()));
+    QCOMPARE(Find<QLabel>(*window, u"LabelDeviceVersion"_s)->text(), u"1.0.0"_s);
+    QVERIFY2(window->ProfileStatus().startsWith(u"Échec de la sauvegarde automatique : cannot create"_s),
+             qPrintable(window->ProfileStatus()));
+    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(boxes.messages, QStringList());
+
+    // Told once: a later message in the bar is not pushed aside by the same failure again.
+    QTemporaryDir folder;
+    const QString profile = folder.filePath(u"p.json"_s);
+    QVERIFY(WriteFile(profile, ExampleProfile));
+    QVERIFY(window->OpenProfile(profile));
+    window->RefreshConnectionDetails();
+    QVERIFY2(window->ProfileStatus().startsWith(u"p.json ouvert"_s), qPrintable(window->ProfileStatus()));
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+void TestProfiles::backupsButtonOpensTheNodesFolderAndOpenPlusApplyRestores() {
+    TSimulatorOptions options;
+    options.State.Node.NodeAddress = 815;
+    options.State.Config = ExampleConfig();
+    TSimulatorThread simulator(options);
+    QTemporaryDir root;
+    TChooser chooser;
+    MessageCapture boxes;
+    const auto window = MakeWindow({.endpoint = simulator.Endpoint(),
+                                    .runner = Quick(),
+                                    .backupFolder = root.path(),
+                                    .chooseFile = chooser.Function()});
+
+    // Before any refresh the button opens the folder of all nodes, created if need be.
+    QTest::mouseClick(Find<QPushButton>(*window, u"btnBackups"_s), Qt::LeftButton);
+    QCOMPARE(chooser.Requests.size(), 1);
+    QCOMPARE(chooser.Requests.back().Folder, root.path());
+    QCOMPARE(chooser.Requests.back().Purpose, TFilePurpose::OpenBackup);
+
+    window->RefreshConnectionDetails();
+    // A wrong Apply: the beacon now holds something else.
+    window->ConfigToControls(AlwaysOn(1));
+    window->btnApplyConfigClick(window.get());
+    QCOMPARE(Bytes(simulator.State().Config), Bytes(AlwaysOn(1)));
+
+    chooser.Answer = TBackupFolder(root.path()).NewestBackup(815);
+    QTest::mouseClick(Find<QPushButton>(*window, u"btnBackups"_s), Qt::LeftButton);
+    QCOMPARE(chooser.Requests.size(), 2);
+    QCOMPARE(chooser.Requests.back().Folder, TBackupFolder(root.path()).NodeFolder(815));
+    window->btnApplyConfigClick(window.get());
+    QCOMPARE(Bytes(simulator.State().Config), Bytes(ExampleConfig()));
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+void TestProfiles::backupsGoToTheUsersDataFolderByDefault() {
+    QTemporaryDir data;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&previous] { qputenv("XDG_DATA_HOME", previous); });
+
+    TSimulatorOptions options;
+    options.State.Node.NodeAddress = 7;
+    TSimulatorThread simulator(options);
+    TfrmMainOptions windowOptions;
+    windowOptions.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
+    windowOptions.Endpoint = simulator.Endpoint();
+    windowOptions.Runner = Quick();
+    TfrmMain window(windowOptions);
+    const QString root = data.filePath(u"zybeaconcfg/backups"_s);
+    QCOMPARE(window.BackupFolder(), root);
+
+    window.RefreshConnectionDetails();
+    QCOMPARE(BackupsOf(root, 7).size(), 1);
+}
+
+void TestProfiles::demoKeepsItsBackupsInATemporaryFolder() {
+    QString folder;
+    {
+        TDemoBeacon demo;
+        folder = demo.BackupFolder();
+        QVERIFY(folder.startsWith(QDir::tempPath()));
+        QVERIFY(!folder.startsWith(ZyDataFolder()));
+        MessageCapture boxes;
+        const auto window = MakeWindow({.endpoint = demo.Endpoint(), .backupFolder = folder});
+        window->RefreshConnectionDetails();
+        QCOMPARE(BackupsOf(folder, 4711).size(), 1);
+    }
+    QVERIFY(!QDir(folder).exists()); // gone with the demo
+}
+
+QTEST_MAIN(TestProfiles)
+#include "tst_profiles.moc"
