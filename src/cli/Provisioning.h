@@ -97,7 +97,7 @@ public:
 private:
     TProvisioningLink &FLink;
     TBeaconConfig FProfile;
-    const TBackupFolder &FBackups;
+    TBackupFolder FBackups; // a copy: callers may hand over a temporary
     TStopControl &FStop;
     TProvisioningReport &FReport;
     TProvisioningOptions FOptions;
