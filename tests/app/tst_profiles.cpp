@@ -7,6 +7,7 @@
 #include "CanonicalConfigs.h"
 #include "ConfigFile.h"
 #include "DemoMode.h"
+#include "ExampleProfile.h"
 #include "HexBackup.h"
 #include "ProfileJson.h"
 #include "SimulatorThread.h"
@@ -35,20 +36,6 @@ namespace {
 
 TRunnerSettings Quick() {
     return {.ConnectTimeoutMs = 1000, .ReadTimeoutMs = 300, .MaxAttempts = 3, .RetryPauseMs = 20};
-}
-
-const QByteArray ExampleProfile = R"({"mode": "scheduled", "sendScheduleTo": [12, 0, 30000], "schedules": [
-    {"slot": 3, "from": {"day": 15, "month": "june", "time": "21:30"},
-     "to": {"day": 15, "month": "september", "time": "05:45"}, "days": ["fri", "sat"], "flashPattern": 3}]})";
-
-TBeaconConfig ExampleConfig() {
-    TBeaconConfig config{};
-    config.Mode = 2;
-    config.Flash = 3;
-    config.Slave1 = 12;
-    config.Slave3 = 30000;
-    config.Schedules[2] = TBeaconSchedule{1, 15, 5, 21, 30, 15, 8, 5, 45, 0x60, 0x30};
-    return config;
 }
 
 TBeaconConfig AlwaysOn(int pattern) {

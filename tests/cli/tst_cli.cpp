@@ -6,6 +6,7 @@
 #include "BeaconFrame.h"
 #include "CanonicalConfigs.h"
 #include "CommandLine.h"
+#include "ExampleProfile.h"
 #include "FakeBeacon.h"
 #include "HexBackup.h"
 #include "LinkLog.h"
@@ -70,20 +71,6 @@ QStringList At(quint16 port) {
 
 QByteArray WriteFrame(const TBeaconConfig &config) {
     return QByteArray::fromHex("0229") + RecordBytes(config) + QByteArray::fromHex("03");
-}
-
-const QByteArray ExampleProfile = R"({"mode": "scheduled", "sendScheduleTo": [12, 0, 30000], "schedules": [
-    {"slot": 3, "from": {"day": 15, "month": "june", "time": "21:30"},
-     "to": {"day": 15, "month": "september", "time": "05:45"}, "days": ["fri", "sat"], "flashPattern": 3}]})";
-
-TBeaconConfig ExampleConfig() {
-    TBeaconConfig config{};
-    config.Mode = 2;
-    config.Flash = 3;
-    config.Slave1 = 12;
-    config.Slave3 = 30000;
-    config.Schedules[2] = TBeaconSchedule{1, 15, 5, 21, 30, 15, 8, 5, 45, 0x60, 0x30};
-    return config;
 }
 
 TBeaconInfo KnownInfo() {
