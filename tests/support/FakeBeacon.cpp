@@ -1,5 +1,7 @@
 #include "FakeBeacon.h"
 
+#include "BeaconFrame.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -24,16 +26,6 @@ namespace {
 
 constexpr int SliceMs = 20;
 constexpr int PeerPatienceMs = 10000;
-
-template <class Record>
-QByteArray Frame(quint8 command, const Record &record) {
-    QByteArray frame;
-    frame.append(char(STX));
-    frame.append(char(command));
-    frame.append(reinterpret_cast<const char *>(&record), sizeof(Record));
-    frame.append(char(ETX));
-    return frame;
-}
 
 } // namespace
 
@@ -116,11 +108,11 @@ QByteArray FakeBeacon::replyFor(const QByteArray &request) {
         return {};
     switch (quint8(request[1])) {
     case CMD_READ_NODE:
-        return Frame(CMD_READ_NODE, FNode);
+        return RecordFrame(CMD_READ_NODE, FNode);
     case CMD_READ_CONFIG:
-        return Frame(CMD_READ_CONFIG, FConfig);
+        return RecordFrame(CMD_READ_CONFIG, FConfig);
     case CMD_READ_INFO:
-        return Frame(CMD_READ_INFO, FInfo);
+        return RecordFrame(CMD_READ_INFO, FInfo);
     case CMD_WRITE_CONFIG:
         if (request.size() == WRITE_CONFIG_REQUEST_SIZE)
             std::memcpy(&FConfig, request.constData() + 2, sizeof(TBeaconConfig));
