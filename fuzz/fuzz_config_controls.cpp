@@ -8,7 +8,8 @@
 // byte for byte. The command-line client reads and writes records with the same rules, so its profile
 // must accept exactly the records the editor reads back completely, and give the same bytes.
 
-#include "CanonicalRecord.h"
+#include "BeaconFrame.h"
+#include "CanonicalConfigs.h"
 #include "EditorModel.h"
 #include "FuzzCheck.h"
 #include "MainForm.h"
@@ -86,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const bool complete = AllSettled(expected);
     if (complete && valid)
-        FUZZ_REQUIRE(IsCanonicalRecord(readBack));
-    if (IsCanonicalRecord(shown))
+        FUZZ_REQUIRE(IsCanonicalConfig(readBack));
+    if (IsCanonicalConfig(shown))
         FUZZ_REQUIRE(SameBytes(readBack, shown));
 
     // The command-line client's profile of the same record.

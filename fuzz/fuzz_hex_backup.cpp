@@ -7,7 +7,8 @@
 // the record is of the form the window writes (otherwise "read" warns); whatever record it does give is
 // of that form.
 
-#include "CanonicalRecord.h"
+#include "BeaconFrame.h"
+#include "CanonicalConfigs.h"
 #include "FuzzCheck.h"
 #include "HexBackup.h"
 #include "ProfileJson.h"
@@ -66,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QJsonParseError error{};
     FUZZ_REQUIRE(QJsonDocument::fromJson(json, &error).isObject() && error.error == QJsonParseError::NoError);
     const TConfigInput back = ConfigFromProfileJson(json);
-    const bool canonical = IsCanonicalRecord(record);
+    const bool canonical = IsCanonicalConfig(record);
     FUZZ_REQUIRE(ProfileKeepsEveryByte(record) == canonical);
     if (back.Config)
-        FUZZ_REQUIRE(IsCanonicalRecord(*back.Config));
+        FUZZ_REQUIRE(IsCanonicalConfig(*back.Config));
     if (canonical)
         FUZZ_REQUIRE(back.Config && SameBytes(*back.Config, record));
     return 0;

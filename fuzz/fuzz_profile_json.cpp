@@ -5,8 +5,9 @@
 // window writes, reads back from that record as the same profile, and survives being printed and read
 // again. So the reader never accepts anything the writer then cannot encode.
 
+#include "BeaconFrame.h"
 #include "BeaconProfile.h"
-#include "CanonicalRecord.h"
+#include "CanonicalConfigs.h"
 #include "FuzzCheck.h"
 #include "ProfileJson.h"
 
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const TBeaconConfig record = ConfigFromProfile(profile);
     FUZZ_REQUIRE(SameBytes(record, *config.Config));
-    FUZZ_REQUIRE(IsCanonicalRecord(record));
+    FUZZ_REQUIRE(IsCanonicalConfig(record));
     FUZZ_REQUIRE(SameProfile(ProfileFromConfig(record), profile));
     FUZZ_REQUIRE(ProfileKeepsEveryByte(record));
 

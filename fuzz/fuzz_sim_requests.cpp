@@ -12,6 +12,7 @@
 // from the state, the 32-bit clock, writes only when framed, faults counted per matching request and
 // applied corrupt first, then extra, then close-after, delays added up.
 
+#include "BeaconFrame.h"
 #include "BeaconRequests.h"
 #include "BeaconState.h"
 #include "FuzzCheck.h"
@@ -95,19 +96,8 @@ bool InRange(const TFault &fault) {
     return false;
 }
 
-template <class Record>
-QByteArray Frame(std::uint8_t command, const Record &record) {
-    QByteArray frame;
-    frame.append(char(Stx));
-    frame.append(char(command));
-    frame.append(reinterpret_cast<const char *>(&record), sizeof record);
-    frame.append(char(Etx));
-    return frame;
-}
-
 QByteArray Acknowledgement(std::uint8_t value) {
-    const char reply[] = {char(Stx), char(WriteConfigCommand), char(value), char(Etx)};
-    return QByteArray(reply, sizeof reply);
+    return BeaconFrame(WriteConfigCommand, QByteArray(1, char(value)));
 }
 
 // The beacon without faults.
@@ -128,12 +118,12 @@ QByteArray ModelAnswer(const QByteArray &request, TBeaconState &state, qint64 no
     if (!framed)
         return {};
     if (command == NodeCommand)
-        return Frame(command, state.Node);
+        return RecordFrame(command, state.Node);
     if (command == ReadConfigCommand)
-        return Frame(command, state.Config);
+        return RecordFrame(command, state.Config);
     TBeaconInfo info = state.Info;
     info.Clock = std::int32_t(std::uint32_t(std::uint64_t(now + state.ClockOffsetSeconds) & 0xFFFFFFFFu));
-    return Frame(command, info);
+    return RecordFrame(command, info);
 }
 
 class TModelBeacon {

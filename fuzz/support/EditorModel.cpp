@@ -1,6 +1,7 @@
 #include "EditorModel.h"
 
-#include "CanonicalRecord.h"
+#include "CanonicalConfigs.h"
+#include "ProfileNames.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -67,7 +68,7 @@ private:
     void DayAndMonth(std::uint8_t day, std::uint8_t month, std::uint8_t &dayInto, std::uint8_t &monthInto) {
         int shownDay = std::clamp<int>(day, 1, 31);
         if (month < 12) {
-            shownDay = std::min(shownDay, EditorLargestDay(month));
+            shownDay = std::min(shownDay, LargestDay(month));
             monthInto = month;
         } else {
             Unsettled(&monthInto);

@@ -1,18 +1,14 @@
 // The rules that keep the configuration editor consistent, and its reset.
 
 #include "MainForm.h"
+#include "ProfileNames.h"
 #include "Weekdays.h"
 
 #include <QTabBar>
 
-#include <array>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The largest day of each month, January first. The date range has no year, so February is always 28.
-constexpr std::array<int, 12> LargestDay{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 const QColor InUseCaption = QColor::fromRgba(0xFF008000);
 const QColor NotInUseCaption = QColor::fromRgba(0xFF000000);
@@ -56,7 +52,7 @@ void TfrmMain::MonthRule(QObject *Sender, const QString &dayPrefix) {
     if (index < 0 || index > 11)
         return;
     // Only the bound moves; the spin box lowers a day that no longer fits and keeps it when it grows.
-    SlotControl<QSpinBox>(dayPrefix, slot)->setMaximum(LargestDay[std::size_t(index)]);
+    SlotControl<QSpinBox>(dayPrefix, slot)->setMaximum(LargestDay(index));
 }
 
 void TfrmMain::ResetScheduleControls() {

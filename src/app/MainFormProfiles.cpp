@@ -4,6 +4,7 @@
 #include "MainForm.h"
 
 #include "BackupFolder.h"
+#include "BeaconFrame.h"
 #include "BeaconText.h"
 #include "ConfigFile.h"
 #include "MessageBoxes.h"
@@ -23,10 +24,6 @@ namespace {
 
 // The section of the translation table that holds this file's texts.
 constexpr QStringView ProfileSection = u"ProfilesAndBackups";
-
-bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
-    return std::memcmp(&a, &b, sizeof(TBeaconConfig)) == 0;
-}
 
 QString ShownPath(const QString &path) {
     return QDir::toNativeSeparators(path);

@@ -1,5 +1,6 @@
 #include "Provisioning.h"
 
+#include "BeaconFrame.h"
 #include "ConfigDiff.h"
 #include "TcpClient.h"
 
@@ -11,10 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
-    return std::memcmp(&a, &b, sizeof(TBeaconConfig)) == 0;
-}
 
 QString ReadBackDifference(const TBeaconConfig &readBack, const TBeaconConfig &profile) {
     const QList<TFieldDifference> differences = ConfigDifferences(readBack, profile);

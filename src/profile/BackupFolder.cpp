@@ -1,5 +1,6 @@
 #include "BackupFolder.h"
 
+#include "BeaconFrame.h"
 #include "HexBackup.h"
 
 #include <QDir>
@@ -29,10 +30,6 @@ struct TBackupStamp {
         return Time != other.Time ? Time < other.Time : Sequence < other.Sequence;
     }
 };
-
-bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
-    return std::memcmp(&a, &b, sizeof(TBeaconConfig)) == 0;
-}
 
 } // namespace
 

@@ -1,11 +1,13 @@
 #include "HexBackup.h"
 
+#include "BeaconFrame.h"
+
 #include <cstring>
 
 using namespace Qt::StringLiterals;
 
 QByteArray ConfigToHex(const TBeaconConfig &config) {
-    return QByteArray(reinterpret_cast<const char *>(&config), sizeof config).toHex();
+    return RecordBytes(config).toHex();
 }
 
 TConfigInput ConfigFromHex(const QByteArray &text) {

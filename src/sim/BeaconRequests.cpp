@@ -1,21 +1,11 @@
 #include "BeaconRequests.h"
 
+#include "BeaconFrame.h"
 #include "ZyCommUnit.h"
 
 #include <cstring>
 
 namespace {
-
-template <class Record>
-QByteArray Frame(std::uint8_t command, const Record &record) {
-    QByteArray frame;
-    frame.reserve(2 + int(sizeof(Record)) + 1);
-    frame.append(char(STX));
-    frame.append(char(command));
-    frame.append(reinterpret_cast<const char *>(&record), sizeof(Record));
-    frame.append(char(ETX));
-    return frame;
-}
 
 std::uint8_t ByteAt(const QByteArray &bytes, int index) {
     return static_cast<std::uint8_t>(bytes[index]);
@@ -24,8 +14,7 @@ std::uint8_t ByteAt(const QByteArray &bytes, int index) {
 } // namespace
 
 QByteArray WriteReply(std::uint8_t acknowledgement) {
-    const char reply[] = {char(STX), char(CMD_WRITE_CONFIG), char(acknowledgement), char(ETX)};
-    return QByteArray(reply, sizeof reply);
+    return BeaconFrame(CMD_WRITE_CONFIG, QByteArray(1, char(acknowledgement)));
 }
 
 int RequestLength(std::uint8_t command) {
@@ -52,15 +41,15 @@ QByteArray HandleRequest(const QByteArray &request, TBeaconState &state, qint64 
 
     switch (command) {
     case CMD_READ_NODE:
-        return framed ? Frame(CMD_READ_NODE, state.Node) : QByteArray();
+        return framed ? RecordFrame(CMD_READ_NODE, state.Node) : QByteArray();
     case CMD_READ_CONFIG:
-        return framed ? Frame(CMD_READ_CONFIG, state.Config) : QByteArray();
+        return framed ? RecordFrame(CMD_READ_CONFIG, state.Config) : QByteArray();
     case CMD_READ_INFO: {
         if (!framed)
             return {};
         TBeaconInfo info = state.Info;
         info.Clock = BeaconClock(state, nowSecondsSinceEpoch);
-        return Frame(CMD_READ_INFO, info);
+        return RecordFrame(CMD_READ_INFO, info);
     }
     case CMD_WRITE_CONFIG:
         if (!framed)

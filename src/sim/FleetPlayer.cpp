@@ -24,6 +24,10 @@ TFleetPlayer::TFleetPlayer(TBeaconSimulator &simulator, TSimulatorServer &server
     QObject::connect(&FAwayTimer, &QTimer::timeout, &FAwayTimer, [this] { Arrive(); });
 }
 
+int TFleetPlayer::NextIndex() const {
+    return (FCurrent + 1) % int(FBeacons.size());
+}
+
 void TFleetPlayer::Start() {
     Play(0);
 }
@@ -34,12 +38,12 @@ void TFleetPlayer::MoveOn() {
     FStayTimer.stop();
     FBeacons[FCurrent].State = FSimulator.State();
     if (FAwayMs <= 0) {
-        Play((FCurrent + 1) % FBeacons.size());
+        Play(NextIndex());
         return;
     }
     FAway = true;
     FServer.Suspend();
-    FSay(u"gone; back in %1 ms as %2"_s.arg(FAwayMs).arg(Name((FCurrent + 1) % FBeacons.size())));
+    FSay(u"gone; back in %1 ms as %2"_s.arg(FAwayMs).arg(Name(NextIndex())));
     FAwayTimer.start(FAwayMs);
 }
 
@@ -51,7 +55,7 @@ QList<TFleetBeacon> TFleetPlayer::Beacons() const {
 }
 
 void TFleetPlayer::Arrive() {
-    const int next = (FCurrent + 1) % FBeacons.size();
+    const int next = NextIndex();
     // The next beacon's state is in place before anyone can connect.
     FSimulator.SetState(FBeacons[next].State);
     FSimulator.SetFaults(FBeacons[next].Faults);

@@ -39,6 +39,7 @@ private:
     void Play(int index);
     void Arrive();
     QString Name(int index) const;
+    int NextIndex() const; // the beacon after the current one, round the fleet
 
     TBeaconSimulator &FSimulator;
     TSimulatorServer &FServer;

@@ -1,5 +1,6 @@
 // Between the editor's controls and the 86-byte configuration record, both ways.
 
+#include "BeaconFrame.h"
 #include "CanonicalConfigs.h"
 #include "WindowFixture.h"
 
@@ -16,10 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Setup = std::function<void(TfrmMain &)>;
-
-QByteArray Bytes(const TBeaconConfig &config) {
-    return QByteArray(reinterpret_cast<const char *>(&config), sizeof config);
-}
 
 void Select(TfrmMain &window, const QString &name, int index) {
     Find<QComboBox>(window, name)->setCurrentIndex(index);
@@ -82,7 +79,7 @@ void TestConfig::controlsToConfig_data() {
             Number(w, u"editSlave1"_s, 12);
             Number(w, u"editSlave3"_s, 30000);
             Select(w, u"cbFlashMode0"_s, 3);
-        }) << true << Bytes(config);
+        }) << true << RecordBytes(config);
     }
     {
         TBeaconConfig config{};
@@ -92,7 +89,7 @@ void TestConfig::controlsToConfig_data() {
             Select(w, u"cbMode"_s, 1);
             Select(w, u"cbFlashMode0"_s, 2);
             Check(w, u"cbEnabled2"_s, true);
-        }) << true << Bytes(config);
+        }) << true << RecordBytes(config);
     }
     {
         TBeaconConfig config{};
@@ -113,7 +110,7 @@ void TestConfig::controlsToConfig_data() {
             Check(w, Slot("cbMonday", 3), true);
             Check(w, Slot("cbFriday", 3), true);
             Select(w, Slot("cbFlashMode", 3), 3);
-        }) << true << Bytes(config);
+        }) << true << RecordBytes(config);
     }
     {
         TBeaconConfig config{};
@@ -128,14 +125,14 @@ void TestConfig::controlsToConfig_data() {
             Check(w, Slot("cbEnabled", 5), true);
             for (const char *day : Days)
                 Check(w, Slot(day, 5), false);
-        }) << true << Bytes(config);
+        }) << true << RecordBytes(config);
     }
     {
         TBeaconConfig config{};
         config.Mode = 2;
         config.Flash = 3;
         QTest::newRow("Scheduled without a slot in use")
-            << Setup([](TfrmMain &w) { Select(w, u"cbMode"_s, 2); }) << false << Bytes(config);
+            << Setup([](TfrmMain &w) { Select(w, u"cbMode"_s, 2); }) << false << RecordBytes(config);
     }
 }
 
@@ -148,7 +145,7 @@ void TestConfig::controlsToConfig() {
     TBeaconConfig config;
     std::memset(&config, 0xCC, sizeof config); // everything must be written
     QCOMPARE(FWindow->ControlsToConfig(config), valid);
-    QCOMPARE(Bytes(config).toHex(' '), expected.toHex(' '));
+    QCOMPARE(RecordBytes(config).toHex(' '), expected.toHex(' '));
 }
 
 void TestConfig::configToControls_data() {
@@ -157,7 +154,9 @@ void TestConfig::configToControls_data() {
     QTest::addColumn<QVariant>("shown");
 
     const auto row = [](const char *name, const TBeaconConfig &config, const QString &control,
-                        const QVariant &shown) { QTest::newRow(name) << Bytes(config) << control << shown; };
+                        const QVariant &shown) {
+        QTest::newRow(name) << RecordBytes(config) << control << shown;
+    };
     TBeaconConfig mode3{};
     mode3.Mode = 3;
     mode3.Flash = 0x35;
@@ -295,7 +294,7 @@ void TestConfig::canonicalRecordsSurviveShowAndApply() {
         FWindow->ConfigToControls(original);
         TBeaconConfig written;
         QVERIFY(FWindow->ControlsToConfig(written));
-        QCOMPARE(Bytes(written).toHex(' '), Bytes(original).toHex(' '));
+        QCOMPARE(RecordBytes(written).toHex(' '), RecordBytes(original).toHex(' '));
     }
 }
 

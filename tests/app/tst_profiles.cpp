@@ -3,9 +3,11 @@
 // dialogs are answered by a stand-in; every beacon is on loopback and every folder a temporary one.
 
 #include "BackupFolder.h"
+#include "BeaconFrame.h"
 #include "CanonicalConfigs.h"
 #include "ConfigFile.h"
 #include "DemoMode.h"
+#include "ExampleProfile.h"
 #include "HexBackup.h"
 #include "ProfileJson.h"
 #include "SimulatorThread.h"
@@ -32,26 +34,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray Bytes(const TBeaconConfig &config) {
-    return QByteArray(reinterpret_cast<const char *>(&config), sizeof config);
-}
-
 TRunnerSettings Quick() {
     return {.ConnectTimeoutMs = 1000, .ReadTimeoutMs = 300, .MaxAttempts = 3, .RetryPauseMs = 20};
-}
-
-const QByteArray ExampleProfile = R"({"mode": "scheduled", "sendScheduleTo": [12, 0, 30000], "schedules": [
-    {"slot": 3, "from": {"day": 15, "month": "june", "time": "21:30"},
-     "to": {"day": 15, "month": "september", "time": "05:45"}, "days": ["fri", "sat"], "flashPattern": 3}]})";
-
-TBeaconConfig ExampleConfig() {
-    TBeaconConfig config{};
-    config.Mode = 2;
-    config.Flash = 3;
-    config.Slave1 = 12;
-    config.Slave3 = 30000;
-    config.Schedules[2] = TBeaconSchedule{1, 15, 5, 21, 30, 15, 8, 5, 45, 0x60, 0x30};
-    return config;
 }
 
 TBeaconConfig AlwaysOn(int pattern) {
@@ -183,18 +167,18 @@ void TestProfiles::openThenApplyWritesTheFilesBytes_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("scheduled profile") << ExampleProfile << Bytes(ExampleConfig());
+    QTest::newRow("scheduled profile") << ExampleProfile << RecordBytes(ExampleConfig());
     QTest::newRow("always-on profile")
         << QByteArray(R"({"mode": "always-on", "flashPattern": 2, "sendScheduleTo": [0, 77, 0]})")
-        << Bytes(AlwaysOn(2));
+        << RecordBytes(AlwaysOn(2));
     QTest::newRow("off profile") << QByteArray(R"({"mode": "off", "sendScheduleTo": [1, 2, 3]})")
-                                 << Bytes(TBeaconConfig{0, 0, {}, 1, 2, 3});
+                                 << RecordBytes(TBeaconConfig{0, 0, {}, 1, 2, 3});
     QTest::newRow("profile from Notepad: mark and CRLF")
-        << "\xEF\xBB\xBF" + QByteArray(ExampleProfile).replace("\n", "\r\n") << Bytes(ExampleConfig());
+        << "\xEF\xBB\xBF" + QByteArray(ExampleProfile).replace("\n", "\r\n") << RecordBytes(ExampleConfig());
     QRandomGenerator random(9);
     for (int i = 0; i < 3; ++i) {
         const TBeaconConfig config = RandomCanonicalConfig(random);
-        QTest::addRow("hex backup %d", i) << ConfigToHex(config) + '\n' << Bytes(config);
+        QTest::addRow("hex backup %d", i) << ConfigToHex(config) + '\n' << RecordBytes(config);
     }
 }
 
@@ -218,15 +202,15 @@ void TestProfiles::openThenApplyWritesTheFilesBytes() {
     QCOMPARE(boxes.errors, QStringList());
     TBeaconConfig shown;
     QVERIFY(window->ControlsToConfig(shown));
-    QCOMPARE(Bytes(shown), expected);
+    QCOMPARE(RecordBytes(shown), expected);
     // Opening sends nothing: the beacon still holds what it held.
     QCOMPARE(simulator.ConnectionCount(), 0);
-    QCOMPARE(Bytes(simulator.State().Config), Bytes(before));
+    QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(before));
     QCOMPARE(window->ProfileStatus(), u"chosen.file ouvert ; Appliquer l'envoie à la balise."_s);
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
     QCOMPARE(boxes.messages, QStringList{u"Opération réussie"_s});
-    QCOMPARE(Bytes(simulator.State().Config), expected);
+    QCOMPARE(RecordBytes(simulator.State().Config), expected);
 }
 
 void TestProfiles::windowAndClientReadEachOthersFiles() {
@@ -246,7 +230,7 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
         QVERIFY(ReadFile(path).startsWith(i % 2 ? "" : "{"));
         const TClientRun write = RunClient(at + QStringList{u"write"_s, path});
         QVERIFY2(write.Code == 0, qPrintable(write.Errors));
-        QCOMPARE(Bytes(simulator.State().Config), Bytes(config));
+        QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(config));
 
         // Read by the client, opened by the window, applied.
         const QString read = folder.filePath(u"read.json"_s);
@@ -255,7 +239,7 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
         simulator.SetState(DefaultBeaconState());
         QVERIFY(window->OpenProfile(read));
         window->btnApplyConfigClick(window.get());
-        QCOMPARE(Bytes(simulator.State().Config), Bytes(config));
+        QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(config));
     }
     QCOMPARE(boxes.errors, QStringList());
 }
@@ -438,7 +422,7 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QCOMPARE(Find<QLabel>(*window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
     TBeaconConfig shown;
     QVERIFY(window->ControlsToConfig(shown));
-    QCOMPARE(Bytes(shown), Bytes(ExampleConfig()));
+    QCOMPARE(RecordBytes(shown), RecordBytes(ExampleConfig()));
     QCOMPARE(Find<QLabel>(*window, u"LabelDeviceVersion"_s)->text(), u"1.0.0"_s);
     QVERIFY2(window->ProfileStatus().startsWith(u"Échec de la sauvegarde automatique : cannot create"_s),
              qPrintable(window->ProfileStatus()));
@@ -478,14 +462,14 @@ void TestProfiles::backupsButtonOpensTheNodesFolderAndOpenPlusApplyRestores() {
     // A wrong Apply: the beacon now holds something else.
     window->ConfigToControls(AlwaysOn(1));
     window->btnApplyConfigClick(window.get());
-    QCOMPARE(Bytes(simulator.State().Config), Bytes(AlwaysOn(1)));
+    QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(AlwaysOn(1)));
 
     chooser.Answer = TBackupFolder(root.path()).NewestBackup(815);
     QTest::mouseClick(Find<QPushButton>(*window, u"btnBackups"_s), Qt::LeftButton);
     QCOMPARE(chooser.Requests.size(), 2);
     QCOMPARE(chooser.Requests.back().Folder, TBackupFolder(root.path()).NodeFolder(815));
     window->btnApplyConfigClick(window.get());
-    QCOMPARE(Bytes(simulator.State().Config), Bytes(ExampleConfig()));
+    QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(ExampleConfig()));
     QCOMPARE(boxes.errors, QStringList());
 }
 

@@ -4,6 +4,7 @@
 // against fixed texts that neither UTC nor ":" and "." would give.
 
 #include "AniIndicator.h"
+#include "BeaconFrame.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -20,10 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray Bytes(const auto &record) {
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
-}
 
 // Short time-outs and pauses: these cases are about what the window does with the outcome.
 TRunnerSettings Quick() {
@@ -110,7 +107,7 @@ void TestWindowBeacon::refreshShowsEverythingTheBeaconHolds() {
     QVERIFY(rig.window->ValidNodeConfig());
     TBeaconConfig shown;
     QVERIFY(rig.window->ControlsToConfig(shown));
-    QCOMPARE(Bytes(shown).toHex(' '), Bytes(ScheduledConfig()).toHex(' '));
+    QCOMPARE(RecordBytes(shown).toHex(' '), RecordBytes(ScheduledConfig()).toHex(' '));
     QVERIFY(Find<TAniIndicator>(*rig.window, u"AniIndicator1"_s)->isHidden());
     QVERIFY(rig.beacon.waitIdle());
     QCOMPARE(rig.beacon.connectionCount(), 3);
@@ -142,7 +139,7 @@ void TestWindowBeacon::failedConfigurationReadLeavesTheEditorAndShowsTheDetails(
 
     TBeaconConfig after;
     QVERIFY(rig.window->ControlsToConfig(after));
-    QCOMPARE(Bytes(after).toHex(' '), Bytes(before).toHex(' '));
+    QCOMPARE(RecordBytes(after).toHex(' '), RecordBytes(before).toHex(' '));
     QCOMPARE(Find<QComboBox>(*rig.window, u"cbMode"_s)->currentIndex(), 1);
     QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00042"_s);
     QCOMPARE(Text(*rig.window, "LabelDeviceVersion"), u"2.15.255"_s);
@@ -218,7 +215,7 @@ void TestWindowBeacon::applyWritesTheExactFrameAndTellsTheOutcome() {
     QVERIFY(rig.beacon.waitIdle());
     const QByteArray frame = rig.beacon.requests().last();
     const QByteArray expected =
-        QByteArray::fromHex("0229") + Bytes(ScheduledConfig()) + QByteArray::fromHex("03");
+        QByteArray::fromHex("0229") + RecordBytes(ScheduledConfig()) + QByteArray::fromHex("03");
     QCOMPARE(frame.toHex(' '), expected.toHex(' '));
 }
 

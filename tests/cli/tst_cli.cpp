@@ -3,8 +3,10 @@
 // any connection with the field named, and every exit code.
 
 #include "BeaconEndpoint.h"
+#include "BeaconFrame.h"
 #include "CanonicalConfigs.h"
 #include "CommandLine.h"
+#include "ExampleProfile.h"
 #include "FakeBeacon.h"
 #include "HexBackup.h"
 #include "LinkLog.h"
@@ -27,10 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray Bytes(const auto &record) {
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
-}
 
 TRunnerSettings Quick() {
     TRunnerSettings settings;
@@ -74,21 +72,7 @@ QStringList At(quint16 port) {
 }
 
 QByteArray WriteFrame(const TBeaconConfig &config) {
-    return QByteArray::fromHex("0229") + Bytes(config) + QByteArray::fromHex("03");
-}
-
-const QByteArray ExampleProfile = R"({"mode": "scheduled", "sendScheduleTo": [12, 0, 30000], "schedules": [
-    {"slot": 3, "from": {"day": 15, "month": "june", "time": "21:30"},
-     "to": {"day": 15, "month": "september", "time": "05:45"}, "days": ["fri", "sat"], "flashPattern": 3}]})";
-
-TBeaconConfig ExampleConfig() {
-    TBeaconConfig config{};
-    config.Mode = 2;
-    config.Flash = 3;
-    config.Slave1 = 12;
-    config.Slave3 = 30000;
-    config.Schedules[2] = TBeaconSchedule{1, 15, 5, 21, 30, 15, 8, 5, 45, 0x60, 0x30};
-    return config;
+    return QByteArray::fromHex("0229") + RecordBytes(config) + QByteArray::fromHex("03");
 }
 
 TBeaconInfo KnownInfo() {
@@ -258,7 +242,7 @@ void TestCommandLine::readHexPrintsTheExactBytes() {
     beacon.setConfig(config);
     const TRun run = Run(At(beacon.port()) + QStringList{u"read"_s, u"--format=hex"_s});
     QCOMPARE(run.Code, int(ExitSuccess));
-    QCOMPARE(run.Output, QString::fromLatin1(Bytes(config).toHex()) + u'\n');
+    QCOMPARE(run.Output, QString::fromLatin1(RecordBytes(config).toHex()) + u'\n');
     QCOMPARE(run.Errors, QString());
 }
 
@@ -288,7 +272,7 @@ void TestCommandLine::writeHexFromStandardInputRestoresAnyBytes() {
     QCOMPARE(run.Code, int(ExitSuccess));
     QVERIFY(beacon.waitIdle());
     QCOMPARE(beacon.requests(), QList<QByteArray>{WriteFrame(config)});
-    QCOMPARE(Bytes(beacon.config()), Bytes(config));
+    QCOMPARE(RecordBytes(beacon.config()), RecordBytes(config));
 }
 
 void TestCommandLine::readThenWriteGivesTheSameBytes() {
@@ -308,7 +292,7 @@ void TestCommandLine::readThenWriteGivesTheSameBytes() {
         const TRun write = Run(At(beacon.port()) + QStringList{u"write"_s, u"-"_s}, read.Output.toUtf8());
         QCOMPARE(write.Code, int(ExitSuccess));
         QVERIFY(beacon.waitIdle());
-        QCOMPARE(Bytes(beacon.config()).toHex(' '), Bytes(config).toHex(' '));
+        QCOMPARE(RecordBytes(beacon.config()).toHex(' '), RecordBytes(config).toHex(' '));
     }
 }
 
@@ -323,7 +307,7 @@ void TestCommandLine::standardInputArrivingInPiecesIsReadWhole() {
                                  outputStream, errorStream, Settings());
     QCOMPARE(code, int(ExitSuccess));
     QVERIFY(beacon.waitIdle());
-    QCOMPARE(Bytes(beacon.config()), Bytes(ExampleConfig()));
+    QCOMPARE(RecordBytes(beacon.config()), RecordBytes(ExampleConfig()));
 }
 
 void TestCommandLine::badInputIsRefusedBeforeAnyConnection_data() {
@@ -396,7 +380,7 @@ void TestCommandLine::filesFromEverydayEditors_data() {
     QByteArray hex = ConfigToHex(ExampleConfig());
     hex.insert(86, '\n').append('\n'); // wrapped over two lines
     const QByteArray profile = ExampleProfile + '\n';
-    const QByteArray bytes = Bytes(ExampleConfig());
+    const QByteArray bytes = RecordBytes(ExampleConfig());
     for (const auto &[kind, text] : {std::pair{"profile", profile}, std::pair{"backup", hex}}) {
         for (const auto &[endingName, ending] :
              {std::pair{"LF", "\n"}, std::pair{"CRLF", "\r\n"}, std::pair{"CR", "\r"}}) {
@@ -437,7 +421,7 @@ void TestCommandLine::filesFromEverydayEditors() {
         QVERIFY(beacon.waitIdle());
         if (error.isEmpty()) {
             QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors));
-            QCOMPARE(Bytes(beacon.config()), expected);
+            QCOMPARE(RecordBytes(beacon.config()), expected);
             beacon.setConfig(TBeaconConfig{});
         } else {
             QCOMPARE(run.Code, int(ExitBadInput));
@@ -588,7 +572,7 @@ void TestCommandLine::againstTheSimulator() {
 
     const TRun write = Run(at + QStringList{u"write"_s, u"-"_s}, ExampleProfile);
     QCOMPARE(write.Code, int(ExitSuccess));
-    QCOMPARE(Bytes(simulator.State().Config), Bytes(ExampleConfig()));
+    QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(ExampleConfig()));
     const TRun hex = Run(at + QStringList{u"read"_s, u"--format"_s, u"hex"_s});
     QCOMPARE(hex.Output, QString::fromLatin1(ConfigToHex(ExampleConfig())) + u'\n');
 
@@ -596,7 +580,7 @@ void TestCommandLine::againstTheSimulator() {
     std::memset(&odd, 0xA5, sizeof odd);
     const TRun restore = Run(at + QStringList{u"write"_s, u"-"_s}, ConfigToHex(odd));
     QCOMPARE(restore.Code, int(ExitSuccess));
-    QCOMPARE(Bytes(simulator.State().Config), Bytes(odd));
+    QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(odd));
     const TRun profile = Run(at + QStringList{u"read"_s});
     QCOMPARE(profile.Code, int(ExitSuccess));
     QVERIFY(profile.Errors.contains(u"--format hex"_s));
@@ -604,7 +588,7 @@ void TestCommandLine::againstTheSimulator() {
     simulator.SetFaults({*ParseFault(u"nak"_s).Fault});
     const TRun refused = Run(at + QStringList{u"write"_s, u"-"_s}, ExampleProfile);
     QCOMPARE(refused.Code, int(ExitNoAnswer));
-    QCOMPARE(Bytes(simulator.State().Config), Bytes(odd));
+    QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(odd));
 }
 
 void TestCommandLine::diffNamesEachDifferingField_data() {
@@ -613,14 +597,14 @@ void TestCommandLine::diffNamesEachDifferingField_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("output"); // %1: the beacon's endpoint
 
-    QTest::newRow("identical") << Bytes(ExampleConfig()) << ExampleProfile << int(ExitSuccess)
+    QTest::newRow("identical") << RecordBytes(ExampleConfig()) << ExampleProfile << int(ExitSuccess)
                                << u"The beacon at %1 holds this configuration.\n"_s;
     TBeaconConfig changed = ExampleConfig();
     changed.Slave1 = 13;
     changed.Schedules[2].FromHour = 22;
     changed.Schedules[2].FromMinute = 0;
     QTest::newRow("a relay and a time")
-        << Bytes(changed) << ExampleProfile << int(ExitDiffers)
+        << RecordBytes(changed) << ExampleProfile << int(ExitDiffers)
         << u"sendScheduleTo[0]: 13 on the beacon, 12 in the profile\n"
            "schedules[slot 3].from.time: 22:00 on the beacon, 21:30 in the profile\n"_s;
     TBeaconConfig alwaysOn{};
@@ -628,15 +612,15 @@ void TestCommandLine::diffNamesEachDifferingField_data() {
     alwaysOn.Flash = 0x20;
     alwaysOn.Slave1 = 12;
     alwaysOn.Slave3 = 30000;
-    QTest::newRow("mode") << Bytes(alwaysOn) << ExampleProfile << int(ExitDiffers)
+    QTest::newRow("mode") << RecordBytes(alwaysOn) << ExampleProfile << int(ExitDiffers)
                           << u"mode: always-on on the beacon, scheduled in the profile\n"_s;
     TBeaconConfig hidden = ExampleConfig();
     hidden.Schedules[0].FromDay = 5; // slot 1 is not in use, so the window shows nothing of it
     QTest::newRow("a byte the window does not show")
-        << Bytes(hidden) << ExampleProfile << int(ExitDiffers)
+        << RecordBytes(hidden) << ExampleProfile << int(ExitDiffers)
         << u"byte 4: 0x05 on the beacon, 0x00 in the profile\n"_s;
     QTest::newRow("against a hex backup, identical")
-        << Bytes(hidden) << ConfigToHex(hidden) << int(ExitSuccess)
+        << RecordBytes(hidden) << ConfigToHex(hidden) << int(ExitSuccess)
         << u"The beacon at %1 holds this configuration.\n"_s;
 }
 
@@ -653,7 +637,7 @@ void TestCommandLine::diffNamesEachDifferingField() {
     QCOMPARE(run.Errors, QString());
     QCOMPARE(run.Code, code);
     QCOMPARE(run.Output, output.arg(EndpointText(simulator.Endpoint())));
-    QCOMPARE(Bytes(simulator.State().Config), beaconBytes); // diff only reads
+    QCOMPARE(RecordBytes(simulator.State().Config), beaconBytes); // diff only reads
 }
 
 void TestCommandLine::diffAsJson() {
@@ -727,7 +711,7 @@ void TestCommandLine::writeVerifyReadsBack() {
     QCOMPARE(run.Output, code == ExitSuccess
                              ? u"Configuration written to the beacon at %1 and verified.\n"_s.arg(at)
                              : QString());
-    QCOMPARE(Bytes(simulator.State().Config) == Bytes(ExampleConfig()), written);
+    QCOMPARE(RecordBytes(simulator.State().Config) == RecordBytes(ExampleConfig()), written);
 }
 
 void TestCommandLine::readBackupKeepsEachDistinctConfigurationOnce() {

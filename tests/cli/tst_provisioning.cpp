@@ -2,6 +2,7 @@
 // written, when the run may stop, when a beacon counts as gone, the CSV log and the status line. The
 // command line around it is checked in-process against loopback beacons.
 
+#include "BeaconFrame.h"
 #include "CommandLine.h"
 #include "FakeBeacon.h"
 #include "ProgressLine.h"
@@ -20,10 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray Bytes(const auto &record) {
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
-}
 
 // What one exchange of the scripted beacon does.
 enum class TAnswer { Answers, NoAnswer, ConnectionLost };
@@ -279,14 +276,14 @@ void TestProvisioning::eachBeaconGetsTheOutcomeOfItsExchanges() {
     QCOMPARE(record.OutcomeText(), outcome);
     QCOMPARE(beacon.Writes, writes);
     QCOMPARE(!record.BackupPath.isEmpty(), backedUp);
-    QCOMPARE(Bytes(beacon.Config) == Bytes(ProfileConfig()), holdsProfileAfter);
+    QCOMPARE(RecordBytes(beacon.Config) == RecordBytes(ProfileConfig()), holdsProfileAfter);
     QCOMPARE(record.Node.NodeAddress, quint16(501));
     QCOMPARE(record.Info.has_value(), info == TAnswer::Answers);
     QCOMPARE(record.InfoReadAt.isValid(), info == TAnswer::Answers);
     // What the history keeps: the configuration last read, the read-back when there was one.
     QCOMPARE(record.Config.has_value(), info != TAnswer::ConnectionLost && firstRead == TAnswer::Answers);
     if (record.Config && readBack == TAnswer::Answers && writes == 1)
-        QCOMPARE(Bytes(*record.Config), Bytes(beacon.Config));
+        QCOMPARE(RecordBytes(*record.Config), RecordBytes(beacon.Config));
     QCOMPARE(record.Time.timeSpec(), Qt::UTC);
 }
 
@@ -300,7 +297,7 @@ void TestProvisioning::backupHoldsWhatTheBeaconHadBefore() {
     const TBeaconRecord record = provisioner.ProvisionBeacon(Node(77));
     QCOMPARE(record.Outcome, TOutcome::Configured);
     QVERIFY(record.BackupPath.startsWith(backups.path() + u"/00077/"_s));
-    QCOMPARE(FileBytes(record.BackupPath).trimmed(), Bytes(OtherConfig()).toHex());
+    QCOMPARE(FileBytes(record.BackupPath).trimmed(), RecordBytes(OtherConfig()).toHex());
     QCOMPARE(report.Events, (QStringList{u"reading"_s, u"writing"_s, u"checking"_s}));
 }
 
@@ -334,7 +331,7 @@ void TestProvisioning::stopBeforeTheWriteLeavesTheBeaconAsItWas() {
     const TBeaconRecord record = provisioner.ProvisionBeacon(Node(5));
     QCOMPARE(record.OutcomeText(), u"failed: stopped before writing; nothing written"_s);
     QCOMPARE(beacon.Writes, 0);
-    QCOMPARE(Bytes(beacon.Config), Bytes(OtherConfig()));
+    QCOMPARE(RecordBytes(beacon.Config), RecordBytes(OtherConfig()));
     QVERIFY(!record.BackupPath.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // plays one beacon after the other (gone from the network in between), with its backups and log in a
 // temporary folder, stopped by --count or by Ctrl+C (SIGINT).
 
+#include "BeaconFrame.h"
 #include "BeaconSimulator.h"
 #include "SimulatorFaults.h"
 #include "SimulatorThread.h"
@@ -21,10 +22,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Program = QStringLiteral(ZYBEACON_PROGRAM);
-
-QByteArray Bytes(const auto &record) {
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
-}
 
 const QByteArray Profile = R"({"mode": "always-on", "flashPattern": 3, "sendScheduleTo": [11, 0, 0]})";
 
@@ -199,15 +196,15 @@ void TestProvisionProgram::threeBeaconsOneAfterTheOther() {
         QCOMPARE(row[4], outcomes[i]);
         // Each backup holds what that beacon had before, in the folder of its node.
         QVERIFY2(row[5].startsWith(run.BackupRoot() + u'/' + nodes[i] + u'/'), qPrintable(row[5]));
-        QCOMPARE(FileBytes(row[5]).trimmed(), Bytes(before[i]).toHex());
+        QCOMPARE(FileBytes(row[5]).trimmed(), RecordBytes(before[i]).toHex());
         // The terminal shows the same line.
         QVERIFY2(run.Output().contains(u"%1  node %2  version 1.0.0  battery 12 V  %3  backup %4"_s.arg(
                      row[0], nodes[i], outcomes[i], row[5])),
                  qPrintable(run.Output()));
     }
-    QCOMPARE(Bytes(first.Config), Bytes(ProfileConfig()));
-    QCOMPARE(Bytes(second.Config), Bytes(ProfileConfig()));
-    QCOMPARE(Bytes(third.Config), Bytes(thirdBefore));
+    QCOMPARE(RecordBytes(first.Config), RecordBytes(ProfileConfig()));
+    QCOMPARE(RecordBytes(second.Config), RecordBytes(ProfileConfig()));
+    QCOMPARE(RecordBytes(third.Config), RecordBytes(thirdBefore));
 }
 
 void TestProvisionProgram::aBeaconThatStaysOnIsProvisionedOnce() {
@@ -232,7 +229,7 @@ void TestProvisionProgram::aBeaconThatStaysOnIsProvisionedOnce() {
              qPrintable(run.Output()));
     QCOMPARE(run.Output().count(u"node 02001  "_s), 1);
     QCOMPARE(run.LogRows().size(), 2);
-    QCOMPARE(Bytes(simulator.State().Config), Bytes(ProfileConfig()));
+    QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(ProfileConfig()));
 }
 
 void TestProvisionProgram::ctrlCWhileWaitingEndsWithTheSummary_data() {
@@ -295,7 +292,7 @@ void TestProvisionProgram::ctrlCBetweenTheWriteAndItsReadBackWaitsForTheReadBack
     QVERIFY2(run.Output().contains(u"Stopped. 1 configured, 0 already configured, 0 failed."_s),
              qPrintable(run.Output()));
     QCOMPARE(simulator.RequestCount(), 5); // the read-back
-    QCOMPARE(Bytes(simulator.State().Config), Bytes(ProfileConfig()));
+    QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(ProfileConfig()));
 }
 
 void TestProvisionProgram::verboseShowsTheTraffic() {

@@ -2,6 +2,7 @@
 // record holds afterwards, and that the connection is closed on every path once it was opened.
 
 #include "ScriptedClient.h"
+#include "TestRecords.h"
 #include "ZyCommUnit.h"
 
 #include <QTest>
@@ -56,18 +57,6 @@ int RecordSize(Exchange exchange) {
     }
 }
 
-// A record whose bytes are all different from zero and from each other, to see any byte moved.
-QByteArray Pattern(int size, int seed = 0x41) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((seed + i * 7) % 251 + 1);
-    return bytes;
-}
-
-QByteArray Frame(quint8 command, const QByteArray &data) {
-    return QByteArray(1, char(STX)) + char(command) + data + char(ETX);
-}
-
 QByteArray Hex(const char *text) {
     return QByteArray::fromHex(text);
 }
@@ -103,7 +92,7 @@ void TestExchanges::sendsExactRequest_data() {
     QTest::newRow("read node") << Exchange::Node << Hex("02140003") << 8;
     QTest::newRow("read config") << Exchange::Config << Hex("02280003") << 89;
     QTest::newRow("read info") << Exchange::Info << Hex("02320003") << 36;
-    QTest::newRow("write config") << Exchange::Write << Frame(0x29, Pattern(86)) << 4;
+    QTest::newRow("write config") << Exchange::Write << Hex("0229") + Pattern(86) + Hex("03") << 4;
 }
 
 void TestExchanges::sendsExactRequest() {
@@ -132,15 +121,16 @@ void TestExchanges::checksReply_data() {
     const QByteArray config = Pattern(86, 9);
     const QByteArray info = Pattern(33, 5);
 
-    QTest::newRow("node: right") << Exchange::Node << Frame(0x14, node) << true;
+    QTest::newRow("node: right") << Exchange::Node << BeaconFrame(0x14, node) << true;
     QTest::newRow("node: wrong STX") << Exchange::Node << Hex("0014") + node + Hex("03") << false;
-    QTest::newRow("node: wrong command") << Exchange::Node << Frame(0x28, node) << false;
+    QTest::newRow("node: wrong command") << Exchange::Node << BeaconFrame(0x28, node) << false;
     QTest::newRow("node: wrong ETX") << Exchange::Node << Hex("0214") + node + Hex("04") << false;
-    QTest::newRow("node: extra bytes ignored") << Exchange::Node << Frame(0x14, node) + Hex("ffff02") << true;
+    QTest::newRow("node: extra bytes ignored")
+        << Exchange::Node << BeaconFrame(0x14, node) + Hex("ffff02") << true;
 
-    QTest::newRow("config: right") << Exchange::Config << Frame(0x28, config) << true;
+    QTest::newRow("config: right") << Exchange::Config << BeaconFrame(0x28, config) << true;
     QTest::newRow("config: wrong STX") << Exchange::Config << Hex("0328") + config + Hex("03") << false;
-    QTest::newRow("config: write command echoed") << Exchange::Config << Frame(0x29, config) << false;
+    QTest::newRow("config: write command echoed") << Exchange::Config << BeaconFrame(0x29, config) << false;
     QTest::newRow("config: wrong ETX") << Exchange::Config << Hex("0228") + config + Hex("02") << false;
 
     QTest::newRow("write: acknowledged") << Exchange::Write << Hex("02290603") << true;
@@ -151,9 +141,9 @@ void TestExchanges::checksReply_data() {
     QTest::newRow("write: wrong ETX") << Exchange::Write << Hex("02290602") << false;
     QTest::newRow("write: extra bytes ignored") << Exchange::Write << Hex("0229060300") << true;
 
-    QTest::newRow("info: right") << Exchange::Info << Frame(0x32, info) << true;
+    QTest::newRow("info: right") << Exchange::Info << BeaconFrame(0x32, info) << true;
     QTest::newRow("info: all zeros") << Exchange::Info << QByteArray(36, '\0') << true;
-    QTest::newRow("info: wrong command") << Exchange::Info << Frame(0x14, info) << true;
+    QTest::newRow("info: wrong command") << Exchange::Info << BeaconFrame(0x14, info) << true;
     QTest::newRow("info: no frame bytes at all") << Exchange::Info << Hex("ff") + info + Hex("ffff") << true;
 }
 
@@ -260,10 +250,10 @@ void TestExchanges::connectsOnlyWhenNotConnected() {
 void TestExchanges::wholeReplyIsTakenThoughThePeerClosedRightAfterIt_data() {
     QTest::addColumn<Exchange>("exchange");
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("node") << Exchange::Node << Frame(0x14, Pattern(5, 3));
-    QTest::newRow("config") << Exchange::Config << Frame(0x28, Pattern(86, 9));
+    QTest::newRow("node") << Exchange::Node << BeaconFrame(0x14, Pattern(5, 3));
+    QTest::newRow("config") << Exchange::Config << BeaconFrame(0x28, Pattern(86, 9));
     QTest::newRow("write") << Exchange::Write << Hex("02290603");
-    QTest::newRow("info") << Exchange::Info << Frame(0x32, Pattern(33, 5));
+    QTest::newRow("info") << Exchange::Info << BeaconFrame(0x32, Pattern(33, 5));
 }
 
 void TestExchanges::wholeReplyIsTakenThoughThePeerClosedRightAfterIt() {

@@ -2,6 +2,7 @@
 // the read and connect time-outs, and the failed connect that leaves at once.
 
 #include "FakeBeacon.h"
+#include "TestRecords.h"
 #include "ZyCommUnit.h"
 
 #include <QElapsedTimer>
@@ -11,18 +12,6 @@
 #include <cstring>
 
 namespace {
-
-TBeaconConfig PatternConfig() {
-    TBeaconConfig config;
-    auto *bytes = reinterpret_cast<quint8 *>(&config);
-    for (std::size_t i = 0; i < sizeof config; ++i)
-        bytes[i] = quint8(i * 3 + 1);
-    return config;
-}
-
-QByteArray Bytes(const auto &record) {
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
-}
 
 // Wrong STX: a reply that fails its check.
 FakeBehaviour Bad() {
@@ -106,9 +95,9 @@ void TestRunner::eachOperationSucceedsAtOnceWithOneConnection() {
     QVERIFY(ReadInfo(beacon.endpoint(), infoRead));
     QVERIFY(timer.elapsed() < Slack);
 
-    QCOMPARE(Bytes(nodeRead), Bytes(node));
-    QCOMPARE(Bytes(configRead), Bytes(PatternConfig()));
-    QCOMPARE(Bytes(infoRead), Bytes(info));
+    QCOMPARE(RecordBytes(nodeRead), RecordBytes(node));
+    QCOMPARE(RecordBytes(configRead), RecordBytes(PatternConfig()));
+    QCOMPARE(RecordBytes(infoRead), RecordBytes(info));
     QVERIFY(beacon.waitIdle());
     QCOMPARE(beacon.connectionCount(), 3);
     const QList<QByteArray> requests{QByteArray::fromHex("02140003"), QByteArray::fromHex("02280003"),
@@ -127,9 +116,9 @@ void TestRunner::writeSendsTheExactFrameAndTheBeaconKeepsIt() {
     const QByteArray frame = beacon.requests().first();
     QCOMPARE(frame.size(), 89);
     QCOMPARE(frame.left(2).toHex(), QByteArray("0229"));
-    QCOMPARE(frame.mid(2, 86), Bytes(config));
+    QCOMPARE(frame.mid(2, 86), RecordBytes(config));
     QCOMPARE(frame.right(1).toHex(), QByteArray("03"));
-    QCOMPARE(Bytes(beacon.config()), Bytes(config));
+    QCOMPARE(RecordBytes(beacon.config()), RecordBytes(config));
 }
 
 void TestRunner::attemptsConnectionsAndPauses_data() {
@@ -242,9 +231,9 @@ void TestRunner::replyFollowedByAnImmediateCloseIsTaken() {
     QVERIFY(ReadInfo(beacon.endpoint(), infoRead));
     QVERIFY(WriteConfig(beacon.endpoint(), PatternConfig()));
 
-    QCOMPARE(Bytes(nodeRead), Bytes(node));
-    QCOMPARE(Bytes(configRead), Bytes(PatternConfig()));
-    QCOMPARE(Bytes(infoRead), Bytes(info));
+    QCOMPARE(RecordBytes(nodeRead), RecordBytes(node));
+    QCOMPARE(RecordBytes(configRead), RecordBytes(PatternConfig()));
+    QCOMPARE(RecordBytes(infoRead), RecordBytes(info));
     QVERIFY(beacon.waitIdle());
     QCOMPARE(beacon.connectionCount(), 4); // each taken at the first attempt
 }
@@ -273,7 +262,7 @@ void TestRunner::peerClosingEarlyFailsEveryAttempt() {
 
     QVERIFY(!ReadInfo(beacon.endpoint(), info));
 
-    QCOMPARE(Bytes(info), QByteArray(33, '\0'));
+    QCOMPARE(RecordBytes(info), QByteArray(33, '\0'));
     QVERIFY(beacon.waitIdle());
     QCOMPARE(beacon.connectionCount(), 3);
 }

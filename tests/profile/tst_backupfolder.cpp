@@ -2,6 +2,7 @@
 // finds the newest again.
 
 #include "BackupFolder.h"
+#include "BeaconFrame.h"
 #include "HexBackup.h"
 
 #include <QDir>
@@ -34,10 +35,6 @@ TBeaconConfig ReadBackup(const QString &path) {
     if (!input.Config)
         qFatal("backup %s is not a hex backup", qPrintable(path));
     return *input.Config;
-}
-
-bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the profile or backup itself (marks, line endings), the failures that concern the whole file, and
 // saving, which must give back the very same bytes when the file is read again.
 
+#include "BeaconFrame.h"
 #include "CanonicalConfigs.h"
 #include "ConfigFile.h"
 #include "HexBackup.h"
@@ -16,10 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray Bytes(const TBeaconConfig &config) {
-    return QByteArray(reinterpret_cast<const char *>(&config), sizeof config);
-}
 
 TBeaconConfig AlwaysOn() {
     TBeaconConfig config{};
@@ -46,9 +43,10 @@ private Q_SLOTS:
 
         const QByteArray json = ConfigFileText(AlwaysOn(), TConfigFormat::Json);
         const QByteArray hex = ConfigToHex(AlwaysOn());
-        QTest::newRow("JSON after spaces and a mark") << " \r\n\xEF\xBB\xBF\t" + json << Bytes(AlwaysOn());
-        QTest::newRow("hex after a mark and spaces") << "\xEF\xBB\xBF \n" + hex << Bytes(AlwaysOn());
-        QTest::newRow("two marks") << "\xEF\xBB\xBF\xEF\xBB\xBF" + json << Bytes(AlwaysOn());
+        QTest::newRow("JSON after spaces and a mark")
+            << " \r\n\xEF\xBB\xBF\t" + json << RecordBytes(AlwaysOn());
+        QTest::newRow("hex after a mark and spaces") << "\xEF\xBB\xBF \n" + hex << RecordBytes(AlwaysOn());
+        QTest::newRow("two marks") << "\xEF\xBB\xBF\xEF\xBB\xBF" + json << RecordBytes(AlwaysOn());
     }
 
     void formatIsDecidedAfterWhiteSpaceAndMarks() {
@@ -56,14 +54,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         const TConfigInput input = ReadConfigText(text);
         QVERIFY2(input.Config, qPrintable(input.Error.Text()));
-        QCOMPARE(Bytes(*input.Config), expected);
+        QCOMPARE(RecordBytes(*input.Config), expected);
     }
 
     void aMarkIsSkippedWhateverTheFormatSaid() {
         const QByteArray hex = "\xEF\xBB\xBF" + ConfigToHex(AlwaysOn());
         const TConfigInput input = ReadConfigText(hex, TConfigFormat::Hex);
         QVERIFY2(input.Config, qPrintable(input.Error.Text()));
-        QCOMPARE(Bytes(*input.Config), Bytes(AlwaysOn()));
+        QCOMPARE(RecordBytes(*input.Config), RecordBytes(AlwaysOn()));
     }
 
     void offsetsInMessagesCountTheMark() {
@@ -152,7 +150,7 @@ private Q_SLOTS:
             QCOMPARE(SaveConfigFile(path, config, ConfigFormatForPath(path)), QString());
             const TConfigInput back = ReadConfigFile(path);
             QVERIFY2(back.Config, qPrintable(back.Error.Text()));
-            QCOMPARE(Bytes(*back.Config), Bytes(config));
+            QCOMPARE(RecordBytes(*back.Config), RecordBytes(config));
         }
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2);
     }

@@ -2,6 +2,7 @@
 // class of bad input naming its field, the documented example, and the round trips as properties over
 // random canonical configurations and random bytes.
 
+#include "BeaconFrame.h"
 #include "BeaconProfile.h"
 #include "CanonicalConfigs.h"
 #include "HexBackup.h"
@@ -19,20 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray Bytes(const TBeaconConfig &config) {
-    return QByteArray(reinterpret_cast<const char *>(&config), sizeof config);
-}
-
-TBeaconConfig FromBytes(const QByteArray &bytes) {
-    TBeaconConfig config;
-    std::memcpy(&config, bytes.constData(), sizeof config);
-    return config;
-}
-
 QByteArray Build(const std::function<void(TBeaconConfig &)> &fill) {
     TBeaconConfig config{};
     fill(config);
-    return Bytes(config);
+    return RecordBytes(config);
 }
 
 // The slot a reset leaves, once checked: 1 January 00:00 to 31 December 23:59, every day, pattern 1.
@@ -171,9 +162,9 @@ void TestProfile::readerShowsWhatTheWindowShows() {
     QFETCH(QByteArray, profile);
     QFETCH(bool, exact);
 
-    const QByteArray json = ConfigToProfileJson(FromBytes(config));
+    const QByteArray json = ConfigToProfileJson(RecordFromBytes<TBeaconConfig>(config));
     QCOMPARE(Json(json), Json(profile));
-    QCOMPARE(ProfileKeepsEveryByte(FromBytes(config)), exact);
+    QCOMPARE(ProfileKeepsEveryByte(RecordFromBytes<TBeaconConfig>(config)), exact);
 }
 
 void TestProfile::writerBuildsWhatApplyBuilds_data() {
@@ -219,7 +210,7 @@ void TestProfile::writerBuildsWhatApplyBuilds() {
 
     const TConfigInput input = ConfigFromProfileJson(profile);
     QVERIFY2(input.Config, qPrintable(input.Error.Text()));
-    QCOMPARE(Bytes(*input.Config).toHex(' '), config.toHex(' '));
+    QCOMPARE(RecordBytes(*input.Config).toHex(' '), config.toHex(' '));
 }
 
 void TestProfile::namesAreReadInAnyCaseFullOrShort() {
@@ -370,7 +361,7 @@ void TestProfile::canonicalConfigurationsSurviveJsonExactly() {
         const QByteArray json = ConfigToProfileJson(config);
         const TConfigInput back = ConfigFromProfileJson(json);
         QVERIFY2(back.Config, qPrintable(back.Error.Text() + u"\n"_s + QString::fromUtf8(json)));
-        QCOMPARE(Bytes(*back.Config).toHex(' '), Bytes(config).toHex(' '));
+        QCOMPARE(RecordBytes(*back.Config).toHex(' '), RecordBytes(config).toHex(' '));
     }
 }
 
@@ -387,7 +378,7 @@ void TestProfile::exactnessIsToldRightForAnyBytes() {
             bytes[random.bounded(86u)] = quint8(random.bounded(256u));
         }
         const bool canonical = IsCanonicalConfig(config);
-        QVERIFY2(ProfileKeepsEveryByte(config) == canonical, Bytes(config).toHex(' ').constData());
+        QVERIFY2(ProfileKeepsEveryByte(config) == canonical, RecordBytes(config).toHex(' ').constData());
         ++(canonical ? exact : inexact);
     }
     QVERIFY(exact > 500 && inexact > 500);
@@ -425,13 +416,13 @@ void TestProfile::hexBackupRestoresAnyBytes() {
         QCOMPARE(hex.size(), 172);
         const TConfigInput back = ConfigFromHex(hex);
         QVERIFY(back.Config);
-        QCOMPARE(Bytes(*back.Config), Bytes(config));
+        QCOMPARE(RecordBytes(*back.Config), RecordBytes(config));
     }
     // Wrapped, upper case, with a final newline: still the same bytes.
     TBeaconConfig config = RandomConfigBytes(random);
     QByteArray wrapped = ConfigToHex(config).toUpper();
     wrapped.insert(100, "\r\n  ").insert(40, '\t').append('\n');
-    QCOMPARE(Bytes(*ConfigFromHex(wrapped).Config), Bytes(config));
+    QCOMPARE(RecordBytes(*ConfigFromHex(wrapped).Config), RecordBytes(config));
 }
 
 void TestProfile::badHexNamesTheProblem_data() {

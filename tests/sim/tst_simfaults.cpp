@@ -3,6 +3,7 @@
 
 #include "BeaconState.h"
 #include "SimulatorThread.h"
+#include "TestRecords.h"
 #include "ZyCommUnit.h"
 
 #include <QElapsedTimer>
@@ -15,18 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray Bytes(const auto &record) {
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
-}
-
-TBeaconConfig PatternConfig(int seed) {
-    TBeaconConfig config;
-    auto *bytes = reinterpret_cast<quint8 *>(&config);
-    for (std::size_t i = 0; i < sizeof config; ++i)
-        bytes[i] = quint8(seed + i * 5);
-    return config;
-}
 
 QList<TFault> Faults(const QStringList &texts) {
     QList<TFault> faults;
@@ -102,20 +91,20 @@ void TestSimulatorFaults::answersTheFourExchangesAndKeepsAWrite() {
 
     TNodeIdent node{};
     QVERIFY(ReadNode(simulator.Endpoint(), node));
-    QCOMPARE(Bytes(node), Bytes(options.State.Node));
+    QCOMPARE(RecordBytes(node), RecordBytes(options.State.Node));
 
     TBeaconInfo info{};
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     QVERIFY(ReadInfo(simulator.Endpoint(), info));
     QVERIFY(info.Clock >= before - 86400 && info.Clock <= QDateTime::currentSecsSinceEpoch() - 86400);
-    QCOMPARE(Bytes(info).mid(4), Bytes(options.State.Info).mid(4));
+    QCOMPARE(RecordBytes(info).mid(4), RecordBytes(options.State.Info).mid(4));
 
     const TBeaconConfig written = PatternConfig(3);
     QVERIFY(WriteConfig(simulator.Endpoint(), written));
     TBeaconConfig read{};
     QVERIFY(ReadConfig(simulator.Endpoint(), read));
-    QCOMPARE(Bytes(read), Bytes(written));
-    QCOMPARE(Bytes(simulator.State().Config), Bytes(written));
+    QCOMPARE(RecordBytes(read), RecordBytes(written));
+    QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(written));
     QCOMPARE(simulator.ConnectionCount(), 4);
 }
 
@@ -139,7 +128,7 @@ void TestSimulatorFaults::closeAfterKBytesFailsTheRead() {
     QVERIFY(!ReadInfo(simulator.Endpoint(), info, Quick(2000)));
     // The peer closing is noticed at once, long before the read time-out.
     QVERIFY(timer.elapsed() < 1500);
-    QCOMPARE(Bytes(info), QByteArray(33, '\0'));
+    QCOMPARE(RecordBytes(info), QByteArray(33, '\0'));
     QCOMPARE(simulator.ConnectionCount(), 3);
 }
 
@@ -154,17 +143,17 @@ void TestSimulatorFaults::corruptByteFailsTheCheckOrReachesTheData() {
     options.Faults = Faults({u"corrupt=2"_s});
     TSimulatorThread data(options);
     QVERIFY(ReadConfig(data.Endpoint(), config, Quick()));
-    QByteArray expected = Bytes(options.State.Config);
+    QByteArray expected = RecordBytes(options.State.Config);
     expected[0] = char(~quint8(expected[0]));
-    QCOMPARE(Bytes(config), expected);
+    QCOMPARE(RecordBytes(config), expected);
 }
 
 void TestSimulatorFaults::nakFailsTheWriteAndKeepsTheConfiguration() {
     TSimulatorThread simulator(WithFaults({u"nak"_s}));
-    const QByteArray before = Bytes(simulator.State().Config);
+    const QByteArray before = RecordBytes(simulator.State().Config);
     QVERIFY(!WriteConfig(simulator.Endpoint(), PatternConfig(9), Quick()));
     QCOMPARE(simulator.RequestCount(), 3);
-    QCOMPARE(Bytes(simulator.State().Config), before);
+    QCOMPARE(RecordBytes(simulator.State().Config), before);
     TNodeIdent node{};
     QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
 }
@@ -173,7 +162,7 @@ void TestSimulatorFaults::extraBytesAreIgnoredByTheLink() {
     TSimulatorThread simulator(WithFaults({u"extra=300"_s}));
     TBeaconConfig config{};
     QVERIFY(ReadConfig(simulator.Endpoint(), config, Quick()));
-    QCOMPARE(Bytes(config), Bytes(simulator.State().Config));
+    QCOMPARE(RecordBytes(config), RecordBytes(simulator.State().Config));
     QVERIFY(WriteConfig(simulator.Endpoint(), PatternConfig(4), Quick()));
     QCOMPARE(simulator.ConnectionCount(), 2);
 }
@@ -269,7 +258,7 @@ void TestSimulatorFaults::writeIsSavedToTheStateFile() {
     }
     const TBeaconStateParseResult saved = LoadBeaconState(options.StateFile);
     QVERIFY2(saved.State, qPrintable(saved.Error));
-    QCOMPARE(Bytes(saved.State->Config), Bytes(written));
+    QCOMPARE(RecordBytes(saved.State->Config), RecordBytes(written));
 }
 
 void TestSimulatorFaults::busyPortIsReported() {

@@ -3,6 +3,7 @@
 // on the same port.
 
 #include "BeaconFleet.h"
+#include "BeaconFrame.h"
 #include "SimulatorThread.h"
 #include "ZyCommUnit.h"
 
@@ -12,10 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray Bytes(const auto &record) {
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
-}
 
 TRunnerSettings Quick() {
     TRunnerSettings settings;
@@ -50,7 +47,7 @@ void TestSimulatorFleet::fleetFileGivesEachBeaconItsStateAndFaults() {
     QVERIFY(fleet.Beacons[0].Faults.isEmpty());
     // Missing fields keep the default state's values.
     QCOMPARE(fleet.Beacons[1].State.Node.NodeAddress, DefaultBeaconState().Node.NodeAddress);
-    QCOMPARE(Bytes(fleet.Beacons[1].State.Config), Bytes(DefaultBeaconState().Config));
+    QCOMPARE(RecordBytes(fleet.Beacons[1].State.Config), RecordBytes(DefaultBeaconState().Config));
     QCOMPARE(fleet.Beacons[2].Faults.size(), 2);
     QCOMPARE(FaultText(fleet.Beacons[2].Faults[0]), u"nak"_s);
     QCOMPARE(FaultText(fleet.Beacons[2].Faults[1]), u"delay=200,command=node"_s);

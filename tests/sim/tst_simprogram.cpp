@@ -1,6 +1,7 @@
 // zybeacon-sim as the operator runs it: help and version, the line it prints when it listens, bad
 // arguments, a busy port, a state file that survives a restart, and Ctrl+C.
 
+#include "BeaconFrame.h"
 #include "BeaconState.h"
 #include "ZyCommUnit.h"
 
@@ -17,10 +18,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Program = QStringLiteral(ZYBEACON_SIM_PROGRAM);
-
-QByteArray Bytes(const auto &record) {
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
-}
 
 // Starts the simulator on a free loopback port and returns that port once it says it listens.
 quint16 StartListening(QProcess &process, const QStringList &arguments) {
@@ -182,7 +179,7 @@ void TestSimulatorProgram::writtenConfigurationSurvivesARestart() {
         QVERIFY(port != 0);
         TBeaconConfig read{};
         QVERIFY(ReadConfig({u"127.0.0.1"_s, port}, read, Quick()));
-        QCOMPARE(Bytes(read), Bytes(written));
+        QCOMPARE(RecordBytes(read), RecordBytes(written));
         Interrupt(process);
         QVERIFY(process.waitForFinished(5000));
         QCOMPARE(process.exitCode(), 0);
@@ -222,7 +219,7 @@ void TestSimulatorProgram::fleetPlaysEachBeaconInTurnAndKeepsWhatWasWritten() {
     QCOMPARE(NodesUntil(port, 1001), (QList<int>{1002, -1, 1001}));
     TBeaconConfig read{};
     QVERIFY(ReadConfig({u"127.0.0.1"_s, port}, read, Quick()));
-    QCOMPARE(Bytes(read), Bytes(written));
+    QCOMPARE(RecordBytes(read), RecordBytes(written));
 
     Interrupt(process);
     QVERIFY(process.waitForFinished(5000));

@@ -5,6 +5,7 @@
 #include "BeaconState.h"
 #include "SimulatorCommandLine.h"
 #include "SimulatorFaults.h"
+#include "TestRecords.h"
 #include "ZyCommUnit.h"
 
 #include <QTemporaryDir>
@@ -16,44 +17,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray Bytes(const auto &record) {
-    return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
-}
-
-template <class Record>
-Record FromBytes(const QByteArray &bytes) {
-    Record record;
-    std::memcpy(&record, bytes.constData(), sizeof record);
-    return record;
-}
-
-QByteArray Pattern(int size, int seed) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(seed + 7 * i);
-    return bytes;
-}
-
 constexpr qint64 Now = 1000;
 
 // A state in which every byte is known and different.
 TBeaconState KnownState() {
     TBeaconState state;
     state.Node = TNodeIdent{42, {1, 2, 3}};
-    state.Config = FromBytes<TBeaconConfig>(Pattern(86, 0x11));
-    state.Info = FromBytes<TBeaconInfo>(Pattern(33, 0x21));
+    state.Config = RecordFromBytes<TBeaconConfig>(Pattern(86, 0x11));
+    state.Info = RecordFromBytes<TBeaconInfo>(Pattern(33, 0x21));
     state.ClockOffsetSeconds = -10;
     return state;
-}
-
-QByteArray Frame(quint8 command, const QByteArray &data) {
-    return char(STX) + QByteArray(1, char(command)) + data + char(ETX);
 }
 
 QByteArray InfoReply() {
     TBeaconInfo info = KnownState().Info;
     info.Clock = std::int32_t(Now - 10);
-    return Frame(CMD_READ_INFO, Bytes(info));
+    return BeaconFrame(CMD_READ_INFO, RecordBytes(info));
 }
 
 QByteArray NewConfig() {
@@ -61,7 +40,7 @@ QByteArray NewConfig() {
 }
 
 QByteArray WriteRequest(const QByteArray &config) {
-    return Frame(CMD_WRITE_CONFIG, config);
+    return BeaconFrame(CMD_WRITE_CONFIG, config);
 }
 
 // One reply plan in a line: its bytes in hex, then how it is sent.
@@ -122,11 +101,11 @@ void TestSimulatorRequests::answersEachRequestFromTheState_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("configAfter");
 
-    const QByteArray kept = Bytes(KnownState().Config);
+    const QByteArray kept = RecordBytes(KnownState().Config);
     QTest::newRow("node") << NodeRequest << QByteArray::fromHex(NodeReply.toLatin1()) << kept;
     QTest::newRow("node, any data byte")
         << QByteArray::fromHex("02147f03") << QByteArray::fromHex(NodeReply.toLatin1()) << kept;
-    QTest::newRow("config") << ConfigRequest << Frame(CMD_READ_CONFIG, kept) << kept;
+    QTest::newRow("config") << ConfigRequest << BeaconFrame(CMD_READ_CONFIG, kept) << kept;
     QTest::newRow("info with the clock") << QByteArray::fromHex("02320003") << InfoReply() << kept;
     QTest::newRow("write replaces") << WriteRequest(NewConfig()) << QByteArray::fromHex("02290603")
                                     << NewConfig();
@@ -149,9 +128,9 @@ void TestSimulatorRequests::answersEachRequestFromTheState() {
 
     TBeaconState state = KnownState();
     QCOMPARE(HandleRequest(request, state, Now).toHex(), reply.toHex());
-    QCOMPARE(Bytes(state.Config).toHex(), configAfter.toHex());
-    QCOMPARE(Bytes(state.Node), Bytes(KnownState().Node));
-    QCOMPARE(Bytes(state.Info), Bytes(KnownState().Info));
+    QCOMPARE(RecordBytes(state.Config).toHex(), configAfter.toHex());
+    QCOMPARE(RecordBytes(state.Node), RecordBytes(KnownState().Node));
+    QCOMPARE(RecordBytes(state.Info), RecordBytes(KnownState().Info));
 }
 
 void TestSimulatorRequests::clockFollowsTheComputerAndWrapsAt32Bits_data() {
@@ -176,7 +155,7 @@ void TestSimulatorRequests::clockFollowsTheComputerAndWrapsAt32Bits() {
     QCOMPARE(BeaconClock(state, now), clock);
     const QByteArray reply = HandleRequest(QByteArray::fromHex("02320003"), state, now);
     QCOMPARE(reply.size(), INFO_REPLY_SIZE);
-    QCOMPARE(int(FromBytes<TBeaconInfo>(reply.mid(2)).Clock), clock);
+    QCOMPARE(int(RecordFromBytes<TBeaconInfo>(reply.mid(2)).Clock), clock);
 }
 
 void TestSimulatorRequests::faultTextIsReadAndWrittenBack_data() {
@@ -236,8 +215,9 @@ void TestSimulatorRequests::faultsShapeTheReplies_data() {
     QTest::addColumn<QList<QByteArray>>("requests");
     QTest::addColumn<QStringList>("plans");
 
-    const QString config = QString::fromLatin1(Frame(CMD_READ_CONFIG, Bytes(KnownState().Config)).toHex());
-    const QString written = QString::fromLatin1(Frame(CMD_READ_CONFIG, NewConfig()).toHex());
+    const QString config =
+        QString::fromLatin1(BeaconFrame(CMD_READ_CONFIG, RecordBytes(KnownState().Config)).toHex());
+    const QString written = QString::fromLatin1(BeaconFrame(CMD_READ_CONFIG, NewConfig()).toHex());
     const QString ack = QStringLiteral("02290603");
     const QString nak = QStringLiteral("02291503");
     QTest::newRow("no fault") << QStringList{} << QList{NodeRequest} << QStringList{NodeReply};
@@ -314,9 +294,9 @@ void TestSimulatorRequests::stateSurvivesItsJsonExactly() {
     state.ClockOffsetSeconds = -123456789;
     const TBeaconStateParseResult back = BeaconStateFromJson(BeaconStateToJson(state));
     QVERIFY2(back.State, qPrintable(back.Error));
-    QCOMPARE(Bytes(back.State->Node), Bytes(state.Node));
-    QCOMPARE(Bytes(back.State->Config), Bytes(state.Config));
-    QCOMPARE(Bytes(back.State->Info).mid(4), Bytes(state.Info).mid(4)); // the clock is not kept
+    QCOMPARE(RecordBytes(back.State->Node), RecordBytes(state.Node));
+    QCOMPARE(RecordBytes(back.State->Config), RecordBytes(state.Config));
+    QCOMPARE(RecordBytes(back.State->Info).mid(4), RecordBytes(state.Info).mid(4)); // the clock is not kept
     QCOMPARE(back.State->ClockOffsetSeconds, state.ClockOffsetSeconds);
 }
 
@@ -327,7 +307,7 @@ void TestSimulatorRequests::stateFileMayLeaveFieldsOut() {
     QCOMPARE(int(parsed.State->Node.NodeAddress), 7);
     QCOMPARE(parsed.State->Info.Version[2], quint8(12));
     QCOMPARE(int(parsed.State->Info.BatteryRaw), int(defaults.Info.BatteryRaw));
-    QCOMPARE(Bytes(parsed.State->Config), Bytes(defaults.Config));
+    QCOMPARE(RecordBytes(parsed.State->Config), RecordBytes(defaults.Config));
 }
 
 void TestSimulatorRequests::badStateNamesTheField_data() {
@@ -372,7 +352,7 @@ void TestSimulatorRequests::stateFileIsSavedAndLoaded() {
     QCOMPARE(SaveBeaconState(state, path), QString());
     const TBeaconStateParseResult loaded = LoadBeaconState(path);
     QVERIFY2(loaded.State, qPrintable(loaded.Error));
-    QCOMPARE(Bytes(loaded.State->Config), Bytes(state.Config));
+    QCOMPARE(RecordBytes(loaded.State->Config), RecordBytes(state.Config));
 
     const QString unwritable = directory.filePath(QStringLiteral("no/such/folder/beacon.json"));
     QVERIFY(SaveBeaconState(state, unwritable).contains(unwritable));

@@ -1,11 +1,11 @@
 #include "CanonicalConfigs.h"
 
+#include "BeaconFrame.h"
+#include "ProfileNames.h"
+
 #include <array>
-#include <cstring>
 
 namespace {
-
-constexpr std::array<int, 12> MonthLength{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 int Between(QRandomGenerator &random, int lowest, int highest) {
     // Edges are where the faults are: pick one a quarter of the time.
@@ -18,18 +18,18 @@ int Between(QRandomGenerator &random, int lowest, int highest) {
 }
 
 std::uint8_t PatternByte(QRandomGenerator &random) {
-    return std::uint8_t(Between(random, 0, 3) * 16);
+    return std::uint8_t(Between(random, 0, EditorPatternCount - 1) * 16);
 }
 
 TBeaconSchedule RandomSchedule(QRandomGenerator &random) {
     TBeaconSchedule schedule{};
     schedule.Enabled = 1;
     schedule.FromMonth = std::uint8_t(Between(random, 0, 11));
-    schedule.FromDay = std::uint8_t(Between(random, 1, MonthLength[schedule.FromMonth]));
+    schedule.FromDay = std::uint8_t(Between(random, 1, LargestDay(schedule.FromMonth)));
     schedule.FromHour = std::uint8_t(Between(random, 0, 23));
     schedule.FromMinute = std::uint8_t(Between(random, 0, 59));
     schedule.ToMonth = std::uint8_t(Between(random, 0, 11));
-    schedule.ToDay = std::uint8_t(Between(random, 1, MonthLength[schedule.ToMonth]));
+    schedule.ToDay = std::uint8_t(Between(random, 1, LargestDay(schedule.ToMonth)));
     schedule.ToHour = std::uint8_t(Between(random, 0, 23));
     schedule.ToMinute = std::uint8_t(Between(random, 0, 59));
     schedule.DaysOfWeek = std::uint8_t(Between(random, 0, 0x7F));
@@ -38,18 +38,17 @@ TBeaconSchedule RandomSchedule(QRandomGenerator &random) {
 }
 
 bool IsZero(const TBeaconSchedule &schedule) {
-    const TBeaconSchedule zero{};
-    return std::memcmp(&schedule, &zero, sizeof zero) == 0;
+    return SameBytes(schedule, TBeaconSchedule{});
 }
 
 bool IsPatternByte(std::uint8_t value) {
-    return (value & 0x0F) == 0 && (value >> 4) <= 3;
+    return (value & 0x0F) == 0 && (value >> 4) < EditorPatternCount;
 }
 
 bool IsCanonicalSchedule(const TBeaconSchedule &s) {
-    return s.Enabled == 1 && s.FromMonth <= 11 && s.FromDay >= 1 && s.FromDay <= MonthLength[s.FromMonth] &&
+    return s.Enabled == 1 && s.FromMonth <= 11 && s.FromDay >= 1 && s.FromDay <= LargestDay(s.FromMonth) &&
            s.FromHour <= 23 && s.FromMinute <= 59 && s.ToMonth <= 11 && s.ToDay >= 1 &&
-           s.ToDay <= MonthLength[s.ToMonth] && s.ToHour <= 23 && s.ToMinute <= 59 &&
+           s.ToDay <= LargestDay(s.ToMonth) && s.ToHour <= 23 && s.ToMinute <= 59 &&
            (s.DaysOfWeek & 0x80) == 0 && IsPatternByte(s.FlashMode);
 }
 
@@ -57,9 +56,9 @@ bool IsCanonicalSchedule(const TBeaconSchedule &s) {
 
 TBeaconConfig RandomCanonicalConfig(QRandomGenerator &random) {
     TBeaconConfig config{};
-    config.Slave1 = std::uint16_t(Between(random, 0, 30000));
-    config.Slave2 = std::uint16_t(Between(random, 0, 30000));
-    config.Slave3 = std::uint16_t(Between(random, 0, 30000));
+    config.Slave1 = std::uint16_t(Between(random, 0, EditorLargestSlave));
+    config.Slave2 = std::uint16_t(Between(random, 0, EditorLargestSlave));
+    config.Slave3 = std::uint16_t(Between(random, 0, EditorLargestSlave));
     config.Mode = std::uint16_t(random.bounded(3u));
     if (config.Mode == 1) {
         config.Flash = PatternByte(random);
@@ -76,7 +75,8 @@ TBeaconConfig RandomCanonicalConfig(QRandomGenerator &random) {
 }
 
 bool IsCanonicalConfig(const TBeaconConfig &config) {
-    if (config.Slave1 > 30000 || config.Slave2 > 30000 || config.Slave3 > 30000)
+    if (config.Slave1 > EditorLargestSlave || config.Slave2 > EditorLargestSlave ||
+        config.Slave3 > EditorLargestSlave)
         return false;
     if (config.Mode == 0 || config.Mode == 1) {
         for (const TBeaconSchedule &schedule : config.Schedules) {

@@ -13,6 +13,9 @@
 
 #include <QRandomGenerator>
 
+inline constexpr int EditorLargestSlave = 30000;
+inline constexpr int EditorPatternCount = 4;
+
 TBeaconConfig RandomCanonicalConfig(QRandomGenerator &random);
 bool IsCanonicalConfig(const TBeaconConfig &config);
 

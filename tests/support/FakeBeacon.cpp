@@ -1,15 +1,22 @@
 #include "FakeBeacon.h"
 
+#include "BeaconFrame.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -19,16 +26,6 @@ namespace {
 
 constexpr int SliceMs = 20;
 constexpr int PeerPatienceMs = 10000;
-
-template <class Record>
-QByteArray Frame(quint8 command, const Record &record) {
-    QByteArray frame;
-    frame.append(char(STX));
-    frame.append(char(command));
-    frame.append(reinterpret_cast<const char *>(&record), sizeof(Record));
-    frame.append(char(ETX));
-    return frame;
-}
 
 } // namespace
 
@@ -111,11 +108,11 @@ QByteArray FakeBeacon::replyFor(const QByteArray &request) {
         return {};
     switch (quint8(request[1])) {
     case CMD_READ_NODE:
-        return Frame(CMD_READ_NODE, FNode);
+        return RecordFrame(CMD_READ_NODE, FNode);
     case CMD_READ_CONFIG:
-        return Frame(CMD_READ_CONFIG, FConfig);
+        return RecordFrame(CMD_READ_CONFIG, FConfig);
     case CMD_READ_INFO:
-        return Frame(CMD_READ_INFO, FInfo);
+        return RecordFrame(CMD_READ_INFO, FInfo);
     case CMD_WRITE_CONFIG:
         if (request.size() == WRITE_CONFIG_REQUEST_SIZE)
             std::memcpy(&FConfig, request.constData() + 2, sizeof(TBeaconConfig));
@@ -237,33 +234,77 @@ void FakeBeacon::handle(QTcpSocket &socket, const FakeBehaviour &behaviour) {
     WaitForPeerToLeave(socket, FStop);
 }
 
+namespace {
+
+#ifdef _WIN32
+using TListenerSocket = SOCKET;
+using TSocketLength = int;
+
+void StartSockets() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+}
+void StopSockets() {
+    WSACleanup();
+}
+void MakeNonBlocking(qintptr handle) {
+    u_long on = 1;
+    ::ioctlsocket(TListenerSocket(handle), FIONBIO, &on);
+}
+int PollOne(pollfd &watched, int timeoutMs) {
+    return ::WSAPoll(&watched, 1, timeoutMs);
+}
+void CloseSocket(qintptr handle) {
+    ::closesocket(TListenerSocket(handle));
+}
+#else
+using TListenerSocket = int;
+using TSocketLength = socklen_t;
+
+void StartSockets() {}
+void StopSockets() {}
+void MakeNonBlocking(qintptr handle) {
+    ::fcntl(TListenerSocket(handle), F_SETFL, O_NONBLOCK);
+}
+int PollOne(pollfd &watched, int timeoutMs) {
+    return ::poll(&watched, 1, timeoutMs);
+}
+void CloseSocket(qintptr handle) {
+    ::close(TListenerSocket(handle));
+}
+#endif
+
+} // namespace
+
 FullBacklogListener::FullBacklogListener() {
-    FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    StartSockets();
+    FListener = qintptr(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-    ::listen(FListener, 0);
-    socklen_t size = sizeof(address);
-    ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &size);
+    ::bind(TListenerSocket(FListener), reinterpret_cast<sockaddr *>(&address), sizeof(address));
+    ::listen(TListenerSocket(FListener), 0);
+    TSocketLength size = sizeof(address);
+    ::getsockname(TListenerSocket(FListener), reinterpret_cast<sockaddr *>(&address), &size);
     FPort = ntohs(address.sin_port);
 
     // Fill the accept queue: connect until one connect is left unanswered.
     for (int i = 0; i < 16; ++i) {
-        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::fcntl(filler, F_SETFL, O_NONBLOCK);
-        FFillers.append(filler);
+        const auto filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        MakeNonBlocking(qintptr(filler));
+        FFillers.append(qintptr(filler));
         ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof(address));
         pollfd waiting{filler, POLLOUT, 0};
-        if (::poll(&waiting, 1, 200) == 0)
+        if (PollOne(waiting, 200) == 0)
             break;
     }
 }
 
 FullBacklogListener::~FullBacklogListener() {
-    for (const int filler : std::as_const(FFillers))
-        ::close(filler);
-    ::close(FListener);
+    for (const qintptr filler : std::as_const(FFillers))
+        CloseSocket(filler);
+    CloseSocket(FListener);
+    StopSockets();
 }
 
 quint16 RefusingPort() {

@@ -112,8 +112,8 @@ public:
     TServerInfo endpoint() const { return {QStringLiteral("127.0.0.1"), FPort}; }
 
 private:
-    int FListener = -1;
-    QList<int> FFillers;
+    qintptr FListener = -1; // socket handles: int on POSIX, SOCKET on Windows
+    QList<qintptr> FFillers;
     quint16 FPort = 0;
 };
 

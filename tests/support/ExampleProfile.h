@@ -1,0 +1,23 @@
+#pragma once
+
+// One scheduled profile as an operator would write it, and the record it stands for; the window's and
+// the client's tests read the same file.
+
+#include "ZyStruct.h"
+
+#include <QByteArray>
+
+inline const QByteArray ExampleProfile =
+    R"({"mode": "scheduled", "sendScheduleTo": [12, 0, 30000], "schedules": [
+    {"slot": 3, "from": {"day": 15, "month": "june", "time": "21:30"},
+     "to": {"day": 15, "month": "september", "time": "05:45"}, "days": ["fri", "sat"], "flashPattern": 3}]})";
+
+inline TBeaconConfig ExampleConfig() {
+    TBeaconConfig config{};
+    config.Mode = 2;
+    config.Flash = 3;
+    config.Slave1 = 12;
+    config.Slave3 = 30000;
+    config.Schedules[2] = TBeaconSchedule{1, 15, 5, 21, 30, 15, 8, 5, 45, 0x60, 0x30};
+    return config;
+}
