@@ -5,6 +5,7 @@
 
 #include "HistoryDialog.h"
 #include "HistoryStore.h"
+#include "PairedTiming.h"
 #include "SimulatorThread.h"
 #include "TsiLang.h"
 #include "WindowExposure.h"
@@ -53,51 +54,6 @@ THistoryVisit SampleVisit(quint16 node, int sequence) {
     visit.Source = VisitSource::Window;
     visit.Outcome = VisitOutcome::Complete;
     return visit;
-}
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-struct TTimes {
-    double Wall = 0;
-    double Cpu = 0;
-};
-
-template <class Work>
-bool Timed(Work &work, int count, TTimes &total) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    bool done = true;
-    for (int run = 0; run < count && done; ++run)
-        done = work();
-    total.Cpu += ThreadCpuSeconds() - cpuStart;
-    total.Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    return done;
-}
-
-template <class Ours, class Floor>
-void Paired(benchmark::State &state, Ours ours, Floor floor, int block) {
-    TTimes oursTotal;
-    TTimes floorTotal;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        const bool done = oursFirst ? Timed(ours, block, oursTotal) && Timed(floor, block, floorTotal)
-                                    : Timed(floor, block, floorTotal) && Timed(ours, block, oursTotal);
-        if (!done) {
-            state.SkipWithError("a visit, an exchange or a dialog failed");
-            return;
-        }
-        oursFirst = !oursFirst;
-    }
-    const double runs = double(state.iterations()) * block;
-    state.counters["ours_us"] = 1e6 * oursTotal.Wall / runs;
-    state.counters["floor_us"] = 1e6 * floorTotal.Wall / runs;
-    state.counters["ours_cpu_us"] = 1e6 * oursTotal.Cpu / runs;
-    state.counters["floor_cpu_us"] = 1e6 * floorTotal.Cpu / runs;
-    state.counters["ratio"] = oursTotal.Wall / floorTotal.Wall;
 }
 
 bool ReadInfoOnce() {

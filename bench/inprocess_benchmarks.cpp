@@ -6,6 +6,7 @@
 #include "BareExchange.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
+#include "PairedTiming.h"
 #include "SampleConfigs.h"
 #include "SchedulePage.h"
 #include "SimulatorThread.h"
@@ -55,55 +56,6 @@ bool BareRead(std::uint8_t command) {
 bool BareThreeReads() {
     return BareRead<NODE_REPLY_SIZE>(CMD_READ_NODE) && BareRead<CONFIG_REPLY_SIZE>(CMD_READ_CONFIG) &&
            BareRead<INFO_REPLY_SIZE>(CMD_READ_INFO);
-}
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-struct TTimes {
-    double Wall = 0;
-    double Cpu = 0;
-};
-
-// Runs the work count times; false as soon as one run fails.
-template <class Work>
-bool Timed(Work &work, int count, TTimes &total) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    bool done = true;
-    for (int run = 0; run < count && done; ++run)
-        done = work();
-    total.Cpu += ThreadCpuSeconds() - cpuStart;
-    total.Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    return done;
-}
-
-// Runs ours and the floor in turns, a block of runs of one and then a block of the other, so both meet
-// the same load from other programs; a block rather than single runs, so that what one leaves behind
-// (a cold cache after painting a window) is not billed to the other. Each returns whether it did its work.
-template <class Ours, class Floor>
-void Paired(benchmark::State &state, Ours ours, Floor floor, int block) {
-    TTimes oursTotal;
-    TTimes floorTotal;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        const bool done = oursFirst ? Timed(ours, block, oursTotal) && Timed(floor, block, floorTotal)
-                                    : Timed(floor, block, floorTotal) && Timed(ours, block, oursTotal);
-        if (!done) {
-            state.SkipWithError("an exchange or a window failed");
-            return;
-        }
-        oursFirst = !oursFirst;
-    }
-    const double runs = double(state.iterations()) * block;
-    state.counters["ours_us"] = 1e6 * oursTotal.Wall / runs;
-    state.counters["floor_us"] = 1e6 * floorTotal.Wall / runs;
-    state.counters["ours_cpu_us"] = 1e6 * oursTotal.Cpu / runs;
-    state.counters["floor_cpu_us"] = 1e6 * floorTotal.Cpu / runs;
-    state.counters["ratio"] = oursTotal.Wall / floorTotal.Wall;
 }
 
 // Runs per block: about 2 ms of exchanges, 10 ms of refreshes, 25 ms of windows.
