@@ -359,7 +359,7 @@ private:
             QString why;
             try {
                 if (ReadNode(request.Beacon, node, FSettings.Runner))
-                    knownNode = node.NodeAddress;
+                    knownNode = quint16(node.NodeAddress); // a copy: the record is packed
                 else
                     why = u"no valid answer to the node address read"_s;
             } catch (const TConnectError &error) {

@@ -71,7 +71,7 @@ TProvisioningSummary TProvisioner::Run() {
             }
             if (FOptions.Count > 0 && done >= FOptions.Count)
                 break;
-            present = node->NodeAddress;
+            present = quint16(node->NodeAddress); // a copy: the record is packed
             missed = 0;
             FReport.WaitingForDeparture(*present);
             sinceProbe.start();

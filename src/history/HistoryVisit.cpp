@@ -16,9 +16,12 @@ QString OutcomeOfReads(bool configRead, bool infoRead) {
 
 void THistoryVisit::SetInfo(const TBeaconInfo &info, const QDateTime &readAt) {
     Version = VersionText(info);
-    BatteryRaw = info.BatteryRaw;
-    BatteryVolts = RawToVoltage(info.BatteryRaw);
-    DeviceClock = info.Clock;
+    // Copies first: the record is packed, and an optional's assignment would bind a reference to the field.
+    const quint16 batteryRaw = info.BatteryRaw;
+    const qint32 deviceClock = info.Clock;
+    BatteryRaw = batteryRaw;
+    BatteryVolts = RawToVoltage(batteryRaw);
+    DeviceClock = deviceClock;
     ComputerClock = readAt.toMSecsSinceEpoch() / 1000;
 }
 
