@@ -23,6 +23,8 @@ void TestEndpoint::defaultIsTheBeaconsAccessPoint() {
     QCOMPARE(EndpointText(DefaultBeaconEndpoint()), u"192.168.12.1:40020"_s);
 }
 
+// Text only: these endpoints are parsed and printed, never connected to (the beacon's own address among
+// them); this program links no socket code of its own and opens none.
 void TestEndpoint::parse_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("endpoint"); // empty: refused
