@@ -9,6 +9,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 // A peer that sends nothing for this long is let go, so forgotten connections do not pile up.
@@ -18,8 +21,10 @@ constexpr int IdleLimitMs = 60000;
 // reply plans say, and deletes itself when the peer has gone.
 class TSimulatorConnection : public QObject {
 public:
-    TSimulatorConnection(QTcpSocket *socket, TBeaconSimulator &simulator, QObject *parent)
-        : QObject(parent), FSocket(socket), FSimulator(simulator) {
+    TSimulatorConnection(QTcpSocket *socket, TBeaconSimulator &simulator, std::optional<TFaultSchedule> ownFaults,
+                         QObject *parent)
+        : QObject(parent), FSocket(socket), FSimulator(simulator), FOwnFaults(std::move(ownFaults)) {
+        FSimulator.ConnectionOpened();
         FPeer = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());
         FSocket->setParent(this);
         // Each write goes out at once: a dripped byte must not wait for the peer's acknowledgement.
@@ -36,6 +41,10 @@ public:
         if (FSocket->bytesAvailable() > 0)
             QTimer::singleShot(0, this, [this] { ReadRequests(); });
     }
+
+    ~TSimulatorConnection() override { FSimulator.ConnectionClosed(); }
+    TSimulatorConnection(const TSimulatorConnection &) = delete;
+    TSimulatorConnection &operator=(const TSimulatorConnection &) = delete;
 
 private:
     void ReadRequests() {
@@ -60,7 +69,7 @@ private:
         const QByteArray request = FReceived.left(length);
         FReceived.remove(0, length);
         qCDebug(lcSimulator).noquote() << FPeer << "request" << request.toHex(' ');
-        Execute(FSimulator.Answer(request));
+        Execute(FSimulator.Answer(request, FOwnFaults ? &*FOwnFaults : nullptr));
     }
 
     void Execute(const TReplyPlan &plan) {
@@ -115,6 +124,7 @@ private:
 
     QTcpSocket *FSocket;
     TBeaconSimulator &FSimulator;
+    std::optional<TFaultSchedule> FOwnFaults;
     QString FPeer;
     QTimer FIdle;
     QByteArray FReceived;
@@ -151,6 +161,12 @@ void TSimulatorServer::Suspend() {
     qCDebug(lcSimulator).noquote() << "gone: no longer listening, connections dropped";
 }
 
+void TSimulatorServer::StopListening() {
+    FSuspended = true;
+    FServer->close();
+    qCDebug(lcSimulator).noquote() << "gone after this connection: no longer listening";
+}
+
 bool TSimulatorServer::Resume() {
     if (!FSuspended)
         return true;
@@ -175,12 +191,15 @@ quint16 TSimulatorServer::Port() const {
 
 void TSimulatorServer::AcceptPending() {
     while (QTcpSocket *socket = FServer->nextPendingConnection()) {
-        if (!FSimulator.AcceptConnection()) {
+        TAcceptedConnection accepted = FSimulator.AcceptConnection();
+        if (accepted.StopListening)
+            StopListening();
+        if (accepted.Refused) {
             qCDebug(lcSimulator).noquote() << "refused a connection from" << socket->peerAddress().toString();
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        new TSimulatorConnection(socket, FSimulator, FConnections.get());
+        new TSimulatorConnection(socket, FSimulator, std::move(accepted.OwnFaults), FConnections.get());
     }
 }

@@ -29,6 +29,8 @@ public:
     // Gone from the network, as a beacon whose access point the computer has left: stops listening and
     // drops every open connection, so a connect is refused.
     void Suspend();
+    // Gone from the network but for the connections already open: stops listening, so a connect is refused.
+    void StopListening();
     // Back on the address and port it listened on before. False (see ErrorText) when the port is taken.
     bool Resume();
     bool IsSuspended() const { return FSuspended; }

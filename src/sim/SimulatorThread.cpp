@@ -3,11 +3,12 @@
 #include "BeaconSimulator.h"
 #include "SimulatorServer.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 struct TSimulatorThread::TImplementation {
     explicit TImplementation(const TSimulatorOptions &options)
-        : Simulator(options.State, options.Faults, options.StateFile) {}
+        : Simulator(options.State, options.Faults, options.StateFile, options.Now) {}
 
     TBeaconSimulator Simulator;
     QThread Thread;
@@ -102,4 +103,35 @@ int TSimulatorThread::ConnectionCount() const {
 
 int TSimulatorThread::RequestCount() const {
     return F->Simulator.RequestCount();
+}
+
+void TSimulatorThread::SetConnectionScript(const QList<TScriptedConnection> &script) {
+    F->Simulator.SetConnectionScript(script);
+}
+
+QList<QByteArray> TSimulatorThread::Requests() const {
+    return F->Simulator.Requests();
+}
+
+QList<qint64> TSimulatorThread::AcceptTimes() const {
+    return F->Simulator.AcceptTimes();
+}
+
+qint64 TSimulatorThread::Elapsed() const {
+    return F->Simulator.Elapsed();
+}
+
+bool TSimulatorThread::WaitIdle(int timeoutMs) const {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        // A round trip through the server's thread first, so a connection that has just come in is
+        // accepted (and counted as open) before the count is read.
+        QMetaObject::invokeMethod(F->Context, [] {}, Qt::BlockingQueuedConnection);
+        if (F->Simulator.OpenConnections() == 0)
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
 }

@@ -4,6 +4,7 @@
 // its own thread (the window's demo mode, tests). It listens as soon as it is constructed and stops
 // cleanly when destroyed.
 
+#include "BeaconSimulator.h"
 #include "BeaconState.h"
 #include "SimulatorFaults.h"
 #include "ZyCommUnit.h"
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct TSimulatorOptions {
@@ -20,6 +22,9 @@ struct TSimulatorOptions {
     TBeaconState State = DefaultBeaconState();
     QList<TFault> Faults;
     QString StateFile; // when set, the state is saved there after every accepted write
+    // The computer's time in seconds since the epoch, which the beacon's clock follows; empty: the real
+    // clock. A fixed time makes the clock stand still, so the information record reads back exactly.
+    std::function<qint64()> Now;
 };
 
 class TSimulatorThread {
@@ -37,11 +42,20 @@ public:
     TBeaconState State() const;
     void SetState(const TBeaconState &state);
     void SetFaults(const QList<TFault> &faults);
+    // Each connection accepted from now on takes the next entry; then the standing faults apply again.
+    void SetConnectionScript(const QList<TScriptedConnection> &script);
     // Away, the simulator is gone from the network (connects are refused, open connections dropped);
     // back, it listens on the same port again. False when the port cannot be taken again.
     bool SetAway(bool away);
     int ConnectionCount() const;
     int RequestCount() const;
+    // What the peers did: the requests received and when each connection was accepted (see
+    // TBeaconSimulator), in milliseconds on Elapsed()'s clock.
+    QList<QByteArray> Requests() const;
+    QList<qint64> AcceptTimes() const;
+    qint64 Elapsed() const;
+    // Waits up to timeoutMs until no connection is open: every peer has been answered and has left.
+    bool WaitIdle(int timeoutMs = 5000) const;
 
 private:
     struct TImplementation;

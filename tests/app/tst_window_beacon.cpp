@@ -181,9 +181,9 @@ void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator() {
 }
 
 void TestWindowBeacon::unansweredConnectShowsConnectTimedOut() {
-    FullBacklogListener listener;
+    TFullBacklogListener listener;
     MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = listener.endpoint()}); // the real time-outs
+    const auto window = MakeWindow({.endpoint = listener.Endpoint()}); // the real time-outs
     QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
 
     QCOMPARE(boxes.errors, QStringList{u"Connect timed out."_s});

@@ -472,19 +472,19 @@ void TestCommandLine::refusedConnectGivesCode2AtOnce() {
 }
 
 void TestCommandLine::unansweredConnectGivesCode2WithTheTimeOut() {
-    FullBacklogListener listener;
+    TFullBacklogListener listener;
     TCommandLineSettings settings = Settings();
     settings.Runner.ConnectTimeoutMs = 300;
     settings.Runner.RetryPauseMs = 3000;
     QElapsedTimer timer;
     timer.start();
-    const TRun run = Run(At(listener.port()) + QStringList{u"node"_s}, {}, settings);
+    const TRun run = Run(At(listener.Port()) + QStringList{u"node"_s}, {}, settings);
     // One connect time-out, no pause and no second attempt.
     QVERIFY(timer.elapsed() >= 300 && timer.elapsed() < 3000);
     QCOMPARE(run.Code, int(ExitConnectFailed));
     QCOMPARE(run.Errors,
              u"zybeacon: cannot connect to the beacon at 127.0.0.1:%1: Connect timed out.\n"_s.arg(
-                 listener.port()));
+                 listener.Port()));
 }
 
 void TestCommandLine::commandLineErrorsGiveCode4_data() {

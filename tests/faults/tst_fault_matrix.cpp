@@ -139,7 +139,7 @@ void TestFaultMatrix::exchangeAgainstFault() {
     QFETCH(qint64, minimumMs);
 
     std::unique_ptr<TSimulatorThread> simulator;
-    std::unique_ptr<FullBacklogListener> backlog;
+    std::unique_ptr<TFullBacklogListener> backlog;
     TServerInfo server{u"127.0.0.1"_s, 0};
     switch (peer) {
     case Peer::Simulator: {
@@ -154,8 +154,8 @@ void TestFaultMatrix::exchangeAgainstFault() {
         server.Port = RefusingPort();
         break;
     case Peer::FullBacklog:
-        backlog = std::make_unique<FullBacklogListener>();
-        server = backlog->endpoint();
+        backlog = std::make_unique<TFullBacklogListener>();
+        server = backlog->Endpoint();
         break;
     }
 

@@ -350,13 +350,13 @@ void TestRunner::connectFailingOnALaterAttemptLeavesAtOnce() {
 }
 
 void TestRunner::unansweredConnectTimesOutAfterThreeSeconds() {
-    FullBacklogListener listener;
+    TFullBacklogListener listener;
     TBeaconConfig config = PatternConfig();
 
     QElapsedTimer timer;
     timer.start();
     try {
-        WriteConfig(listener.endpoint(), config);
+        WriteConfig(listener.Endpoint(), config);
         QFAIL("a connect time-out must leave as an error");
     } catch (const TConnectError &error) {
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Connect timed out."));
@@ -376,8 +376,8 @@ void TestRunner::waitHookRunsBetweenTheSlicesOfEachWait() {
     QFETCH(bool, connectWait);
     FakeBeacon beacon;
     beacon.setDefaultBehaviour(FakeBehaviour::Silent());
-    FullBacklogListener listener;
-    const TServerInfo server = connectWait ? listener.endpoint() : beacon.endpoint();
+    TFullBacklogListener listener;
+    const TServerInfo server = connectWait ? listener.Endpoint() : beacon.endpoint();
     constexpr int WaitMs = 400;
     const TRunnerSettings settings{.ConnectTimeoutMs = WaitMs,
                                    .ReadTimeoutMs = WaitMs,

@@ -1,8 +1,11 @@
 // The simulated beacon on loopback, driven by the beacon link itself: the four exchanges, one test per
-// fault family, faults for one command and every Nth time, several peers at once, and the state file.
+// fault family, faults for one command and every Nth time, several peers at once, the state file, and
+// what tests use it for: per-connection scripts, the log of requests and connections, a still clock.
 
 #include "BeaconState.h"
+#include "LinkErrors.h"
 #include "SimulatorThread.h"
+#include "TestBeacon.h"
 #include "TestRecords.h"
 #include "ZyCommUnit.h"
 
@@ -16,13 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QList<TFault> Faults(const QStringList &texts) {
-    QList<TFault> faults;
-    for (const QString &text : texts)
-        faults.append(*ParseFault(text).Fault);
-    return faults;
-}
 
 TSimulatorOptions WithFaults(const QStringList &texts) {
     TSimulatorOptions options;
@@ -70,6 +66,12 @@ private Q_SLOTS:
     void answersRequestsSentBackToBackOnOneConnection();
     void writeIsSavedToTheStateFile();
     void busyPortIsReported();
+    void scriptGivesEachConnectionItsFaultsThenTheStandingOnesApply();
+    void logHoldsEachRequestAndWhenEachConnectionCame();
+    void logKeepsOnlyTheNewestEntries();
+    void stillClockReadsBackExactly();
+    void stoppingAfterAConnectionRefusesTheNextUntilBack();
+    void waitIdleWaitsUntilTheLastPeerHasLeft();
 };
 
 void TestSimulatorFaults::listensOnLoopbackWithAPortOfItsOwn() {
@@ -269,6 +271,99 @@ void TestSimulatorFaults::busyPortIsReported() {
     QVERIFY(!second.IsListening());
     QVERIFY(!second.ErrorText().isEmpty());
     QCOMPARE(second.Port(), quint16(0));
+}
+
+void TestSimulatorFaults::scriptGivesEachConnectionItsFaultsThenTheStandingOnesApply() {
+    TSimulatorThread simulator(WithFaults({u"close-after=10,command=info"_s}));
+    simulator.SetConnectionScript(Script({u"silent"_s, u"corrupt=0"_s, u""_s}));
+    TNodeIdent node{};
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick(200, 1)));
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick(200, 1)));
+    // A normal script entry stands in for the standing faults, too.
+    TBeaconInfo info{};
+    QVERIFY(ReadInfo(simulator.Endpoint(), info, Quick(200, 1)));
+    // The script is used up: the standing fault is back.
+    QVERIFY(!ReadInfo(simulator.Endpoint(), info, Quick(200, 1)));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick(200, 1)));
+    QCOMPARE(simulator.ConnectionCount(), 5);
+}
+
+void TestSimulatorFaults::logHoldsEachRequestAndWhenEachConnectionCame() {
+    TSimulatorThread simulator;
+    TNodeIdent node{};
+    const qint64 start = simulator.Elapsed();
+    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+    QTest::qWait(50);
+    QVERIFY(WriteConfig(simulator.Endpoint(), PatternConfig(5), Quick()));
+    QVERIFY(simulator.WaitIdle());
+
+    const QByteArray write = QByteArray::fromHex("0229") + RecordBytes(PatternConfig(5)) + QByteArray::fromHex("03");
+    QCOMPARE(simulator.Requests(), (QList<QByteArray>{QByteArray::fromHex("02140003"), write}));
+    const QList<qint64> accepted = simulator.AcceptTimes();
+    QCOMPARE(accepted.size(), 2);
+    QVERIFY(accepted[0] >= start);
+    QVERIFY(accepted[1] - accepted[0] >= 50);
+    QVERIFY(accepted[1] <= simulator.Elapsed());
+}
+
+void TestSimulatorFaults::logKeepsOnlyTheNewestEntries() {
+    TBeaconSimulator simulator(DefaultBeaconState());
+    for (int i = 0; i <= TBeaconSimulator::LogLimit; ++i) {
+        simulator.AcceptConnection();
+        QByteArray request = QByteArray::fromHex("02140003");
+        request[2] = char(i & 0xFF);
+        simulator.Answer(request);
+    }
+    QCOMPARE(simulator.AcceptTimes().size(), TBeaconSimulator::LogLimit);
+    QCOMPARE(simulator.Requests().size(), TBeaconSimulator::LogLimit);
+    QCOMPARE(int(quint8(simulator.Requests().first()[2])), 1); // the very first request is gone
+    QCOMPARE(simulator.RequestCount(), TBeaconSimulator::LogLimit + 1);
+}
+
+void TestSimulatorFaults::stillClockReadsBackExactly() {
+    TBeaconInfo info{};
+    info.Clock = -1;
+    info.Version[1] = 7;
+    info.BatteryRaw = 600;
+    TSimulatorThread simulator(StillBeacon(TNodeIdent{}, TBeaconConfig{}, info));
+    for (int read = 0; read < 2; ++read) {
+        TBeaconInfo got{};
+        QVERIFY(ReadInfo(simulator.Endpoint(), got, Quick()));
+        QCOMPARE(RecordBytes(got).toHex(' '), RecordBytes(info).toHex(' '));
+        QTest::qWait(read == 0 ? 1100 : 0); // a second later it still says the same
+    }
+    info.Clock = 1700000000;
+    SetInfo(simulator, info);
+    TBeaconInfo got{};
+    QVERIFY(ReadInfo(simulator.Endpoint(), got, Quick()));
+    QCOMPARE(RecordBytes(got).toHex(' '), RecordBytes(info).toHex(' '));
+}
+
+void TestSimulatorFaults::stoppingAfterAConnectionRefusesTheNextUntilBack() {
+    TSimulatorThread simulator;
+    simulator.SetConnectionScript({TScriptedConnection{Faults({u"corrupt=0"_s}), true}});
+    TNodeIdent node{};
+    // The bad reply, one pause, then a refused connect ends the operation.
+    QVERIFY_THROWS_EXCEPTION(TConnectError, ReadNode(simulator.Endpoint(), node, Quick(1000, 3)));
+    QCOMPARE(simulator.ConnectionCount(), 1);
+
+    QVERIFY(simulator.SetAway(false));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+    QCOMPARE(simulator.ConnectionCount(), 2);
+}
+
+void TestSimulatorFaults::waitIdleWaitsUntilTheLastPeerHasLeft() {
+    TSimulatorThread simulator(WithFaults({u"silent"_s}));
+    QVERIFY(simulator.WaitIdle(0));
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, simulator.Port());
+    QVERIFY(peer.waitForConnected(1000));
+    peer.write(QByteArray::fromHex("02140003"));
+    QVERIFY(peer.waitForBytesWritten(1000));
+    QVERIFY(!simulator.WaitIdle(200));
+    peer.disconnectFromHost();
+    QVERIFY(simulator.WaitIdle());
+    QCOMPARE(simulator.Requests(), QList<QByteArray>{QByteArray::fromHex("02140003")});
 }
 
 QTEST_GUILESS_MAIN(TestSimulatorFaults)

@@ -4,6 +4,7 @@
 // the thread that calls them. Each accepted connection follows the next scripted behaviour (or the
 // default one once the script is used up); requests, connections and accept times are recorded.
 
+#include "UnreachablePorts.h"
 #include "ZyCommUnit.h"
 #include "ZyStruct.h"
 
@@ -98,24 +99,3 @@ private:
     quint16 FPort = 0;
     std::thread FThread;
 };
-
-// A loopback listener whose accept queue is full, so that a further connect is never answered and runs
-// into the client's connect time-out.
-class FullBacklogListener {
-public:
-    FullBacklogListener();
-    ~FullBacklogListener();
-    FullBacklogListener(const FullBacklogListener &) = delete;
-    FullBacklogListener &operator=(const FullBacklogListener &) = delete;
-
-    quint16 port() const { return FPort; }
-    TServerInfo endpoint() const { return {QStringLiteral("127.0.0.1"), FPort}; }
-
-private:
-    qintptr FListener = -1; // socket handles: int on POSIX, SOCKET on Windows
-    QList<qintptr> FFillers;
-    quint16 FPort = 0;
-};
-
-// A loopback port on which nothing listens, so a connect is refused.
-quint16 RefusingPort();

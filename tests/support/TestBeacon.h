@@ -1,0 +1,27 @@
+#pragma once
+
+// The simulated beacon as the tests use it: started from a state of the test's choosing with a clock that
+// stands still, changed record by record, and given faults and per-connection scripts in the simulator's
+// own fault language ("silent", "corrupt=88", "close-after=10", ...).
+
+#include "SimulatorThread.h"
+#include "ZyStruct.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Node 0, an empty configuration and information record: each record reads back byte for byte as the
+// test put it, the device clock included (it stands at info.Clock).
+TSimulatorOptions StillBeacon(const TNodeIdent &node = {}, const TBeaconConfig &config = {},
+                              const TBeaconInfo &info = {});
+
+void SetNode(TSimulatorThread &beacon, const TNodeIdent &node);
+void SetConfig(TSimulatorThread &beacon, const TBeaconConfig &config);
+// The device clock, too, stands at info.Clock from now on (for a beacon started by StillBeacon).
+void SetInfo(TSimulatorThread &beacon, const TBeaconInfo &info);
+
+// Faults from their texts; a text that does not parse fails loudly, as a broken test should.
+QList<TFault> Faults(const QStringList &texts);
+// One connection per entry, each with the faults of its text ("" for a normal connection).
+QList<TScriptedConnection> Script(const QStringList &perConnection);
