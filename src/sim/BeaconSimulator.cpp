@@ -9,7 +9,8 @@
 
 namespace {
 
-template <typename T> void AppendBounded(QList<T> &log, const T &entry) {
+template <typename T>
+void AppendBounded(QList<T> &log, const T &entry) {
     if (log.size() >= TBeaconSimulator::LogLimit)
         log.removeFirst();
     log.append(entry);

@@ -21,8 +21,8 @@ constexpr int IdleLimitMs = 60000;
 // reply plans say, and deletes itself when the peer has gone.
 class TSimulatorConnection : public QObject {
 public:
-    TSimulatorConnection(QTcpSocket *socket, TBeaconSimulator &simulator, std::optional<TFaultSchedule> ownFaults,
-                         QObject *parent)
+    TSimulatorConnection(QTcpSocket *socket, TBeaconSimulator &simulator,
+                         std::optional<TFaultSchedule> ownFaults, QObject *parent)
         : QObject(parent), FSocket(socket), FSimulator(simulator), FOwnFaults(std::move(ownFaults)) {
         FSimulator.ConnectionOpened();
         FPeer = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());

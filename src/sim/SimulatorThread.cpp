@@ -127,7 +127,8 @@ bool TSimulatorThread::WaitIdle(int timeoutMs) const {
     for (;;) {
         // A round trip through the server's thread first, so a connection that has just come in is
         // accepted (and counted as open) before the count is read.
-        QMetaObject::invokeMethod(F->Context, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            F->Context, [] {}, Qt::BlockingQueuedConnection);
         if (F->Simulator.OpenConnections() == 0)
             return true;
         if (timer.elapsed() > timeoutMs)

@@ -2,8 +2,8 @@
 // runner's result, how many connections it made and how long it took. Short time-outs keep this about
 // the logic; the real time-outs have their own cases in the runner's tests.
 
-#include "FakeBeacon.h"
 #include "SimulatorThread.h"
+#include "UnreachablePorts.h"
 #include "ZyCommUnit.h"
 
 #include <QElapsedTimer>

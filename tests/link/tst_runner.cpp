@@ -1,8 +1,10 @@
-// The runner against a fake beacon on loopback: exact frames on the wire, attempts, connections, pauses,
-// the read and connect time-outs, and the failed connect that leaves at once.
+// The runner against the simulated beacon on loopback: exact frames on the wire, attempts, connections,
+// pauses, the read and connect time-outs, and the failed connect that leaves at once.
 
-#include "FakeBeacon.h"
+#include "LinkErrors.h"
+#include "TestBeacon.h"
 #include "TestRecords.h"
+#include "UnreachablePorts.h"
 #include "ZyCommUnit.h"
 
 #include <QElapsedTimer>
@@ -14,9 +16,7 @@
 namespace {
 
 // Wrong STX: a reply that fails its check.
-FakeBehaviour Bad() {
-    return FakeBehaviour::Corrupt(0, 0xEE);
-}
+const QString Bad = QStringLiteral("corrupt=0");
 
 // Slack for scheduling on a loaded machine; every bound below is also a lower bound.
 constexpr qint64 Slack = 600;
@@ -28,8 +28,8 @@ constexpr qint64 PauseMs = 500;
 constexpr int Attempts = 3;
 
 // A reply sent whole, then the connection closed at once by the beacon.
-FakeBehaviour WholeReplyThenClose(int replySize) {
-    return FakeBehaviour::SendOnly(replySize);
+QString WholeReplyThenClose(int replySize) {
+    return QStringLiteral("close-after=%1").arg(replySize);
 }
 
 int WaitHookCalls = 0;
@@ -76,124 +76,121 @@ void TestRunner::settingsAreTheFixedOnes() {
 }
 
 void TestRunner::eachOperationSucceedsAtOnceWithOneConnection() {
-    FakeBeacon beacon;
     const TNodeIdent node{42, {1, 2, 3}};
     TBeaconInfo info{};
     info.Clock = -1;
     info.BatteryRaw = 600;
-    beacon.setNode(node);
-    beacon.setConfig(PatternConfig());
-    beacon.setInfo(info);
+    TSimulatorThread beacon(StillBeacon(node, PatternConfig(), info));
 
     QElapsedTimer timer;
     timer.start();
     TNodeIdent nodeRead{};
     TBeaconConfig configRead{};
     TBeaconInfo infoRead{};
-    QVERIFY(ReadNode(beacon.endpoint(), nodeRead));
-    QVERIFY(ReadConfig(beacon.endpoint(), configRead));
-    QVERIFY(ReadInfo(beacon.endpoint(), infoRead));
+    QVERIFY(ReadNode(beacon.Endpoint(), nodeRead));
+    QVERIFY(ReadConfig(beacon.Endpoint(), configRead));
+    QVERIFY(ReadInfo(beacon.Endpoint(), infoRead));
     QVERIFY(timer.elapsed() < Slack);
 
     QCOMPARE(RecordBytes(nodeRead), RecordBytes(node));
     QCOMPARE(RecordBytes(configRead), RecordBytes(PatternConfig()));
     QCOMPARE(RecordBytes(infoRead), RecordBytes(info));
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.connectionCount(), 3);
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.ConnectionCount(), 3);
     const QList<QByteArray> requests{QByteArray::fromHex("02140003"), QByteArray::fromHex("02280003"),
                                      QByteArray::fromHex("02320003")};
-    QCOMPARE(beacon.requests(), requests);
+    QCOMPARE(beacon.Requests(), requests);
 }
 
 void TestRunner::writeSendsTheExactFrameAndTheBeaconKeepsIt() {
-    FakeBeacon beacon;
+    TSimulatorThread beacon(StillBeacon());
     const TBeaconConfig config = PatternConfig();
 
-    QVERIFY(WriteConfig(beacon.endpoint(), config));
+    QVERIFY(WriteConfig(beacon.Endpoint(), config));
 
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.requests().size(), 1);
-    const QByteArray frame = beacon.requests().first();
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.Requests().size(), 1);
+    const QByteArray frame = beacon.Requests().first();
     QCOMPARE(frame.size(), 89);
     QCOMPARE(frame.left(2).toHex(), QByteArray("0229"));
     QCOMPARE(frame.mid(2, 86), RecordBytes(config));
     QCOMPARE(frame.right(1).toHex(), QByteArray("03"));
-    QCOMPARE(RecordBytes(beacon.config()), RecordBytes(config));
+    QCOMPARE(RecordBytes(beacon.State().Config), RecordBytes(config));
 }
 
 void TestRunner::attemptsConnectionsAndPauses_data() {
-    QTest::addColumn<QList<FakeBehaviour>>("script");
+    QTest::addColumn<QStringList>("script");
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("connections");
     QTest::addColumn<int>("pauses");
 
-    const FakeBehaviour good;
-    QTest::newRow("first right") << QList{good} << true << 1 << 0;
-    QTest::newRow("second right") << QList{Bad(), good} << true << 2 << 1;
-    QTest::newRow("third right") << QList{Bad(), Bad(), good} << true << 3 << 2;
-    QTest::newRow("never right") << QList{Bad(), Bad(), Bad(), good} << false << 3 << 3;
+    const QString good;
+    QTest::newRow("first right") << QStringList{good} << true << 1 << 0;
+    QTest::newRow("second right") << QStringList{Bad, good} << true << 2 << 1;
+    QTest::newRow("third right") << QStringList{Bad, Bad, good} << true << 3 << 2;
+    QTest::newRow("never right") << QStringList{Bad, Bad, Bad, good} << false << 3 << 3;
 }
 
 void TestRunner::attemptsConnectionsAndPauses() {
-    QFETCH(QList<FakeBehaviour>, script);
+    QFETCH(QStringList, script);
     QFETCH(bool, result);
     QFETCH(int, connections);
     QFETCH(int, pauses);
 
-    FakeBeacon beacon;
-    beacon.setScript(script);
+    TSimulatorThread beacon(StillBeacon());
+    beacon.SetConnectionScript(Script(script));
     TNodeIdent node{};
 
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(ReadNode(beacon.endpoint(), node), result);
+    QCOMPARE(ReadNode(beacon.Endpoint(), node), result);
     const qint64 elapsed = timer.elapsed();
 
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.connectionCount(), connections);
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.ConnectionCount(), connections);
     QVERIFY2(elapsed >= pauses * PauseMs && elapsed < pauses * PauseMs + Slack,
              qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
     // Each new connection follows a full pause.
-    const QList<qint64> accepted = beacon.acceptTimes();
+    const QList<qint64> accepted = beacon.AcceptTimes();
     for (int i = 1; i < accepted.size(); ++i)
         QVERIFY(accepted[i] - accepted[i - 1] >= PauseMs - 5);
 }
 
 void TestRunner::pendingEventsRunAfterEveryFailedAttempt() {
-    FakeBeacon beacon;
-    beacon.setDefaultBehaviour(Bad());
+    TSimulatorThread beacon(StillBeacon());
+    beacon.SetFaults(Faults({Bad}));
     QList<int> connectionsSeen;
     // An event that re-posts itself each time it runs, so it runs once per pause. Its context object
     // ends with the test and takes any event still pending with it.
     QObject context;
     std::function<void()> watch = [&] {
-        connectionsSeen.append(beacon.connectionCount());
+        connectionsSeen.append(beacon.ConnectionCount());
         QTimer::singleShot(0, &context, watch);
     };
     QTimer::singleShot(0, &context, watch);
 
     TBeaconConfig config{};
-    QVERIFY(!ReadConfig(beacon.endpoint(), config));
+    QVERIFY(!ReadConfig(beacon.Endpoint(), config));
 
     QCOMPARE(connectionsSeen, (QList<int>{1, 2, 3}));
 }
 
 void TestRunner::pendingEventsRunBeforeThePauseNotAfterIt() {
-    FakeBeacon beacon;
-    beacon.setDefaultBehaviour(Bad());
+    TSimulatorThread beacon(StillBeacon());
+    beacon.SetFaults(Faults({Bad}));
     QList<qint64> eventTimes;
     QObject context;
     std::function<void()> watch = [&] {
-        eventTimes.append(beacon.elapsed());
+        eventTimes.append(beacon.Elapsed());
         QTimer::singleShot(0, &context, watch);
     };
     QTimer::singleShot(0, &context, watch);
 
     TNodeIdent node{};
-    QVERIFY(!ReadNode(beacon.endpoint(), node));
+    QVERIFY(!ReadNode(beacon.Endpoint(), node));
 
-    QVERIFY(beacon.waitIdle());
-    const QList<qint64> accepted = beacon.acceptTimes();
+    QVERIFY(beacon.WaitIdle());
+    const QList<qint64> accepted = beacon.AcceptTimes();
     QCOMPARE(accepted.size(), 3);
     QCOMPARE(eventTimes.size(), 3);
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -212,91 +209,83 @@ void TestRunner::pendingEventsRunBeforeThePauseNotAfterIt() {
 }
 
 void TestRunner::replyFollowedByAnImmediateCloseIsTaken() {
-    FakeBeacon beacon;
     const TNodeIdent node{4242, {7, 8, 9}};
     TBeaconInfo info{};
     info.Clock = 123456789;
     info.BatteryRaw = 710;
-    beacon.setNode(node);
-    beacon.setConfig(PatternConfig());
-    beacon.setInfo(info);
-    beacon.setScript(
-        {WholeReplyThenClose(8), WholeReplyThenClose(89), WholeReplyThenClose(36), WholeReplyThenClose(4)});
+    TSimulatorThread beacon(StillBeacon(node, PatternConfig(), info));
+    beacon.SetConnectionScript(Script(
+        {WholeReplyThenClose(8), WholeReplyThenClose(89), WholeReplyThenClose(36), WholeReplyThenClose(4)}));
 
     TNodeIdent nodeRead{};
     TBeaconConfig configRead{};
     TBeaconInfo infoRead{};
-    QVERIFY(ReadNode(beacon.endpoint(), nodeRead));
-    QVERIFY(ReadConfig(beacon.endpoint(), configRead));
-    QVERIFY(ReadInfo(beacon.endpoint(), infoRead));
-    QVERIFY(WriteConfig(beacon.endpoint(), PatternConfig()));
+    QVERIFY(ReadNode(beacon.Endpoint(), nodeRead));
+    QVERIFY(ReadConfig(beacon.Endpoint(), configRead));
+    QVERIFY(ReadInfo(beacon.Endpoint(), infoRead));
+    QVERIFY(WriteConfig(beacon.Endpoint(), PatternConfig()));
 
     QCOMPARE(RecordBytes(nodeRead), RecordBytes(node));
     QCOMPARE(RecordBytes(configRead), RecordBytes(PatternConfig()));
     QCOMPARE(RecordBytes(infoRead), RecordBytes(info));
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.connectionCount(), 4); // each taken at the first attempt
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.ConnectionCount(), 4); // each taken at the first attempt
 }
 
 void TestRunner::silentPeerCostsThreeReadTimeOutsAndThreePauses() {
-    FakeBeacon beacon;
-    beacon.setDefaultBehaviour(FakeBehaviour::Silent());
+    TSimulatorThread beacon(StillBeacon());
+    beacon.SetFaults(Faults({QStringLiteral("silent")}));
     TBeaconInfo info{};
 
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!ReadInfo(beacon.endpoint(), info));
+    QVERIFY(!ReadInfo(beacon.Endpoint(), info));
     const qint64 elapsed = timer.elapsed();
 
     const qint64 expected = Attempts * (ReadTimeoutMs + PauseMs); // 7.5 s
     QVERIFY2(elapsed >= expected && elapsed < expected + Slack, qPrintable(QString::number(elapsed)));
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.connectionCount(), 3);
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.ConnectionCount(), 3);
 }
 
 void TestRunner::peerClosingEarlyFailsEveryAttempt() {
-    FakeBeacon beacon;
-    beacon.setDefaultBehaviour(FakeBehaviour::SendOnly(20));
+    TSimulatorThread beacon(StillBeacon());
+    beacon.SetFaults(Faults({QStringLiteral("close-after=20")}));
     TBeaconInfo info;
     std::memset(&info, 0x5A, sizeof info);
 
-    QVERIFY(!ReadInfo(beacon.endpoint(), info));
+    QVERIFY(!ReadInfo(beacon.Endpoint(), info));
 
     QCOMPARE(RecordBytes(info), QByteArray(33, '\0'));
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.connectionCount(), 3);
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.ConnectionCount(), 3);
 }
 
 void TestRunner::extraBytesAreIgnored() {
-    FakeBeacon beacon;
-    FakeBehaviour chatty;
-    chatty.extra = QByteArray(200, '\x7F');
-    beacon.setDefaultBehaviour(chatty);
-    beacon.setNode({7, {0, 0, 0}});
+    TSimulatorThread beacon(StillBeacon({7, {0, 0, 0}}));
+    beacon.SetFaults(Faults({QStringLiteral("extra=200")}));
 
     TNodeIdent node{};
-    QVERIFY(ReadNode(beacon.endpoint(), node));
+    QVERIFY(ReadNode(beacon.Endpoint(), node));
     QCOMPARE(node.NodeAddress, quint16(7));
-    QVERIFY(WriteConfig(beacon.endpoint(), PatternConfig()));
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.connectionCount(), 2);
+    QVERIFY(WriteConfig(beacon.Endpoint(), PatternConfig()));
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.ConnectionCount(), 2);
 }
 
 void TestRunner::slowDripWithinTheReadTimeOutIsReadToTheEnd() {
-    FakeBeacon beacon;
-    FakeBehaviour drip;
-    drip.dripMs = 400; // 8 bytes: about 2.8 s in all, longer than one read time-out
-    beacon.setDefaultBehaviour(drip);
-    beacon.setNode({513, {0, 0, 0}});
+    TSimulatorThread beacon(StillBeacon({513, {0, 0, 0}}));
+    // 8 bytes: about 2.8 s in all, longer than one read time-out
+    beacon.SetFaults(Faults({QStringLiteral("drip=400")}));
 
     QElapsedTimer timer;
     timer.start();
     TNodeIdent node{};
-    QVERIFY(ReadNode(beacon.endpoint(), node));
+    QVERIFY(ReadNode(beacon.Endpoint(), node));
     QVERIFY(timer.elapsed() > ReadTimeoutMs);
 
     QCOMPARE(node.NodeAddress, quint16(513));
-    QCOMPARE(beacon.connectionCount(), 1);
+    QCOMPARE(beacon.ConnectionCount(), 1);
 }
 
 void TestRunner::refusedConnectLeavesAtOnceWithTheSystemsText() {
@@ -315,36 +304,37 @@ void TestRunner::refusedConnectLeavesAtOnceWithTheSystemsText() {
 }
 
 void TestRunner::connectFailingOnALaterAttemptLeavesAtOnce_data() {
-    QTest::addColumn<QList<FakeBehaviour>>("script");
+    // Bad replies; the beacon leaves the network once it has accepted the last of these connections.
+    QTest::addColumn<QStringList>("script");
     QTest::addColumn<int>("connections");
 
-    FakeBehaviour badThenGone = Bad();
-    badThenGone.lastConnection = true;
-    QTest::newRow("second attempt") << QList{badThenGone} << 1;
-    QTest::newRow("third attempt") << QList{Bad(), badThenGone} << 2;
+    QTest::newRow("second attempt") << QStringList{Bad} << 1;
+    QTest::newRow("third attempt") << QStringList{Bad, Bad} << 2;
 }
 
 void TestRunner::connectFailingOnALaterAttemptLeavesAtOnce() {
-    QFETCH(QList<FakeBehaviour>, script);
+    QFETCH(QStringList, script);
     QFETCH(int, connections);
 
-    FakeBeacon beacon;
-    beacon.setScript(script);
+    TSimulatorThread beacon(StillBeacon());
+    QList<TScriptedConnection> thenGone = Script(script);
+    thenGone.last().StopListening = true;
+    beacon.SetConnectionScript(thenGone);
     TBeaconConfig config{};
     qint64 thrownAt = -1;
     try {
-        ReadConfig(beacon.endpoint(), config);
+        ReadConfig(beacon.Endpoint(), config);
         QFAIL("a refused connect must leave as an error, whichever attempt it ends");
     } catch (const TConnectError &error) {
-        thrownAt = beacon.elapsed();
+        thrownAt = beacon.Elapsed();
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Connection refused"));
     }
 
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.connectionCount(), connections);
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.ConnectionCount(), connections);
     // The last bad reply is followed by its pause and the refused connect, and by nothing else: no
     // further pause and no further attempt.
-    const qint64 sinceLastConnection = thrownAt - beacon.acceptTimes().last();
+    const qint64 sinceLastConnection = thrownAt - beacon.AcceptTimes().last();
     QVERIFY2(sinceLastConnection >= PauseMs && sinceLastConnection < 2 * PauseMs - 100,
              qPrintable(QStringLiteral("left %1 ms after the last connection").arg(sinceLastConnection)));
 }
@@ -374,10 +364,10 @@ void TestRunner::waitHookRunsBetweenTheSlicesOfEachWait_data() {
 
 void TestRunner::waitHookRunsBetweenTheSlicesOfEachWait() {
     QFETCH(bool, connectWait);
-    FakeBeacon beacon;
-    beacon.setDefaultBehaviour(FakeBehaviour::Silent());
+    TSimulatorThread beacon(StillBeacon());
+    beacon.SetFaults(Faults({QStringLiteral("silent")}));
     TFullBacklogListener listener;
-    const TServerInfo server = connectWait ? listener.Endpoint() : beacon.endpoint();
+    const TServerInfo server = connectWait ? listener.Endpoint() : beacon.Endpoint();
     constexpr int WaitMs = 400;
     const TRunnerSettings settings{.ConnectTimeoutMs = WaitMs,
                                    .ReadTimeoutMs = WaitMs,

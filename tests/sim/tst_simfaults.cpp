@@ -297,7 +297,8 @@ void TestSimulatorFaults::logHoldsEachRequestAndWhenEachConnectionCame() {
     QVERIFY(WriteConfig(simulator.Endpoint(), PatternConfig(5), Quick()));
     QVERIFY(simulator.WaitIdle());
 
-    const QByteArray write = QByteArray::fromHex("0229") + RecordBytes(PatternConfig(5)) + QByteArray::fromHex("03");
+    const QByteArray write =
+        QByteArray::fromHex("0229") + RecordBytes(PatternConfig(5)) + QByteArray::fromHex("03");
     QCOMPARE(simulator.Requests(), (QList<QByteArray>{QByteArray::fromHex("02140003"), write}));
     const QList<qint64> accepted = simulator.AcceptTimes();
     QCOMPARE(accepted.size(), 2);
