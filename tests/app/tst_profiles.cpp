@@ -11,6 +11,7 @@
 #include "HexBackup.h"
 #include "ProfileJson.h"
 #include "SimulatorThread.h"
+#include "TestBeacon.h"
 #include "WindowFixture.h"
 
 #include <QBuffer>
@@ -33,10 +34,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TRunnerSettings Quick() {
-    return {.ConnectTimeoutMs = 1000, .ReadTimeoutMs = 300, .MaxAttempts = 3, .RetryPauseMs = 20};
-}
 
 TBeaconConfig AlwaysOn(int pattern) {
     TBeaconConfig config{};
@@ -193,8 +190,8 @@ void TestProfiles::openThenApplyWritesTheFilesBytes() {
     const TBeaconConfig before = simulator.State().Config;
     TChooser chooser{path, {}};
     MessageCapture boxes;
-    const auto window =
-        MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick(), .chooseFile = chooser.Function()});
+    const auto window = MakeWindow(
+        {.endpoint = simulator.Endpoint(), .runner = QuickRunner(), .chooseFile = chooser.Function()});
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnOpenProfile"_s), Qt::LeftButton);
     QCOMPARE(chooser.Requests.size(), 1);
@@ -218,7 +215,7 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
     TSimulatorThread simulator;
     const QStringList at{u"--beacon"_s, u"127.0.0.1:%1"_s.arg(simulator.Port())};
     MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick()});
+    const auto window = MakeWindow({.endpoint = simulator.Endpoint(), .runner = QuickRunner()});
     QRandomGenerator random(86);
     for (int i = 0; i < 12; ++i) {
         const TBeaconConfig config = RandomCanonicalConfig(random);
@@ -330,8 +327,8 @@ void TestProfiles::saveAsksForAFileNamedAfterTheNode() {
     const QString path = folder.filePath(u"chosen.hex"_s);
     TChooser chooser{path, {}};
     MessageCapture boxes;
-    const auto window =
-        MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick(), .chooseFile = chooser.Function()});
+    const auto window = MakeWindow(
+        {.endpoint = simulator.Endpoint(), .runner = QuickRunner(), .chooseFile = chooser.Function()});
     window->RefreshConnectionDetails();
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnSaveProfile"_s), Qt::LeftButton);
@@ -384,7 +381,7 @@ void TestProfiles::refreshKeepsOneBackupPerDistinctConfiguration() {
     QTemporaryDir root;
     MessageCapture boxes;
     const auto window =
-        MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick(), .backupFolder = root.path()});
+        MakeWindow({.endpoint = simulator.Endpoint(), .runner = QuickRunner(), .backupFolder = root.path()});
     const QString node = TBackupFolder(root.path()).NodeFolder(4711);
 
     window->RefreshConnectionDetails();
@@ -416,7 +413,7 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QVERIFY(WriteFile(blocked, "not a folder"));
     MessageCapture boxes;
     const auto window =
-        MakeWindow({.endpoint = simulator.Endpoint(), .runner = Quick(), .backupFolder = blocked});
+        MakeWindow({.endpoint = simulator.Endpoint(), .runner = QuickRunner(), .backupFolder = blocked});
 
     window->RefreshConnectionDetails();
     QCOMPARE(Find<QLabel>(*window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
@@ -448,7 +445,7 @@ void TestProfiles::backupsButtonOpensTheNodesFolderAndOpenPlusApplyRestores() {
     TChooser chooser;
     MessageCapture boxes;
     const auto window = MakeWindow({.endpoint = simulator.Endpoint(),
-                                    .runner = Quick(),
+                                    .runner = QuickRunner(),
                                     .backupFolder = root.path(),
                                     .chooseFile = chooser.Function()});
 
@@ -485,7 +482,7 @@ void TestProfiles::backupsGoToTheUsersDataFolderByDefault() {
     TfrmMainOptions windowOptions;
     windowOptions.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
     windowOptions.Endpoint = simulator.Endpoint();
-    windowOptions.Runner = Quick();
+    windowOptions.Runner = QuickRunner();
     TfrmMain window(windowOptions);
     const QString root = data.filePath(u"zybeaconcfg/backups"_s);
     QCOMPARE(window.BackupFolder(), root);

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -31,6 +33,25 @@ constexpr int Attempts = 3;
 QString WholeReplyThenClose(int replySize) {
     return QStringLiteral("close-after=%1").arg(replySize);
 }
+
+// Runs an action at every pass of the event loop: it re-posts itself each time it runs, so while the
+// runner waits it runs once per pause. Its context object ends with the test and takes any event still
+// pending with it.
+class TAtEveryEventPass {
+public:
+    explicit TAtEveryEventPass(std::function<void()> action) : FAction(std::move(action)) { Post(); }
+
+private:
+    void Post() {
+        QTimer::singleShot(0, &FContext, [this] {
+            FAction();
+            Post();
+        });
+    }
+
+    QObject FContext;
+    std::function<void()> FAction;
+};
 
 int WaitHookCalls = 0;
 void CountWaitHookCall() {
@@ -160,14 +181,7 @@ void TestRunner::pendingEventsRunAfterEveryFailedAttempt() {
     TSimulatorThread beacon(StillBeacon());
     beacon.SetFaults(Faults({Bad}));
     QList<int> connectionsSeen;
-    // An event that re-posts itself each time it runs, so it runs once per pause. Its context object
-    // ends with the test and takes any event still pending with it.
-    QObject context;
-    std::function<void()> watch = [&] {
-        connectionsSeen.append(beacon.ConnectionCount());
-        QTimer::singleShot(0, &context, watch);
-    };
-    QTimer::singleShot(0, &context, watch);
+    const TAtEveryEventPass watch([&] { connectionsSeen.append(beacon.ConnectionCount()); });
 
     TBeaconConfig config{};
     QVERIFY(!ReadConfig(beacon.Endpoint(), config));
@@ -179,12 +193,7 @@ void TestRunner::pendingEventsRunBeforeThePauseNotAfterIt() {
     TSimulatorThread beacon(StillBeacon());
     beacon.SetFaults(Faults({Bad}));
     QList<qint64> eventTimes;
-    QObject context;
-    std::function<void()> watch = [&] {
-        eventTimes.append(beacon.Elapsed());
-        QTimer::singleShot(0, &context, watch);
-    };
-    QTimer::singleShot(0, &context, watch);
+    const TAtEveryEventPass watch([&] { eventTimes.append(beacon.Elapsed()); });
 
     TNodeIdent node{};
     QVERIFY(!ReadNode(beacon.Endpoint(), node));

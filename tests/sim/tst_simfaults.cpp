@@ -26,16 +26,6 @@ TSimulatorOptions WithFaults(const QStringList &texts) {
     return options;
 }
 
-// Short time-outs and pauses: these tests are about what the beacon does, not about the runner's clock.
-TRunnerSettings Quick(int readTimeoutMs = 300, int attempts = 3) {
-    TRunnerSettings settings;
-    settings.ConnectTimeoutMs = 1000;
-    settings.ReadTimeoutMs = readTimeoutMs;
-    settings.MaxAttempts = attempts;
-    settings.RetryPauseMs = 10;
-    return settings;
-}
-
 // Waits until the simulator has seen the given number of requests (they are counted on its thread).
 bool WaitForRequests(const TSimulatorThread &simulator, int count) {
     QElapsedTimer timer;
@@ -115,7 +105,7 @@ void TestSimulatorFaults::silentPeerRunsIntoTheReadTimeOut() {
     TNodeIdent node{};
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick(200, 2)));
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, QuickRunner(200, 10, 2)));
     QVERIFY(timer.elapsed() >= 2 * 200);
     QCOMPARE(simulator.ConnectionCount(), 2);
     QCOMPARE(simulator.RequestCount(), 2);
@@ -127,7 +117,7 @@ void TestSimulatorFaults::closeAfterKBytesFailsTheRead() {
     std::memset(&info, 0x5A, sizeof info);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!ReadInfo(simulator.Endpoint(), info, Quick(2000)));
+    QVERIFY(!ReadInfo(simulator.Endpoint(), info, QuickRunner(2000)));
     // The peer closing is noticed at once, long before the read time-out.
     QVERIFY(timer.elapsed() < 1500);
     QCOMPARE(RecordBytes(info), QByteArray(33, '\0'));
@@ -139,12 +129,12 @@ void TestSimulatorFaults::corruptByteFailsTheCheckOrReachesTheData() {
     options.State.Config = PatternConfig(1);
     TSimulatorThread framing(options);
     TBeaconConfig config{};
-    QVERIFY(!ReadConfig(framing.Endpoint(), config, Quick()));
+    QVERIFY(!ReadConfig(framing.Endpoint(), config, QuickRunner()));
 
     // A corrupt data byte passes the link's checks: the record shows it.
     options.Faults = Faults({u"corrupt=2"_s});
     TSimulatorThread data(options);
-    QVERIFY(ReadConfig(data.Endpoint(), config, Quick()));
+    QVERIFY(ReadConfig(data.Endpoint(), config, QuickRunner()));
     QByteArray expected = RecordBytes(options.State.Config);
     expected[0] = char(~quint8(expected[0]));
     QCOMPARE(RecordBytes(config), expected);
@@ -153,19 +143,19 @@ void TestSimulatorFaults::corruptByteFailsTheCheckOrReachesTheData() {
 void TestSimulatorFaults::nakFailsTheWriteAndKeepsTheConfiguration() {
     TSimulatorThread simulator(WithFaults({u"nak"_s}));
     const QByteArray before = RecordBytes(simulator.State().Config);
-    QVERIFY(!WriteConfig(simulator.Endpoint(), PatternConfig(9), Quick()));
+    QVERIFY(!WriteConfig(simulator.Endpoint(), PatternConfig(9), QuickRunner()));
     QCOMPARE(simulator.RequestCount(), 3);
     QCOMPARE(RecordBytes(simulator.State().Config), before);
     TNodeIdent node{};
-    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, QuickRunner()));
 }
 
 void TestSimulatorFaults::extraBytesAreIgnoredByTheLink() {
     TSimulatorThread simulator(WithFaults({u"extra=300"_s}));
     TBeaconConfig config{};
-    QVERIFY(ReadConfig(simulator.Endpoint(), config, Quick()));
+    QVERIFY(ReadConfig(simulator.Endpoint(), config, QuickRunner()));
     QCOMPARE(RecordBytes(config), RecordBytes(simulator.State().Config));
-    QVERIFY(WriteConfig(simulator.Endpoint(), PatternConfig(4), Quick()));
+    QVERIFY(WriteConfig(simulator.Endpoint(), PatternConfig(4), QuickRunner()));
     QCOMPARE(simulator.ConnectionCount(), 2);
 }
 
@@ -174,10 +164,10 @@ void TestSimulatorFaults::delayWithinAndBeyondTheReadTimeOut() {
     TNodeIdent node{};
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick(1000, 1)));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, QuickRunner(1000, 10, 1)));
     QVERIFY(timer.elapsed() >= 300);
 
-    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick(100, 1)));
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, QuickRunner(100, 10, 1)));
 }
 
 void TestSimulatorFaults::dripArrivesWithinEachWait() {
@@ -186,7 +176,7 @@ void TestSimulatorFaults::dripArrivesWithinEachWait() {
     TNodeIdent node{};
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick(400, 1)));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, QuickRunner(400, 10, 1)));
     QVERIFY(timer.elapsed() >= 7 * 80);
     QCOMPARE(int(node.NodeAddress), int(DefaultBeaconState().Node.NodeAddress));
 }
@@ -194,7 +184,7 @@ void TestSimulatorFaults::dripArrivesWithinEachWait() {
 void TestSimulatorFaults::refusedConnectionsAreClosedBeforeAnyRequest() {
     TSimulatorThread simulator(WithFaults({u"refuse"_s}));
     TNodeIdent node{};
-    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick()));
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, QuickRunner()));
     QCOMPARE(simulator.ConnectionCount(), 3);
     QCOMPARE(simulator.RequestCount(), 0);
 }
@@ -204,11 +194,11 @@ void TestSimulatorFaults::faultForOneCommandEveryNthTime() {
     TSimulatorThread simulator(WithFaults({u"corrupt=1,command=node,every=2"_s}));
     TNodeIdent node{};
     TBeaconConfig config{};
-    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, QuickRunner()));
     QCOMPARE(simulator.ConnectionCount(), 1);
-    QVERIFY(ReadConfig(simulator.Endpoint(), config, Quick()));
+    QVERIFY(ReadConfig(simulator.Endpoint(), config, QuickRunner()));
     QCOMPARE(simulator.ConnectionCount(), 2);
-    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, QuickRunner()));
     QCOMPARE(simulator.ConnectionCount(), 4);
 }
 
@@ -222,7 +212,7 @@ void TestSimulatorFaults::silentPeerHoldsUpNoOtherPeer() {
     QVERIFY(WaitForRequests(simulator, 1));
 
     TBeaconConfig config{};
-    QVERIFY(ReadConfig(simulator.Endpoint(), config, Quick(1000, 1)));
+    QVERIFY(ReadConfig(simulator.Endpoint(), config, QuickRunner(1000, 10, 1)));
     QCOMPARE(waiting.bytesAvailable(), 0);
 }
 
@@ -256,7 +246,7 @@ void TestSimulatorFaults::writeIsSavedToTheStateFile() {
     const TBeaconConfig written = PatternConfig(21);
     {
         TSimulatorThread simulator(options);
-        QVERIFY(WriteConfig(simulator.Endpoint(), written, Quick()));
+        QVERIFY(WriteConfig(simulator.Endpoint(), written, QuickRunner()));
     }
     const TBeaconStateParseResult saved = LoadBeaconState(options.StateFile);
     QVERIFY2(saved.State, qPrintable(saved.Error));
@@ -277,14 +267,14 @@ void TestSimulatorFaults::scriptGivesEachConnectionItsFaultsThenTheStandingOnesA
     TSimulatorThread simulator(WithFaults({u"close-after=10,command=info"_s}));
     simulator.SetConnectionScript(Script({u"silent"_s, u"corrupt=0"_s, u""_s}));
     TNodeIdent node{};
-    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick(200, 1)));
-    QVERIFY(!ReadNode(simulator.Endpoint(), node, Quick(200, 1)));
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, QuickRunner(200, 10, 1)));
+    QVERIFY(!ReadNode(simulator.Endpoint(), node, QuickRunner(200, 10, 1)));
     // A normal script entry stands in for the standing faults, too.
     TBeaconInfo info{};
-    QVERIFY(ReadInfo(simulator.Endpoint(), info, Quick(200, 1)));
+    QVERIFY(ReadInfo(simulator.Endpoint(), info, QuickRunner(200, 10, 1)));
     // The script is used up: the standing fault is back.
-    QVERIFY(!ReadInfo(simulator.Endpoint(), info, Quick(200, 1)));
-    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick(200, 1)));
+    QVERIFY(!ReadInfo(simulator.Endpoint(), info, QuickRunner(200, 10, 1)));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, QuickRunner(200, 10, 1)));
     QCOMPARE(simulator.ConnectionCount(), 5);
 }
 
@@ -292,9 +282,9 @@ void TestSimulatorFaults::logHoldsEachRequestAndWhenEachConnectionCame() {
     TSimulatorThread simulator;
     TNodeIdent node{};
     const qint64 start = simulator.Elapsed();
-    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, QuickRunner()));
     QTest::qWait(50);
-    QVERIFY(WriteConfig(simulator.Endpoint(), PatternConfig(5), Quick()));
+    QVERIFY(WriteConfig(simulator.Endpoint(), PatternConfig(5), QuickRunner()));
     QVERIFY(simulator.WaitIdle());
 
     const QByteArray write =
@@ -329,14 +319,14 @@ void TestSimulatorFaults::stillClockReadsBackExactly() {
     TSimulatorThread simulator(StillBeacon(TNodeIdent{}, TBeaconConfig{}, info));
     for (int read = 0; read < 2; ++read) {
         TBeaconInfo got{};
-        QVERIFY(ReadInfo(simulator.Endpoint(), got, Quick()));
+        QVERIFY(ReadInfo(simulator.Endpoint(), got, QuickRunner()));
         QCOMPARE(RecordBytes(got).toHex(' '), RecordBytes(info).toHex(' '));
         QTest::qWait(read == 0 ? 1100 : 0); // a second later it still says the same
     }
     info.Clock = 1700000000;
     SetInfo(simulator, info);
     TBeaconInfo got{};
-    QVERIFY(ReadInfo(simulator.Endpoint(), got, Quick()));
+    QVERIFY(ReadInfo(simulator.Endpoint(), got, QuickRunner()));
     QCOMPARE(RecordBytes(got).toHex(' '), RecordBytes(info).toHex(' '));
 }
 
@@ -345,11 +335,11 @@ void TestSimulatorFaults::stoppingAfterAConnectionRefusesTheNextUntilBack() {
     simulator.SetConnectionScript({TScriptedConnection{Faults({u"corrupt=0"_s}), true}});
     TNodeIdent node{};
     // The bad reply, one pause, then a refused connect ends the operation.
-    QVERIFY_THROWS_EXCEPTION(TConnectError, ReadNode(simulator.Endpoint(), node, Quick(1000, 3)));
+    QVERIFY_THROWS_EXCEPTION(TConnectError, ReadNode(simulator.Endpoint(), node, QuickRunner(1000, 10, 3)));
     QCOMPARE(simulator.ConnectionCount(), 1);
 
     QVERIFY(simulator.SetAway(false));
-    QVERIFY(ReadNode(simulator.Endpoint(), node, Quick()));
+    QVERIFY(ReadNode(simulator.Endpoint(), node, QuickRunner()));
     QCOMPARE(simulator.ConnectionCount(), 2);
 }
 

@@ -5,6 +5,7 @@
 #include "BeaconFleet.h"
 #include "BeaconFrame.h"
 #include "SimulatorThread.h"
+#include "TestBeacon.h"
 #include "ZyCommUnit.h"
 
 #include <QTcpSocket>
@@ -12,17 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-TRunnerSettings Quick() {
-    TRunnerSettings settings;
-    settings.ConnectTimeoutMs = 1000;
-    settings.ReadTimeoutMs = 500;
-    settings.RetryPauseMs = 10;
-    return settings;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestSimulatorFleet : public QObject {
     Q_OBJECT
@@ -98,18 +89,18 @@ void TestSimulatorFleet::awayRefusesConnectsAndBackAnswersOnTheSamePort() {
     QVERIFY(simulator.SetAway(true));
     QTRY_COMPARE(peer.state(), QAbstractSocket::UnconnectedState);
     TNodeIdent node{};
-    QVERIFY_THROWS_EXCEPTION(TConnectError, ReadNode(endpoint, node, Quick()));
+    QVERIFY_THROWS_EXCEPTION(TConnectError, ReadNode(endpoint, node, QuickRunner()));
     QCOMPARE(simulator.Port(), endpoint.Port);
 
     TBeaconState next = DefaultBeaconState();
     next.Node.NodeAddress = 4321;
     simulator.SetState(next);
     QVERIFY(simulator.SetAway(false));
-    QVERIFY(ReadNode(endpoint, node, Quick()));
+    QVERIFY(ReadNode(endpoint, node, QuickRunner()));
     QCOMPARE(node.NodeAddress, quint16(4321));
     // Coming back while present changes nothing.
     QVERIFY(simulator.SetAway(false));
-    QVERIFY(ReadNode(endpoint, node, Quick()));
+    QVERIFY(ReadNode(endpoint, node, QuickRunner()));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatorFleet)

@@ -3,6 +3,7 @@
 
 #include "BeaconFrame.h"
 #include "BeaconState.h"
+#include "TestBeacon.h"
 #include "ZyCommUnit.h"
 
 #include <QProcess>
@@ -41,18 +42,11 @@ void Interrupt(QProcess &process) {
     ::kill(pid_t(process.processId()), SIGINT);
 }
 
-TRunnerSettings Quick() {
-    TRunnerSettings settings;
-    settings.ReadTimeoutMs = 1000;
-    settings.RetryPauseMs = 10;
-    return settings;
-}
-
 // The node address that answers on the port, or -1 while the simulator is away.
 int NodeAt(quint16 port) {
     TNodeIdent node{};
     try {
-        if (ReadNode({u"127.0.0.1"_s, port}, node, Quick()))
+        if (ReadNode({u"127.0.0.1"_s, port}, node, QuickRunner(1000)))
             return node.NodeAddress;
     } catch (const TConnectError &) {
     }
@@ -166,7 +160,7 @@ void TestSimulatorProgram::writtenConfigurationSurvivesARestart() {
         const quint16 port = StartListening(process, {u"--state"_s, stateFile});
         QVERIFY(port != 0);
         QVERIFY(QFile::exists(stateFile));
-        QVERIFY(WriteConfig({u"127.0.0.1"_s, port}, written, Quick()));
+        QVERIFY(WriteConfig({u"127.0.0.1"_s, port}, written, QuickRunner(1000)));
         Interrupt(process);
         QVERIFY(process.waitForFinished(5000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -178,7 +172,7 @@ void TestSimulatorProgram::writtenConfigurationSurvivesARestart() {
         const quint16 port = StartListening(process, {u"--state"_s, stateFile});
         QVERIFY(port != 0);
         TBeaconConfig read{};
-        QVERIFY(ReadConfig({u"127.0.0.1"_s, port}, read, Quick()));
+        QVERIFY(ReadConfig({u"127.0.0.1"_s, port}, read, QuickRunner(1000)));
         QCOMPARE(RecordBytes(read), RecordBytes(written));
         Interrupt(process);
         QVERIFY(process.waitForFinished(5000));
@@ -212,13 +206,13 @@ void TestSimulatorProgram::fleetPlaysEachBeaconInTurnAndKeepsWhatWasWritten() {
     QCOMPARE(NodeAt(port), 1001);
     TBeaconConfig written;
     std::memset(&written, 0x5A, sizeof written);
-    QVERIFY(WriteConfig({u"127.0.0.1"_s, port}, written, Quick()));
+    QVERIFY(WriteConfig({u"127.0.0.1"_s, port}, written, QuickRunner(1000)));
 
     // Gone between two beacons, then the next one; after the last comes the first again.
     QCOMPARE(NodesUntil(port, 1002), (QList<int>{1001, -1, 1002}));
     QCOMPARE(NodesUntil(port, 1001), (QList<int>{1002, -1, 1001}));
     TBeaconConfig read{};
-    QVERIFY(ReadConfig({u"127.0.0.1"_s, port}, read, Quick()));
+    QVERIFY(ReadConfig({u"127.0.0.1"_s, port}, read, QuickRunner(1000)));
     QCOMPARE(RecordBytes(read), RecordBytes(written));
 
     Interrupt(process);

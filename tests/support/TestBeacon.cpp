@@ -38,6 +38,13 @@ void SetInfo(TSimulatorThread &beacon, const TBeaconInfo &info) {
     beacon.SetState(state);
 }
 
+TRunnerSettings QuickRunner(int readTimeoutMs, int retryPauseMs, int maxAttempts) {
+    return {.ConnectTimeoutMs = 1000,
+            .ReadTimeoutMs = readTimeoutMs,
+            .MaxAttempts = maxAttempts,
+            .RetryPauseMs = retryPauseMs};
+}
+
 QList<TFault> Faults(const QStringList &texts) {
     QList<TFault> faults;
     for (const QString &text : texts) {

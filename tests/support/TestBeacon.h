@@ -2,9 +2,11 @@
 
 // The simulated beacon as the tests use it: started from a state of the test's choosing with a clock that
 // stands still, changed record by record, and given faults and per-connection scripts in the simulator's
-// own fault language ("silent", "corrupt=88", "close-after=10", ...).
+// own fault language ("silent", "corrupt=88", "close-after=10", ...); and the runner's settings that
+// keep such tests short.
 
 #include "SimulatorThread.h"
+#include "ZyCommUnit.h"
 #include "ZyStruct.h"
 
 #include <QList>
@@ -20,6 +22,10 @@ void SetNode(TSimulatorThread &beacon, const TNodeIdent &node);
 void SetConfig(TSimulatorThread &beacon, const TBeaconConfig &config);
 // The device clock, too, stands at info.Clock from now on (for a beacon started by StillBeacon).
 void SetInfo(TSimulatorThread &beacon, const TBeaconInfo &info);
+
+// Short time-outs and pauses, for tests about what is done with an outcome rather than about the runner's
+// own clock (its fixed settings have tests of their own).
+TRunnerSettings QuickRunner(int readTimeoutMs = 300, int retryPauseMs = 10, int maxAttempts = MAX_ATTEMPTS);
 
 // Faults from their texts; a text that does not parse fails loudly, as a broken test should.
 QList<TFault> Faults(const QStringList &texts);
