@@ -4,9 +4,9 @@
 // endpoint is a loopback port on which nothing listens, and the local addresses are given, not read.
 // Nor in the user's folders: the automatic backups of a refresh go to a temporary folder of the test.
 
-#include "FakeBeacon.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
+#include "UnreachablePorts.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-// The window and the visit history, against the fake beacon on loopback: the clock drift on the clock's
+// The window and the visit history, against the simulated beacon on loopback: the clock drift on the clock's
 // label (colour and tooltip, text unchanged) in both languages, the visit each refresh records, a history
 // file that cannot be used (reported once in the bottom bar, the refresh unharmed, a damaged file kept
 // aside), and the history button with loading a visit's configuration into the editor.
@@ -9,6 +9,7 @@
 #include "HistoryDialog.h"
 #include "HistoryStore.h"
 #include "OrdinaryUser.h"
+#include "TestBeacon.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
@@ -59,13 +60,11 @@ bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
 }
 
 struct THistoryRig {
-    explicit THistoryRig(int language = 2, qint64 clockOffset = 0) {
-        beacon.setNode({4711, {0, 0, 0}});
-        beacon.setConfig(Config(101));
-        beacon.setInfo(Info(clockOffset));
+    explicit THistoryRig(int language = 2, qint64 clockOffset = 0)
+        : beacon(StillBeacon({4711, {0, 0, 0}}, Config(101), Info(clockOffset))) {
         TfrmMainOptions options;
         options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
-        options.Endpoint = beacon.endpoint();
+        options.Endpoint = beacon.Endpoint();
         options.Language = language;
         options.Runner = Quick();
         options.HistoryFile = HistoryPath();
@@ -86,7 +85,7 @@ struct THistoryRig {
     QString BottomBar() const { return window->ProfileStatus(); }
 
     QTemporaryDir folder;
-    FakeBeacon beacon;
+    TSimulatorThread beacon;
     MessageCapture boxes;
     QDateTime now = Computer;
     std::unique_ptr<TfrmMain> window;
@@ -155,8 +154,8 @@ private slots:
         THistoryRig rig(2, 3600);
         rig.window->RefreshConnectionDetails();
         QVERIFY(!rig.Clock()->toolTip().isEmpty());
-        rig.beacon.setScript({FakeBehaviour::Normal(), FakeBehaviour::Normal()});
-        rig.beacon.setDefaultBehaviour(FakeBehaviour::SendOnly(10));
+        rig.beacon.SetConnectionScript(Script({u""_s, u""_s}));
+        rig.beacon.SetFaults(Faults({u"close-after=10"_s}));
         rig.window->RefreshConnectionDetails();
         QCOMPARE(rig.Clock()->text(), u"N/D"_s);
         QCOMPARE(rig.Clock()->toolTip(), QString());
@@ -169,12 +168,12 @@ private slots:
         rig.window->RefreshConnectionDetails();
         // The device information read fails: still a visit, which says so.
         rig.now = Computer.addSecs(60);
-        rig.beacon.setScript({FakeBehaviour::Normal(), FakeBehaviour::Normal()});
-        rig.beacon.setDefaultBehaviour(FakeBehaviour::SendOnly(10));
+        rig.beacon.SetConnectionScript(Script({u""_s, u""_s}));
+        rig.beacon.SetFaults(Faults({u"close-after=10"_s}));
         rig.window->RefreshConnectionDetails();
         // The node read fails: no visit.
-        rig.beacon.setScript({});
-        rig.beacon.setDefaultBehaviour(FakeBehaviour::Corrupt(7, 0x00));
+        rig.beacon.SetConnectionScript({});
+        rig.beacon.SetFaults(Faults({u"corrupt=7"_s})); // byte 7 of the node's reply is its end mark
         rig.window->RefreshConnectionDetails();
 
         const QList<THistoryVisit> visits = rig.Visits();
@@ -304,7 +303,7 @@ private slots:
     void theHistoryButtonOpensTheBeaconLastReadAndLoadsAVisitIntoTheEditor() {
         THistoryRig rig(1);
         rig.window->RefreshConnectionDetails();
-        rig.beacon.setConfig(Config(202));
+        SetConfig(rig.beacon, Config(202));
         rig.now = Computer.addDays(30);
         rig.window->RefreshConnectionDetails();
         QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave1"_s)->value(), 202);
@@ -325,14 +324,14 @@ private slots:
         // The older visit, then "Load into the editor": the editor shows its configuration, not yet sent.
         auto *table = dialog->findChild<QTableWidget *>(u"tblVisits"_s);
         table->setCurrentCell(1, 0);
-        const int connections = rig.beacon.connectionCount();
+        const int connections = rig.beacon.ConnectionCount();
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"btnRestoreVisit"_s), Qt::LeftButton);
         QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave1"_s)->value(), 101);
         TBeaconConfig shown;
         QVERIFY(rig.window->ControlsToConfig(shown));
         QVERIFY(SameBytes(shown, Config(101)));
         QVERIFY2(rig.BottomBar().startsWith(u"Configuration of "_s), qPrintable(rig.BottomBar()));
-        QCOMPARE(rig.beacon.connectionCount(), connections);
+        QCOMPARE(rig.beacon.ConnectionCount(), connections);
         QVERIFY(!dialog->isVisible());
     }
 };

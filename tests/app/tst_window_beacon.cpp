@@ -1,10 +1,11 @@
-// The window talking to a fake beacon on loopback: the refresh, Apply, and the error box of a failed
+// The window talking to the simulated beacon on loopback: the refresh, Apply, and the error box of a failed
 // connect. Message boxes are answered by a capture, never by waiting. The whole program runs three hours
 // east of Greenwich with Finnish regional settings (see main), so the clock and the voltage are checked
 // against fixed texts that neither UTC nor ":" and "." would give.
 
 #include "AniIndicator.h"
 #include "BeaconFrame.h"
+#include "TestBeacon.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -52,13 +53,8 @@ QString Text(const TfrmMain &window, const char *label) {
 }
 
 struct BeaconRig {
-    BeaconRig() {
-        beacon.setNode({42, {9, 9, 9}});
-        beacon.setConfig(ScheduledConfig());
-        beacon.setInfo(Info());
-        window = MakeWindow({.endpoint = beacon.endpoint(), .runner = Quick()});
-    }
-    FakeBeacon beacon;
+    BeaconRig() { window = MakeWindow({.endpoint = beacon.Endpoint(), .runner = Quick()}); }
+    TSimulatorThread beacon{StillBeacon({42, {9, 9, 9}}, ScheduledConfig(), Info())};
     MessageCapture boxes;
     std::unique_ptr<TfrmMain> window;
 };
@@ -109,14 +105,14 @@ void TestWindowBeacon::refreshShowsEverythingTheBeaconHolds() {
     QVERIFY(rig.window->ControlsToConfig(shown));
     QCOMPARE(RecordBytes(shown).toHex(' '), RecordBytes(ScheduledConfig()).toHex(' '));
     QVERIFY(Find<TAniIndicator>(*rig.window, u"AniIndicator1"_s)->isHidden());
-    QVERIFY(rig.beacon.waitIdle());
-    QCOMPARE(rig.beacon.connectionCount(), 3);
+    QVERIFY(rig.beacon.WaitIdle());
+    QCOMPARE(rig.beacon.ConnectionCount(), 3);
 }
 
 void TestWindowBeacon::failedInformationReadShowsNotAvailable() {
     BeaconRig rig;
-    rig.beacon.setScript({FakeBehaviour::Normal(), FakeBehaviour::Normal()});
-    rig.beacon.setDefaultBehaviour(FakeBehaviour::SendOnly(10));
+    rig.beacon.SetConnectionScript(Script({u""_s, u""_s}));
+    rig.beacon.SetFaults(Faults({u"close-after=10"_s}));
     rig.window->RefreshConnectionDetails();
 
     QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00042"_s);
@@ -128,8 +124,8 @@ void TestWindowBeacon::failedInformationReadShowsNotAvailable() {
 
 void TestWindowBeacon::failedConfigurationReadLeavesTheEditorAndShowsTheDetails() {
     BeaconRig rig;
-    const FakeBehaviour badConfiguration = FakeBehaviour::Corrupt(88, 0x00);
-    rig.beacon.setScript({FakeBehaviour::Normal(), badConfiguration, badConfiguration, badConfiguration});
+    // Byte 88 of the configuration's reply is its end mark.
+    rig.beacon.SetConnectionScript(Script({u""_s, u"corrupt=88"_s, u"corrupt=88"_s, u"corrupt=88"_s}));
     Find<QSpinBox>(*rig.window, u"editSlave2"_s)->setValue(77);
     Find<QComboBox>(*rig.window, u"cbFlashMode0"_s)->setCurrentIndex(3);
     TBeaconConfig before;
@@ -148,13 +144,13 @@ void TestWindowBeacon::failedConfigurationReadLeavesTheEditorAndShowsTheDetails(
     QVERIFY(rig.window->ValidNodeConfig());
     QVERIFY(!rig.window->OperationRunning());
     QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
-    QVERIFY(rig.beacon.waitIdle());
-    QCOMPARE(rig.beacon.connectionCount(), 5); // node, three attempts at the configuration, information
+    QVERIFY(rig.beacon.WaitIdle());
+    QCOMPARE(rig.beacon.ConnectionCount(), 5); // node, three attempts at the configuration, information
 }
 
 void TestWindowBeacon::failedNodeReadChangesNothing() {
     BeaconRig rig;
-    rig.beacon.setDefaultBehaviour(FakeBehaviour::Corrupt(7, 0x00));
+    rig.beacon.SetFaults(Faults({u"corrupt=7"_s})); // byte 7 of the node's reply is its end mark
     Find<QSpinBox>(*rig.window, u"editSlave2"_s)->setValue(77);
     rig.window->RefreshConnectionDetails();
 
@@ -163,8 +159,8 @@ void TestWindowBeacon::failedNodeReadChangesNothing() {
     QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave2"_s)->value(), 77);
     QVERIFY(!rig.window->ValidNodeConfig());
     QVERIFY(!rig.window->OperationRunning());
-    QVERIFY(rig.beacon.waitIdle());
-    QCOMPARE(rig.beacon.connectionCount(), 3); // three attempts at the node, nothing else
+    QVERIFY(rig.beacon.WaitIdle());
+    QCOMPARE(rig.beacon.ConnectionCount(), 3); // three attempts at the node, nothing else
     QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
 }
 
@@ -192,28 +188,28 @@ void TestWindowBeacon::unansweredConnectShowsConnectTimedOut() {
 }
 
 void TestWindowBeacon::applyWritesTheExactFrameAndTellsTheOutcome_data() {
-    QTest::addColumn<QList<FakeBehaviour>>("script");
+    QTest::addColumn<QStringList>("script");
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("acknowledged") << QList<FakeBehaviour>{} << u"Opération réussie"_s;
+    QTest::newRow("acknowledged") << QStringList{} << u"Opération réussie"_s;
     QTest::newRow("acknowledged at the third attempt")
-        << QList{FakeBehaviour::Silent(), FakeBehaviour::Corrupt(2, 0x15)} << u"Opération réussie"_s;
-    const FakeBehaviour nak = FakeBehaviour::Corrupt(2, 0x15);
-    QTest::newRow("refused three times") << QList{nak, nak, nak} << u"Échec de l'opération"_s;
+        << QStringList{u"silent"_s, u"nak"_s} << u"Opération réussie"_s;
+    QTest::newRow("refused three times")
+        << QStringList{u"nak"_s, u"nak"_s, u"nak"_s} << u"Échec de l'opération"_s;
 }
 
 void TestWindowBeacon::applyWritesTheExactFrameAndTellsTheOutcome() {
-    QFETCH(QList<FakeBehaviour>, script);
+    QFETCH(QStringList, script);
     QFETCH(QString, outcome);
 
     BeaconRig rig;
-    rig.beacon.setScript(script);
+    rig.beacon.SetConnectionScript(Script(script));
     rig.window->ConfigToControls(ScheduledConfig());
     QTest::mouseClick(Find<QPushButton>(*rig.window, u"btnApplyConfig"_s), Qt::LeftButton);
 
     QCOMPARE(rig.boxes.messages, QStringList{outcome});
     QVERIFY(!rig.window->OperationRunning());
-    QVERIFY(rig.beacon.waitIdle());
-    const QByteArray frame = rig.beacon.requests().last();
+    QVERIFY(rig.beacon.WaitIdle());
+    const QByteArray frame = rig.beacon.Requests().last();
     const QByteArray expected =
         QByteArray::fromHex("0229") + RecordBytes(ScheduledConfig()) + QByteArray::fromHex("03");
     QCOMPARE(frame.toHex(' '), expected.toHex(' '));
@@ -227,14 +223,14 @@ void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere_data(
 
 void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere() {
     QFETCH(int, language);
-    FakeBeacon beacon;
+    TSimulatorThread beacon(StillBeacon());
     MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = beacon.endpoint(), .language = language, .runner = Quick()});
+    const auto window = MakeWindow({.endpoint = beacon.Endpoint(), .language = language, .runner = Quick()});
     Find<QComboBox>(*window, u"cbMode"_s)->setCurrentIndex(2);
     window->btnApplyConfigClick(window.get());
 
     QCOMPARE(boxes.messages, QStringList{u"Configuration invalide"_s});
-    QCOMPARE(beacon.connectionCount(), 0);
+    QCOMPARE(beacon.ConnectionCount(), 0);
     QVERIFY(!window->OperationRunning());
 }
 

@@ -4,6 +4,7 @@
 // that Qt's own filter of user input is what the test sees.
 
 #include "AniIndicator.h"
+#include "TestBeacon.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -26,11 +27,11 @@ constexpr TRunnerSettings OneSilentWait{.ConnectTimeoutMs = CONNECT_TIMEOUT_MS,
 
 struct SilentBeaconRig {
     SilentBeaconRig() {
-        beacon.setDefaultBehaviour(FakeBehaviour::Silent());
-        window = MakeWindow({.endpoint = beacon.endpoint(), .runner = OneSilentWait});
+        beacon.SetFaults(Faults({u"silent"_s}));
+        window = MakeWindow({.endpoint = beacon.Endpoint(), .runner = OneSilentWait});
         window->show();
     }
-    FakeBeacon beacon;
+    TSimulatorThread beacon{StillBeacon()};
     MessageCapture boxes;
     std::unique_ptr<TfrmMain> window;
 };
