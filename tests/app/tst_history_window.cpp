@@ -32,10 +32,6 @@ namespace {
 
 const QDateTime Computer = QDateTime(QDate(2026, 12, 16), QTime(4, 8, 9), Qt::UTC);
 
-TRunnerSettings Quick() {
-    return {.ConnectTimeoutMs = 1000, .ReadTimeoutMs = 150, .MaxAttempts = 3, .RetryPauseMs = 20};
-}
-
 TBeaconConfig Config(std::uint16_t relay) {
     TBeaconConfig config{};
     config.Mode = 2;
@@ -66,7 +62,7 @@ struct THistoryRig {
         options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
         options.Endpoint = beacon.Endpoint();
         options.Language = language;
-        options.Runner = Quick();
+        options.Runner = QuickRunner(150, 20);
         options.HistoryFile = HistoryPath();
         options.BackupFolder = folder.filePath(u"backups"_s);
         options.ComputerClock = [this] { return now; };
@@ -289,7 +285,7 @@ private slots:
             TfrmMainOptions options;
             options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
             options.Endpoint = demo.Endpoint();
-            options.Runner = Quick();
+            options.Runner = QuickRunner(150, 20);
             options.HistoryFile = path;
             options.BackupFolder = demo.BackupFolder();
             TfrmMain window(options);

@@ -23,11 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Short time-outs and pauses: these cases are about what the window does with the outcome.
-TRunnerSettings Quick() {
-    return {.ConnectTimeoutMs = 1000, .ReadTimeoutMs = 150, .MaxAttempts = 3, .RetryPauseMs = 20};
-}
-
 TBeaconConfig ScheduledConfig() {
     TBeaconConfig config{};
     config.Mode = 2;
@@ -53,7 +48,7 @@ QString Text(const TfrmMain &window, const char *label) {
 }
 
 struct BeaconRig {
-    BeaconRig() { window = MakeWindow({.endpoint = beacon.Endpoint(), .runner = Quick()}); }
+    BeaconRig() { window = MakeWindow({.endpoint = beacon.Endpoint(), .runner = QuickRunner(150, 20)}); }
     TSimulatorThread beacon{StillBeacon({42, {9, 9, 9}}, ScheduledConfig(), Info())};
     MessageCapture boxes;
     std::unique_ptr<TfrmMain> window;
@@ -225,7 +220,7 @@ void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere() {
     QFETCH(int, language);
     TSimulatorThread beacon(StillBeacon());
     MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = beacon.Endpoint(), .language = language, .runner = Quick()});
+    const auto window = MakeWindow({.endpoint = beacon.Endpoint(), .language = language, .runner = QuickRunner(150, 20)});
     Find<QComboBox>(*window, u"cbMode"_s)->setCurrentIndex(2);
     window->btnApplyConfigClick(window.get());
 
