@@ -1,17 +1,18 @@
-// zybeacon end to end, in-process: against the independent fake beacon and against the simulator, with
-// short time-outs. Exact bytes on the wire for read and write in both forms, bad input refused before
-// any connection with the field named, and every exit code.
+// zybeacon end to end, in-process: against the simulated beacon on loopback, with short time-outs. Exact
+// bytes on the wire for read and write in both forms, bad input refused before any connection with the field
+// named, and every exit code.
 
 #include "BeaconEndpoint.h"
 #include "BeaconFrame.h"
 #include "CanonicalConfigs.h"
 #include "CommandLine.h"
 #include "ExampleProfile.h"
-#include "FakeBeacon.h"
 #include "HexBackup.h"
 #include "LinkLog.h"
 #include "ProfileJson.h"
 #include "SimulatorThread.h"
+#include "TestBeacon.h"
+#include "UnreachablePorts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -148,19 +149,18 @@ private Q_SLOTS:
 };
 
 void TestCommandLine::nodeAsTextAndJson() {
-    FakeBeacon beacon;
-    beacon.setNode(TNodeIdent{42, {0xFF, 0xFF, 0xFF}});
+    TSimulatorThread beacon(StillBeacon(TNodeIdent{42, {0xFF, 0xFF, 0xFF}}));
 
-    const TRun text = Run(At(beacon.port()) + QStringList{u"node"_s});
+    const TRun text = Run(At(beacon.Port()) + QStringList{u"node"_s});
     QCOMPARE(text.Code, int(ExitSuccess));
     QCOMPARE(text.Output, u"Node address: 00042\n"_s);
     QCOMPARE(text.Errors, QString());
 
-    const TRun json = Run(QStringList{u"node"_s, u"--json"_s} + At(beacon.port()));
+    const TRun json = Run(QStringList{u"node"_s, u"--json"_s} + At(beacon.Port()));
     QCOMPARE(json.Code, int(ExitSuccess));
     QCOMPARE(QJsonDocument::fromJson(json.Output.toUtf8()).object(), QJsonObject({{u"nodeAddress"_s, 42}}));
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.requests(),
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.Requests(),
              (QList<QByteArray>{QByteArray::fromHex("02140003"), QByteArray::fromHex("02140003")}));
 }
 
@@ -184,28 +184,26 @@ void TestCommandLine::infoAsText() {
     QFETCH(int, offsetSeconds);
     QFETCH(QString, output);
 
-    FakeBeacon beacon;
-    beacon.setInfo(KnownInfo());
+    TSimulatorThread beacon(StillBeacon({}, {}, KnownInfo()));
     TCommandLineSettings settings = Settings();
     settings.DecimalSeparator = decimalSeparator;
     settings.TimeSeparator = timeSeparator;
     settings.Zone = QTimeZone(offsetSeconds);
 
-    const TRun run = Run(At(beacon.port()) + QStringList{u"info"_s}, {}, settings);
+    const TRun run = Run(At(beacon.Port()) + QStringList{u"info"_s}, {}, settings);
     QCOMPARE(run.Code, int(ExitSuccess));
     QCOMPARE(run.Output, output);
 }
 
 void TestCommandLine::infoAsJsonIgnoresRegionalSettings() {
-    FakeBeacon beacon;
     TBeaconInfo info = KnownInfo();
     info.Clock = -1;
-    beacon.setInfo(info);
+    TSimulatorThread beacon(StillBeacon({}, {}, info));
     TCommandLineSettings settings = Settings();
     settings.DecimalSeparator = u","_s;
     settings.TimeSeparator = u"."_s;
 
-    const TRun run = Run(At(beacon.port()) + QStringList{u"info"_s, u"--json"_s}, {}, settings);
+    const TRun run = Run(At(beacon.Port()) + QStringList{u"info"_s, u"--json"_s}, {}, settings);
     QCOMPARE(run.Code, int(ExitSuccess));
     const QJsonObject expected{{u"version"_s, u"2.15.255"_s},
                                {u"clock"_s, -1},
@@ -218,17 +216,16 @@ void TestCommandLine::infoAsJsonIgnoresRegionalSettings() {
 }
 
 void TestCommandLine::readPrintsTheProfileAndNotesOnlyWhatIsInexact() {
-    FakeBeacon beacon;
-    beacon.setConfig(ExampleConfig());
-    const TRun exact = Run(At(beacon.port()) + QStringList{u"read"_s});
+    TSimulatorThread beacon(StillBeacon({}, ExampleConfig()));
+    const TRun exact = Run(At(beacon.Port()) + QStringList{u"read"_s});
     QCOMPARE(exact.Code, int(ExitSuccess));
     QCOMPARE(exact.Output.toUtf8(), ConfigToProfileJson(ExampleConfig()));
     QCOMPARE(exact.Errors, QString());
 
     TBeaconConfig odd = ExampleConfig();
     odd.Schedules[5].Enabled = 2; // a slot the window shows as not in use, with a byte in it
-    beacon.setConfig(odd);
-    const TRun inexact = Run(At(beacon.port()) + QStringList{u"read"_s, u"--format"_s, u"json"_s});
+    SetConfig(beacon, odd);
+    const TRun inexact = Run(At(beacon.Port()) + QStringList{u"read"_s, u"--format"_s, u"json"_s});
     QCOMPARE(inexact.Code, int(ExitSuccess));
     QCOMPARE(inexact.Output.toUtf8(), ConfigToProfileJson(ExampleConfig()));
     QVERIFY2(inexact.Errors.contains(u"use --format hex for an exact backup"_s), qPrintable(inexact.Errors));
@@ -238,9 +235,8 @@ void TestCommandLine::readPrintsTheProfileAndNotesOnlyWhatIsInexact() {
 void TestCommandLine::readHexPrintsTheExactBytes() {
     QRandomGenerator random(3);
     const TBeaconConfig config = RandomConfigBytes(random);
-    FakeBeacon beacon;
-    beacon.setConfig(config);
-    const TRun run = Run(At(beacon.port()) + QStringList{u"read"_s, u"--format=hex"_s});
+    TSimulatorThread beacon(StillBeacon({}, config));
+    const TRun run = Run(At(beacon.Port()) + QStringList{u"read"_s, u"--format=hex"_s});
     QCOMPARE(run.Code, int(ExitSuccess));
     QCOMPARE(run.Output, QString::fromLatin1(RecordBytes(config).toHex()) + u'\n');
     QCOMPARE(run.Errors, QString());
@@ -254,60 +250,60 @@ void TestCommandLine::writeJsonSendsWhatApplyBuilds() {
     file.write(ExampleProfile);
     file.close();
 
-    FakeBeacon beacon;
-    const TRun run = Run(At(beacon.port()) + QStringList{u"write"_s, path});
+    TSimulatorThread beacon(StillBeacon());
+    const TRun run = Run(At(beacon.Port()) + QStringList{u"write"_s, path});
     QCOMPARE(run.Code, int(ExitSuccess));
-    QCOMPARE(run.Output, u"Configuration written to the beacon at 127.0.0.1:%1.\n"_s.arg(beacon.port()));
+    QCOMPARE(run.Output, u"Configuration written to the beacon at 127.0.0.1:%1.\n"_s.arg(beacon.Port()));
     QCOMPARE(run.Errors, QString());
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.requests(), QList<QByteArray>{WriteFrame(ExampleConfig())});
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.Requests(), QList<QByteArray>{WriteFrame(ExampleConfig())});
 }
 
 void TestCommandLine::writeHexFromStandardInputRestoresAnyBytes() {
     QRandomGenerator random(11);
     const TBeaconConfig config = RandomConfigBytes(random);
-    FakeBeacon beacon;
+    TSimulatorThread beacon(StillBeacon());
     const TRun run =
-        Run(At(beacon.port()) + QStringList{u"write"_s, u"-"_s}, "  " + ConfigToHex(config).toUpper() + "\n");
+        Run(At(beacon.Port()) + QStringList{u"write"_s, u"-"_s}, "  " + ConfigToHex(config).toUpper() + "\n");
     QCOMPARE(run.Code, int(ExitSuccess));
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.requests(), QList<QByteArray>{WriteFrame(config)});
-    QCOMPARE(RecordBytes(beacon.config()), RecordBytes(config));
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.Requests(), QList<QByteArray>{WriteFrame(config)});
+    QCOMPARE(RecordBytes(beacon.State().Config), RecordBytes(config));
 }
 
 void TestCommandLine::readThenWriteGivesTheSameBytes() {
     // The two round trips through the program's own output: a profile for canonical configurations,
     // a hex backup for any bytes at all.
-    FakeBeacon beacon;
+    TSimulatorThread beacon(StillBeacon());
     QRandomGenerator random(2024);
     for (int i = 0; i < 40; ++i) {
         const bool json = i % 2 == 0;
         const TBeaconConfig config = json ? RandomCanonicalConfig(random) : RandomConfigBytes(random);
-        beacon.setConfig(config);
+        SetConfig(beacon, config);
         const TRun read =
-            Run(At(beacon.port()) + QStringList{u"read"_s, u"--format"_s, json ? u"json"_s : u"hex"_s});
+            Run(At(beacon.Port()) + QStringList{u"read"_s, u"--format"_s, json ? u"json"_s : u"hex"_s});
         QCOMPARE(read.Code, int(ExitSuccess));
         QCOMPARE(read.Errors, QString());
-        beacon.setConfig(TBeaconConfig{});
-        const TRun write = Run(At(beacon.port()) + QStringList{u"write"_s, u"-"_s}, read.Output.toUtf8());
+        SetConfig(beacon, TBeaconConfig{});
+        const TRun write = Run(At(beacon.Port()) + QStringList{u"write"_s, u"-"_s}, read.Output.toUtf8());
         QCOMPARE(write.Code, int(ExitSuccess));
-        QVERIFY(beacon.waitIdle());
-        QCOMPARE(RecordBytes(beacon.config()).toHex(' '), RecordBytes(config).toHex(' '));
+        QVERIFY(beacon.WaitIdle());
+        QCOMPARE(RecordBytes(beacon.State().Config).toHex(' '), RecordBytes(config).toHex(' '));
     }
 }
 
 void TestCommandLine::standardInputArrivingInPiecesIsReadWhole() {
-    FakeBeacon beacon;
+    TSimulatorThread beacon(StillBeacon());
     TTrickle input(ExampleProfile);
     QString output;
     QString errors;
     QTextStream outputStream(&output);
     QTextStream errorStream(&errors);
-    const int code = RunZyBeacon(QStringList{u"zybeacon"_s, u"write"_s, u"-"_s} + At(beacon.port()), input,
+    const int code = RunZyBeacon(QStringList{u"zybeacon"_s, u"write"_s, u"-"_s} + At(beacon.Port()), input,
                                  outputStream, errorStream, Settings());
     QCOMPARE(code, int(ExitSuccess));
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(RecordBytes(beacon.config()), RecordBytes(ExampleConfig()));
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(RecordBytes(beacon.State().Config), RecordBytes(ExampleConfig()));
 }
 
 void TestCommandLine::badInputIsRefusedBeforeAnyConnection_data() {
@@ -349,25 +345,25 @@ void TestCommandLine::badInputIsRefusedBeforeAnyConnection() {
     QFETCH(QByteArray, input);
     QFETCH(QString, errorPart);
 
-    FakeBeacon beacon;
-    const TRun run = Run(At(beacon.port()) + options + QStringList{u"write"_s, u"-"_s}, input);
+    TSimulatorThread beacon(StillBeacon());
+    const TRun run = Run(At(beacon.Port()) + options + QStringList{u"write"_s, u"-"_s}, input);
     QCOMPARE(run.Code, int(ExitBadInput));
     QCOMPARE(run.Output, QString());
     QVERIFY2(run.Errors.startsWith(u"zybeacon: standard input: "_s + errorPart), qPrintable(run.Errors));
     QVERIFY2(run.Errors.endsWith(u"; nothing was sent\n"_s), qPrintable(run.Errors));
     QCOMPARE(run.Errors.count(u'\n'), 1);
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.connectionCount(), 0);
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.ConnectionCount(), 0);
 }
 
 void TestCommandLine::unreadableFileIsBadInput() {
     QTemporaryDir directory;
     const QString missing = directory.filePath(u"none.json"_s);
-    FakeBeacon beacon;
-    const TRun run = Run(At(beacon.port()) + QStringList{u"write"_s, missing});
+    TSimulatorThread beacon(StillBeacon());
+    const TRun run = Run(At(beacon.Port()) + QStringList{u"write"_s, missing});
     QCOMPARE(run.Code, int(ExitBadInput));
     QVERIFY2(run.Errors.startsWith(u"zybeacon: %1: cannot be read"_s.arg(missing)), qPrintable(run.Errors));
-    QCOMPARE(beacon.connectionCount(), 0);
+    QCOMPARE(beacon.ConnectionCount(), 0);
 }
 
 void TestCommandLine::filesFromEverydayEditors_data() {
@@ -415,40 +411,40 @@ void TestCommandLine::filesFromEverydayEditors() {
     file.write(contents);
     file.close();
 
-    FakeBeacon beacon;
+    TSimulatorThread beacon(StillBeacon());
     for (const QString &input : {path, u"-"_s}) {
-        const TRun run = Run(At(beacon.port()) + QStringList{u"write"_s, input}, contents);
-        QVERIFY(beacon.waitIdle());
+        const TRun run = Run(At(beacon.Port()) + QStringList{u"write"_s, input}, contents);
+        QVERIFY(beacon.WaitIdle());
         if (error.isEmpty()) {
             QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors));
-            QCOMPARE(RecordBytes(beacon.config()), expected);
-            beacon.setConfig(TBeaconConfig{});
+            QCOMPARE(RecordBytes(beacon.State().Config), expected);
+            SetConfig(beacon, TBeaconConfig{});
         } else {
             QCOMPARE(run.Code, int(ExitBadInput));
             const QString source = input == u"-" ? u"standard input"_s : path;
             QCOMPARE(run.Errors, u"zybeacon: %1: %2; nothing was sent\n"_s.arg(source, error));
-            QCOMPARE(beacon.connectionCount(), 0);
+            QCOMPARE(beacon.ConnectionCount(), 0);
         }
     }
 }
 
 void TestCommandLine::beaconThatDoesNotAnswerRightGivesCode1_data() {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<FakeBehaviour>("behaviour");
+    QTest::addColumn<QString>("fault");
 
-    QTest::newRow("node, silent") << u"node"_s << FakeBehaviour::Silent();
-    QTest::newRow("info, cut short") << u"info"_s << FakeBehaviour::SendOnly(20);
-    QTest::newRow("read, wrong STX") << u"read"_s << FakeBehaviour::Corrupt(0, 0xEE);
-    QTest::newRow("write, not acknowledged") << u"write"_s << FakeBehaviour::Corrupt(2, 0x15);
+    QTest::newRow("node, silent") << u"node"_s << u"silent"_s;
+    QTest::newRow("info, cut short") << u"info"_s << u"close-after=20"_s;
+    QTest::newRow("read, wrong STX") << u"read"_s << u"corrupt=0"_s;
+    QTest::newRow("write, not acknowledged") << u"write"_s << u"nak"_s;
 }
 
 void TestCommandLine::beaconThatDoesNotAnswerRightGivesCode1() {
     QFETCH(QString, command);
-    QFETCH(FakeBehaviour, behaviour);
+    QFETCH(QString, fault);
 
-    FakeBeacon beacon;
-    beacon.setDefaultBehaviour(behaviour);
-    QStringList arguments = At(beacon.port()) + QStringList{command};
+    TSimulatorThread beacon(StillBeacon());
+    beacon.SetFaults(Faults({fault}));
+    QStringList arguments = At(beacon.Port()) + QStringList{command};
     if (command == u"write")
         arguments.append(u"-"_s);
     const TRun run = Run(arguments, ConfigToHex(ExampleConfig()));
@@ -456,9 +452,9 @@ void TestCommandLine::beaconThatDoesNotAnswerRightGivesCode1() {
     QCOMPARE(run.Output, QString());
     QCOMPARE(
         run.Errors,
-        u"zybeacon: no valid answer from the beacon at 127.0.0.1:%1 after 3 attempts\n"_s.arg(beacon.port()));
-    QVERIFY(beacon.waitIdle());
-    QCOMPARE(beacon.connectionCount(), 3);
+        u"zybeacon: no valid answer from the beacon at 127.0.0.1:%1 after 3 attempts\n"_s.arg(beacon.Port()));
+    QVERIFY(beacon.WaitIdle());
+    QCOMPARE(beacon.ConnectionCount(), 3);
 }
 
 void TestCommandLine::refusedConnectGivesCode2AtOnce() {
@@ -548,21 +544,21 @@ void TestCommandLine::helpAndVersion() {
 }
 
 void TestCommandLine::verboseShowsEachFrameAndAttemptForThisRunOnly() {
-    FakeBeacon beacon;
-    beacon.setNode(TNodeIdent{42, {0, 0, 0}});
-    beacon.setScript({FakeBehaviour::Corrupt(7, 0x00)});
-    const TRun run = Run(At(beacon.port()) + QStringList{u"node"_s, u"--verbose"_s});
+    TSimulatorThread beacon(StillBeacon(TNodeIdent{42, {0, 0, 0}}));
+    // The first connection's reply arrives with its last byte, the ETX, inverted.
+    beacon.SetConnectionScript(Script({u"corrupt=7"_s}));
+    const TRun run = Run(At(beacon.Port()) + QStringList{u"node"_s, u"--verbose"_s});
     QCOMPARE(run.Code, int(ExitSuccess));
     QCOMPARE(run.Output, u"Node address: 00042\n"_s);
     for (const QString &line :
          {u"zybeacon.link: connecting to 127.0.0.1"_s, u"zybeacon.link: sent 02 14 00 03"_s,
-          u"zybeacon.link: received 02 14 2a 00 00 00 00 00"_s, u"zybeacon.link: ReadNode attempt 1 failed"_s,
+          u"zybeacon.link: received 02 14 2a 00 00 00 00 fc"_s, u"zybeacon.link: ReadNode attempt 1 failed"_s,
           u"zybeacon.link: received 02 14 2a 00 00 00 00 03"_s,
           u"zybeacon.link: ReadNode attempt 2 succeeded"_s})
         QVERIFY2(run.Errors.contains(line), qPrintable(run.Errors));
     QVERIFY(!lcBeaconLink().isDebugEnabled());
 
-    const TRun quiet = Run(At(beacon.port()) + QStringList{u"node"_s});
+    const TRun quiet = Run(At(beacon.Port()) + QStringList{u"node"_s});
     QCOMPARE(quiet.Errors, QString());
 }
 
@@ -585,7 +581,7 @@ void TestCommandLine::againstTheSimulator() {
     QCOMPARE(profile.Code, int(ExitSuccess));
     QVERIFY(profile.Errors.contains(u"--format hex"_s));
 
-    simulator.SetFaults({*ParseFault(u"nak"_s).Fault});
+    simulator.SetFaults(Faults({u"nak"_s}));
     const TRun refused = Run(at + QStringList{u"write"_s, u"-"_s}, ExampleProfile);
     QCOMPARE(refused.Code, int(ExitNoAnswer));
     QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(odd));
@@ -661,13 +657,13 @@ void TestCommandLine::diffAsJson() {
 }
 
 void TestCommandLine::diffOfBadInputConnectsNowhere() {
-    FakeBeacon beacon;
+    TSimulatorThread beacon(StillBeacon());
     const TRun run =
-        Run(At(beacon.port()) + QStringList{u"diff"_s, u"-"_s}, ConfigToHex(ExampleConfig()).left(170));
+        Run(At(beacon.Port()) + QStringList{u"diff"_s, u"-"_s}, ConfigToHex(ExampleConfig()).left(170));
     QCOMPARE(run.Code, int(ExitBadInput));
     QCOMPARE(run.Errors, u"zybeacon: standard input: hex: 85 bytes; a backup holds exactly 86 bytes (172 hex "
                          "digits); nothing was sent\n"_s);
-    QCOMPARE(beacon.connectionCount(), 0);
+    QCOMPARE(beacon.ConnectionCount(), 0);
 }
 
 void TestCommandLine::writeVerifyReadsBack_data() {
@@ -702,7 +698,7 @@ void TestCommandLine::writeVerifyReadsBack() {
 
     TSimulatorThread simulator;
     if (!fault.isEmpty())
-        simulator.SetFaults({*ParseFault(fault).Fault});
+        simulator.SetFaults(Faults({fault}));
     const TRun run =
         Run(At(simulator.Port()) + QStringList{u"write"_s, u"--verify"_s, u"-"_s}, ExampleProfile);
     const QString at = EndpointText(simulator.Endpoint());

@@ -1,11 +1,12 @@
-// zybeacon and the visit history, in-process against the fake beacon on loopback: the drift line of
+// zybeacon and the visit history, in-process against the simulated beacon on loopback: the drift line of
 // info, --record for info and read (and what a failed recording does not change), and history listing
 // the visits as text, JSON and CSV.
 
 #include "CommandLine.h"
-#include "FakeBeacon.h"
 #include "HexBackup.h"
 #include "HistoryStore.h"
+#include "SimulatorThread.h"
+#include "TestBeacon.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -42,15 +43,15 @@ public:
         FSettings.HistoryPath = FFolder.filePath(u"history.sqlite"_s);
         FSettings.BackupRoot = FFolder.filePath(u"backups"_s);
         FSettings.ComputerClock = [this] { return Now; };
-        beacon.setNode(TNodeIdent{4711, {0, 0, 0}});
-        beacon.setConfig(Config(0x30));
+        SetNode(Beacon, TNodeIdent{4711, {0, 0, 0}});
+        SetConfig(Beacon, Config(0x30));
         TBeaconInfo info{};
         info.Clock = static_cast<std::int32_t>(Computer.toSecsSinceEpoch() + 420);
         info.Version[0] = 2;
         info.Version[1] = 4;
         info.Version[2] = 1;
         info.BatteryRaw = 752;
-        beacon.setInfo(info);
+        SetInfo(Beacon, info);
     }
 
     static TBeaconConfig Config(std::uint8_t flash) {
@@ -62,7 +63,7 @@ public:
 
     TRun Run(QStringList arguments) {
         if (arguments.value(0) != u"history"_s)
-            arguments += {u"--beacon"_s, u"127.0.0.1:%1"_s.arg(beacon.port())};
+            arguments += {u"--beacon"_s, u"127.0.0.1:%1"_s.arg(Beacon.Port())};
         QBuffer input;
         input.open(QIODevice::ReadOnly);
         TRun run;
@@ -79,7 +80,7 @@ public:
 
     const QString &HistoryPath() const { return FSettings.HistoryPath; }
 
-    FakeBeacon beacon;
+    TSimulatorThread Beacon{StillBeacon()};
     QDateTime Now = Computer;
 
 private:
@@ -129,7 +130,7 @@ private slots:
         TBeaconInfo info{};
         info.Clock = static_cast<std::int32_t>(Computer.toSecsSinceEpoch() + offset);
         info.BatteryRaw = 710;
-        rig.beacon.setInfo(info);
+        SetInfo(rig.Beacon, info);
 
         const TRun run = rig.Run({u"info"_s});
         QCOMPARE(run.Code, int(ExitSuccess));
@@ -155,9 +156,9 @@ private slots:
         QCOMPARE(read.Code, int(ExitSuccess));
         QCOMPARE(read.Errors, QString());
         QCOMPARE(read.Output, QString::fromLatin1(ConfigToHex(TClientRig::Config(0x30))) + u'\n');
-        QVERIFY(rig.beacon.waitIdle());
+        QVERIFY(rig.Beacon.WaitIdle());
         // Each command's own read, then the node address for the record.
-        QCOMPARE(rig.beacon.requests(),
+        QCOMPARE(rig.Beacon.Requests(),
                  (QList<QByteArray>{QByteArray::fromHex("02320003"), QByteArray::fromHex("02140003"),
                                     QByteArray::fromHex("02280003"), QByteArray::fromHex("02140003")}));
 
@@ -182,8 +183,8 @@ private slots:
         TClientRig rig;
         const TRun run = rig.Run({u"read"_s, u"--backup"_s, u"--record"_s});
         QCOMPARE(run.Code, int(ExitSuccess));
-        QVERIFY(rig.beacon.waitIdle());
-        QCOMPARE(rig.beacon.requests(),
+        QVERIFY(rig.Beacon.WaitIdle());
+        QCOMPARE(rig.Beacon.Requests(),
                  (QList<QByteArray>{QByteArray::fromHex("02140003"), QByteArray::fromHex("02280003")}));
         const QList<THistoryVisit> visits = rig.Visits();
         QCOMPARE(visits.size(), 1);
@@ -214,8 +215,7 @@ private slots:
             SetSchemaVersion(rig.HistoryPath(), 42);
         } else {
             // The info read is answered; every attempt at the node address after it is not.
-            rig.beacon.setScript({FakeBehaviour::Normal(), FakeBehaviour::Silent(), FakeBehaviour::Silent(),
-                                  FakeBehaviour::Silent()});
+            rig.Beacon.SetConnectionScript(Script({u""_s, u"silent"_s, u"silent"_s, u"silent"_s}));
         }
         const TRun run = rig.Run({u"info"_s, u"--record"_s});
         QCOMPARE(run.Code, int(ExitSuccess));
@@ -255,11 +255,11 @@ private slots:
         QVERIFY(rig.Run({u"info"_s, u"--record"_s}).Code == ExitSuccess);
         rig.Now = Computer.addSecs(3600);
         QVERIFY(rig.Run({u"read"_s, u"--record"_s}).Code == ExitSuccess);
-        rig.beacon.setConfig(TClientRig::Config(0x10));
-        rig.beacon.setNode(TNodeIdent{12, {0, 0, 0}});
+        SetConfig(rig.Beacon, TClientRig::Config(0x10));
+        SetNode(rig.Beacon, TNodeIdent{12, {0, 0, 0}});
         rig.Now = Computer.addSecs(7200);
         QVERIFY(rig.Run({u"read"_s, u"--record"_s}).Code == ExitSuccess);
-        rig.beacon.setNode(TNodeIdent{4711, {0, 0, 0}});
+        SetNode(rig.Beacon, TNodeIdent{4711, {0, 0, 0}});
         rig.Now = Computer.addSecs(10800);
         QVERIFY(rig.Run({u"read"_s, u"--record"_s}).Code == ExitSuccess);
 

@@ -1,7 +1,8 @@
 // The zybeacon program itself: its standard streams and exit codes as a script sees them.
 
-#include "FakeBeacon.h"
 #include "SimulatorThread.h"
+#include "TestBeacon.h"
+#include "UnreachablePorts.h"
 
 #include <QDir>
 #include <QProcess>
@@ -74,13 +75,13 @@ void TestCommandLineProgram::writeThenReadThroughTheStandardStreams() {
 }
 
 void TestCommandLineProgram::exitCodes() {
-    FakeBeacon beacon;
-    const QString at = u"--beacon=127.0.0.1:%1"_s.arg(beacon.port());
+    TSimulatorThread beacon(StillBeacon());
+    const QString at = u"--beacon=127.0.0.1:%1"_s.arg(beacon.Port());
     const TRun bad = Run({at, u"write"_s, u"-"_s},
                          R"({"mode": "scheduled", "sendScheduleTo": [0, 0, 0], "schedules": []})");
     QCOMPARE(bad.Code, 3);
     QVERIFY(bad.Errors.contains("schedules: mode \"scheduled\" needs at least one schedule"));
-    QCOMPARE(beacon.connectionCount(), 0);
+    QCOMPARE(beacon.ConnectionCount(), 0);
 
     const TRun refused = Run({u"--beacon=127.0.0.1:%1"_s.arg(RefusingPort()), u"node"_s});
     QCOMPARE(refused.Code, 2);
@@ -115,17 +116,16 @@ void TestCommandLineProgram::infoInTheComputersLocalTimeAndRegionalSettings() {
     QFETCH(QByteArray, clock);
     QFETCH(QByteArray, battery);
 
-    FakeBeacon beacon;
     TBeaconInfo info{};
     info.Clock = 1700000000;
     info.Version[0] = 1;
     info.BatteryRaw = 710;
-    beacon.setInfo(info);
+    TSimulatorThread beacon(StillBeacon({}, {}, info));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"TZ"_s, zone);
     environment.insert(u"LC_ALL"_s, locale);
 
-    const TRun run = Run({u"--beacon=127.0.0.1:%1"_s.arg(beacon.port()), u"info"_s}, {}, environment);
+    const TRun run = Run({u"--beacon=127.0.0.1:%1"_s.arg(beacon.Port()), u"info"_s}, {}, environment);
     QCOMPARE(run.Code, 0);
     const QByteArray expected = "Version: 1.0.0\nClock: " + clock + "\nBattery: " + battery + "\n";
     QVERIFY2(run.Output.startsWith(expected), run.Output.constData());

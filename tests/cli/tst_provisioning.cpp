@@ -4,10 +4,10 @@
 
 #include "BeaconFrame.h"
 #include "CommandLine.h"
-#include "FakeBeacon.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
 #include "Provisioning.h"
+#include "SimulatorThread.h"
 #include "TcpClient.h"
 
 #include <QBuffer>
@@ -558,7 +558,7 @@ void TestProvisioning::badProfileOrLogEndsBeforeAnyTraffic() {
     QFETCH(bool, logIsAFolder);
     QFETCH(QString, error);
 
-    FakeBeacon beacon;
+    TSimulatorThread beacon;
     QTemporaryDir directory;
     const QString profilePath = directory.filePath(u"profile.json"_s);
     QFile file(profilePath);
@@ -568,12 +568,12 @@ void TestProvisioning::badProfileOrLogEndsBeforeAnyTraffic() {
     const QString log = logIsAFolder ? directory.path() : directory.filePath(u"log.csv"_s);
 
     const TRun run = RunCommand({u"provision"_s, profilePath, u"--log"_s, log, u"--beacon"_s,
-                                 u"127.0.0.1:%1"_s.arg(beacon.port()), u"--count"_s, u"1"_s});
+                                 u"127.0.0.1:%1"_s.arg(beacon.Port()), u"--count"_s, u"1"_s});
     QCOMPARE(run.Code, int(ExitBadInput));
     QVERIFY2(run.Errors.contains(error), qPrintable(run.Errors));
     QVERIFY(run.Errors.contains(u"nothing was sent"_s));
     QCOMPARE(run.Output, QString());
-    QCOMPARE(beacon.connectionCount(), 0);
+    QCOMPARE(beacon.ConnectionCount(), 0);
 }
 
 void TestProvisioning::commandLineErrorsGiveCode4_data() {

@@ -4,8 +4,8 @@
 
 #include "BeaconFrame.h"
 #include "BeaconSimulator.h"
-#include "SimulatorFaults.h"
 #include "SimulatorThread.h"
+#include "TestBeacon.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,10 +45,6 @@ TBeaconConfig Config(std::uint8_t fill) {
     TBeaconConfig config;
     std::memset(&config, fill, sizeof config);
     return config;
-}
-
-TFault Fault(const QString &text) {
-    return *ParseFault(text).Fault;
 }
 
 QByteArray FileBytes(const QString &path) {
@@ -171,7 +167,7 @@ void TestProvisionProgram::threeBeaconsOneAfterTheOther() {
     QVERIFY2(run.WaitForOutput(waiting, 3), qPrintable(run.Output()));
     // ... and the third's, which refuses every write with NAK.
     simulator.SetState(Beacon(1003, thirdBefore));
-    simulator.SetFaults({Fault(u"nak"_s)});
+    simulator.SetFaults(Faults({u"nak"_s}));
     QVERIFY(simulator.SetAway(false));
 
     QCOMPARE(run.Finish(), 1);
@@ -249,7 +245,7 @@ void TestProvisionProgram::ctrlCWhileWaitingEndsWithTheSummary() {
     QFETCH(QString, summary);
 
     TSimulatorOptions options;
-    options.Faults = {Fault(u"nak"_s)};
+    options.Faults = Faults({u"nak"_s});
     TSimulatorThread simulator(options);
     if (!failedBeaconFirst)
         QVERIFY(simulator.SetAway(true));
@@ -275,7 +271,7 @@ void TestProvisionProgram::ctrlCBetweenTheWriteAndItsReadBackWaitsForTheReadBack
     TSimulatorOptions options;
     options.State = Beacon(3001, Config(0x55));
     // The write's acknowledgement comes late, so the Ctrl+C arrives while the write is under way.
-    options.Faults = {Fault(u"delay=1200,command=write-config"_s)};
+    options.Faults = Faults({u"delay=1200,command=write-config"_s});
     TSimulatorThread simulator(options);
 
     TProvisionRun run;
