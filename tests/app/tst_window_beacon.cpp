@@ -220,7 +220,8 @@ void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere() {
     QFETCH(int, language);
     TSimulatorThread beacon(StillBeacon());
     MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = beacon.Endpoint(), .language = language, .runner = QuickRunner(150, 20)});
+    const auto window =
+        MakeWindow({.endpoint = beacon.Endpoint(), .language = language, .runner = QuickRunner(150, 20)});
     Find<QComboBox>(*window, u"cbMode"_s)->setCurrentIndex(2);
     window->btnApplyConfigClick(window.get());
 

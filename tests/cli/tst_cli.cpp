@@ -31,17 +31,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TRunnerSettings Quick() {
-    TRunnerSettings settings;
-    settings.ConnectTimeoutMs = 1000;
-    settings.ReadTimeoutMs = 300;
-    settings.RetryPauseMs = 10;
-    return settings;
-}
-
 TCommandLineSettings Settings() {
     TCommandLineSettings settings;
-    settings.Runner = Quick();
+    settings.Runner = QuickRunner();
     settings.Zone = QTimeZone::utc();
     settings.DecimalSeparator = u"."_s;
     settings.TimeSeparator = u":"_s;

@@ -3,7 +3,6 @@
 // temporary folder, stopped by --count or by Ctrl+C (SIGINT).
 
 #include "BeaconFrame.h"
-#include "BeaconSimulator.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
 
