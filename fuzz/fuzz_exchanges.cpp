@@ -13,7 +13,7 @@
 // 128-byte transfer buffer; a failed connect leaves as TConnectError and nothing else leaves at all.
 
 #include "FuzzCheck.h"
-#include "ScriptedClient.h"
+#include "TScriptedClient.h"
 #include "ZyCommUnit.h"
 
 #include <QList>
@@ -26,7 +26,7 @@
 
 namespace {
 
-using TFailure = ScriptedClient::Failure;
+using TFailure = TScriptedClient::TFailure;
 
 enum class TExchange { Node, ReadConfig, WriteConfig, Info };
 
@@ -80,7 +80,7 @@ struct TOutcome {
     bool ConnectError = false;
 };
 
-TOutcome Run(TExchange exchange, ScriptedClient &client, QByteArray &record) {
+TOutcome Run(TExchange exchange, TScriptedClient &client, QByteArray &record) {
     TOutcome outcome;
     try {
         switch (exchange) {
@@ -141,10 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray reply(reinterpret_cast<const char *>(data + 1 + recordBytes),
                            qsizetype(size - 1 - recordBytes));
 
-    ScriptedClient client;
-    client.reply = reply;
-    client.failure = failure;
-    client.startConnected = startConnected;
+    TScriptedClient client;
+    client.Reply = reply;
+    client.Failure = failure;
+    client.StartConnected = startConnected;
     QByteArray record = before;
     const TOutcome outcome = Run(exchange, client, record);
 
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             calls.append(QStringLiteral("ReadBytes"));
         calls.append(QStringLiteral("Disconnect"));
     }
-    FUZZ_REQUIRE(client.calls == calls);
+    FUZZ_REQUIRE(client.Calls == calls);
     FUZZ_REQUIRE(outcome.ConnectError == connectFails);
 
     const bool transferred = !connectFails && !writeFails && !readFails && reply.size() >= shape.ReplySize;
@@ -171,11 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_REQUIRE(outcome.Result == accepted);
 
     if (!connectFails) {
-        FUZZ_REQUIRE(client.bufferSizeSeen == FRAME_BUFFER_SIZE);
+        FUZZ_REQUIRE(client.BufferSizeSeen == FRAME_BUFFER_SIZE);
         if (!writeFails) {
-            FUZZ_REQUIRE(client.written == ExpectedRequest(exchange, shape, before));
-            FUZZ_REQUIRE(client.readBufferSizeSeen == FRAME_BUFFER_SIZE);
-            FUZZ_REQUIRE(client.lastReadCount == shape.ReplySize);
+            FUZZ_REQUIRE(client.Written == ExpectedRequest(exchange, shape, before));
+            FUZZ_REQUIRE(client.ReadBufferSizeSeen == FRAME_BUFFER_SIZE);
+            FUZZ_REQUIRE(client.LastReadCount == shape.ReplySize);
         }
     }
 

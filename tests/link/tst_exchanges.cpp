@@ -1,7 +1,7 @@
 // The four single-attempt exchanges on a socket-free client: exact requests, reply checks, what the
 // record holds afterwards, and that the connection is closed on every path once it was opened.
 
-#include "ScriptedClient.h"
+#include "TScriptedClient.h"
 #include "TestRecords.h"
 #include "ZyCommUnit.h"
 
@@ -14,7 +14,7 @@ namespace {
 enum class Exchange { Node, Config, Write, Info };
 
 // Runs one exchange with the record given as bytes (in and out), so one table can cover all four.
-bool Run(Exchange exchange, ScriptedClient &client, QByteArray &record) {
+bool Run(Exchange exchange, TScriptedClient &client, QByteArray &record) {
     switch (exchange) {
     case Exchange::Node: {
         TNodeIdent node;
@@ -100,16 +100,16 @@ void TestExchanges::sendsExactRequest() {
     QFETCH(QByteArray, request);
     QFETCH(int, replyLength);
 
-    ScriptedClient client;
+    TScriptedClient client;
     QByteArray record = Pattern(RecordSize(exchange));
     Run(exchange, client, record);
 
-    QCOMPARE(client.written.toHex(' '), request.toHex(' '));
-    QCOMPARE(client.lastReadCount, replyLength);
-    QCOMPARE(client.bufferSizeSeen, FRAME_BUFFER_SIZE);
+    QCOMPARE(client.Written.toHex(' '), request.toHex(' '));
+    QCOMPARE(client.LastReadCount, replyLength);
+    QCOMPARE(client.BufferSizeSeen, FRAME_BUFFER_SIZE);
     const QStringList order{QStringLiteral("Connected"), QStringLiteral("Connect"), QStringLiteral("Write"),
                             QStringLiteral("ReadBytes"), QStringLiteral("Disconnect")};
-    QCOMPARE(client.calls, order);
+    QCOMPARE(client.Calls, order);
 }
 
 void TestExchanges::checksReply_data() {
@@ -152,13 +152,13 @@ void TestExchanges::checksReply() {
     QFETCH(QByteArray, reply);
     QFETCH(bool, accepted);
 
-    ScriptedClient client;
-    client.reply = reply;
+    TScriptedClient client;
+    client.Reply = reply;
     const QByteArray before = Pattern(RecordSize(exchange), 0x77);
     QByteArray record = before;
 
     QCOMPARE(Run(exchange, client, record), accepted);
-    QCOMPARE(client.calls.last(), QStringLiteral("Disconnect"));
+    QCOMPARE(client.Calls.last(), QStringLiteral("Disconnect"));
     if (exchange == Exchange::Write)
         return;
     // Accepted: exactly the data bytes. Refused: the record as it was.
@@ -167,30 +167,30 @@ void TestExchanges::checksReply() {
 }
 
 void TestExchanges::nodeAddressIsLittleEndianWhateverTheReservedBytes() {
-    ScriptedClient client;
-    client.reply = Hex("02142a00ffffff03");
+    TScriptedClient client;
+    client.Reply = Hex("02142a00ffffff03");
     TNodeIdent node{};
     QVERIFY(TryReadNode(client, node));
     QCOMPARE(node.NodeAddress, quint16(42));
 }
 
 void TestExchanges::infoRecordIsClearedAndStaysClearedOnAShortReply() {
-    ScriptedClient client;
-    client.reply = Pattern(20); // the peer closes after 20 of the 36 bytes
+    TScriptedClient client;
+    client.Reply = Pattern(20); // the peer closes after 20 of the 36 bytes
     TBeaconInfo info;
     std::memset(&info, 0xAB, sizeof info);
 
     QVERIFY(!TryReadInfo(client, info));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(&info), sizeof info), QByteArray(33, '\0'));
-    QCOMPARE(client.calls.last(), QStringLiteral("Disconnect"));
+    QCOMPARE(client.Calls.last(), QStringLiteral("Disconnect"));
 }
 
 void TestExchanges::transferFailureGivesFalseAndClosesTheConnection_data() {
     QTest::addColumn<Exchange>("exchange");
     QTest::addColumn<int>("failure");
 
-    const auto write = int(ScriptedClient::Failure::Write);
-    const auto read = int(ScriptedClient::Failure::Read);
+    const auto write = int(TScriptedClient::TFailure::Write);
+    const auto read = int(TScriptedClient::TFailure::Read);
     for (const auto &[name, exchange] :
          {std::pair{"node", Exchange::Node}, std::pair{"config", Exchange::Config},
           std::pair{"write", Exchange::Write}, std::pair{"info", Exchange::Info}}) {
@@ -203,14 +203,14 @@ void TestExchanges::transferFailureGivesFalseAndClosesTheConnection() {
     QFETCH(Exchange, exchange);
     QFETCH(int, failure);
 
-    ScriptedClient client;
-    client.failure = ScriptedClient::Failure(failure);
+    TScriptedClient client;
+    client.Failure = TScriptedClient::TFailure(failure);
     const QByteArray before = Pattern(RecordSize(exchange), 0x33);
     QByteArray record = before;
 
     QVERIFY(!Run(exchange, client, record));
-    QCOMPARE(client.calls.last(), QStringLiteral("Disconnect"));
-    QCOMPARE(client.calls.count(QStringLiteral("Disconnect")), 1);
+    QCOMPARE(client.Calls.last(), QStringLiteral("Disconnect"));
+    QCOMPARE(client.Calls.count(QStringLiteral("Disconnect")), 1);
     if (exchange == Exchange::Info)
         QCOMPARE(record, QByteArray(33, '\0'));
     else if (exchange != Exchange::Write)
@@ -228,23 +228,23 @@ void TestExchanges::failedConnectLeavesAsAnErrorWithoutDisconnect_data() {
 void TestExchanges::failedConnectLeavesAsAnErrorWithoutDisconnect() {
     QFETCH(Exchange, exchange);
 
-    ScriptedClient client;
-    client.failure = ScriptedClient::Failure::Connect;
+    TScriptedClient client;
+    client.Failure = TScriptedClient::TFailure::Connect;
     QByteArray record = Pattern(RecordSize(exchange));
 
     QVERIFY_THROWS_EXCEPTION(TConnectError, Run(exchange, client, record));
-    QVERIFY(!client.calls.contains(QStringLiteral("Disconnect")));
-    QVERIFY(!client.calls.contains(QStringLiteral("Write")));
+    QVERIFY(!client.Calls.contains(QStringLiteral("Disconnect")));
+    QVERIFY(!client.Calls.contains(QStringLiteral("Write")));
 }
 
 void TestExchanges::connectsOnlyWhenNotConnected() {
-    ScriptedClient client;
-    client.startConnected = true;
-    client.reply = Hex("02140100000000"
+    TScriptedClient client;
+    client.StartConnected = true;
+    client.Reply = Hex("02140100000000"
                        "03");
     TNodeIdent node{};
     QVERIFY(TryReadNode(client, node));
-    QVERIFY(!client.calls.contains(QStringLiteral("Connect")));
+    QVERIFY(!client.Calls.contains(QStringLiteral("Connect")));
 }
 
 void TestExchanges::wholeReplyIsTakenThoughThePeerClosedRightAfterIt_data() {
@@ -260,15 +260,15 @@ void TestExchanges::wholeReplyIsTakenThoughThePeerClosedRightAfterIt() {
     QFETCH(Exchange, exchange);
     QFETCH(QByteArray, reply);
 
-    ScriptedClient client;
-    client.reply = reply;
-    client.peerClosesAfterReply = true;
+    TScriptedClient client;
+    client.Reply = reply;
+    client.PeerClosesAfterReply = true;
     QByteArray record = Pattern(RecordSize(exchange), 0x77);
 
     QVERIFY(Run(exchange, client, record));
     if (exchange != Exchange::Write)
         QCOMPARE(record.toHex(' '), reply.mid(2, RecordSize(exchange)).toHex(' '));
-    QCOMPARE(client.calls.last(), QStringLiteral("Disconnect"));
+    QCOMPARE(client.Calls.last(), QStringLiteral("Disconnect"));
 }
 
 QTEST_GUILESS_MAIN(TestExchanges)

@@ -1,49 +1,49 @@
-#include "ScriptedClient.h"
+#include "TScriptedClient.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstring>
 
-bool ScriptedClient::Connected() const {
-    const_cast<ScriptedClient *>(this)->calls.append(QStringLiteral("Connected"));
-    return (FOpen || startConnected) && !FPeerClosed;
+bool TScriptedClient::Connected() const {
+    const_cast<TScriptedClient *>(this)->Calls.append(QStringLiteral("Connected"));
+    return (FOpen || StartConnected) && !FPeerClosed;
 }
 
-void ScriptedClient::Connect() {
-    calls.append(QStringLiteral("Connect"));
-    if (failure == Failure::Connect)
+void TScriptedClient::Connect() {
+    Calls.append(QStringLiteral("Connect"));
+    if (Failure == TFailure::Connect)
         throw TConnectError("Connection refused");
     FOpen = true;
 }
 
-void ScriptedClient::Write(const QByteArray &data, int count) {
-    calls.append(QStringLiteral("Write"));
+void TScriptedClient::Write(const QByteArray &data, int count) {
+    Calls.append(QStringLiteral("Write"));
     if (count < 0 || count > data.size())
         qFatal("an exchange asked to send %d bytes of a %d-byte buffer", count, int(data.size()));
-    bufferSizeSeen = int(data.size());
-    if (failure == Failure::Write)
+    BufferSizeSeen = int(data.size());
+    if (Failure == TFailure::Write)
         throw TTransferError("Socket error");
-    written = data.left(count);
+    Written = data.left(count);
 }
 
-void ScriptedClient::ReadBytes(QByteArray &buffer, int count) {
-    calls.append(QStringLiteral("ReadBytes"));
-    lastReadCount = count;
-    readBufferSizeSeen = int(buffer.size());
+void TScriptedClient::ReadBytes(QByteArray &buffer, int count) {
+    Calls.append(QStringLiteral("ReadBytes"));
+    LastReadCount = count;
+    ReadBufferSizeSeen = int(buffer.size());
     if (count < 0 || count > buffer.size())
         qFatal("an exchange asked to read %d bytes into a %d-byte buffer", count, int(buffer.size()));
-    if (failure == Failure::Read)
+    if (Failure == TFailure::Read)
         throw TTransferError("Read timed out.");
-    const int available = std::min<int>(count, int(reply.size()));
-    std::memcpy(buffer.data(), reply.constData(), std::size_t(available));
+    const int available = std::min<int>(count, int(Reply.size()));
+    std::memcpy(buffer.data(), Reply.constData(), std::size_t(available));
     if (available < count)
         throw TTransferError("Connection closed gracefully.");
-    if (peerClosesAfterReply && available == reply.size())
+    if (PeerClosesAfterReply && available == Reply.size())
         FPeerClosed = true;
 }
 
-void ScriptedClient::Disconnect() {
-    calls.append(QStringLiteral("Disconnect"));
+void TScriptedClient::Disconnect() {
+    Calls.append(QStringLiteral("Disconnect"));
     FOpen = false;
 }

@@ -9,22 +9,22 @@
 #include <QByteArray>
 #include <QStringList>
 
-class ScriptedClient final : public TTcpClient {
+class TScriptedClient final : public TTcpClient {
 public:
-    enum class Failure { None, Connect, Write, Read };
+    enum class TFailure { None, Connect, Write, Read };
 
-    QByteArray reply; // bytes the peer sends; a read beyond them fails as a closed peer
-    Failure failure = Failure::None;
-    bool startConnected = false;
+    QByteArray Reply; // bytes the peer sends; a read beyond them fails as a closed peer
+    TFailure Failure = TFailure::None;
+    bool StartConnected = false;
     // The peer closes the connection right after sending its reply: once the reply has been read whole,
     // the connection is no longer open.
-    bool peerClosesAfterReply = false;
+    bool PeerClosesAfterReply = false;
 
-    QStringList calls; // "Connected", "Connect", "Write", "ReadBytes", "Disconnect" in order
-    QByteArray written;
-    int lastReadCount = -1;
-    int bufferSizeSeen = -1;     // the buffer given to Write
-    int readBufferSizeSeen = -1; // the buffer given to ReadBytes
+    QStringList Calls; // "Connected", "Connect", "Write", "ReadBytes", "Disconnect" in order
+    QByteArray Written;
+    int LastReadCount = -1;
+    int BufferSizeSeen = -1;     // the buffer given to Write
+    int ReadBufferSizeSeen = -1; // the buffer given to ReadBytes
 
     bool Connected() const override;
     void Connect() override;
