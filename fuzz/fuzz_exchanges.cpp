@@ -13,7 +13,7 @@
 // 128-byte transfer buffer; a failed connect leaves as TConnectError and nothing else leaves at all.
 
 #include "FuzzCheck.h"
-#include "TScriptedClient.h"
+#include "ScriptedClient.h"
 #include "ZyCommUnit.h"
 
 #include <QList>

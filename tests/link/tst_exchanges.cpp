@@ -1,7 +1,7 @@
 // The four single-attempt exchanges on a socket-free client: exact requests, reply checks, what the
 // record holds afterwards, and that the connection is closed on every path once it was opened.
 
-#include "TScriptedClient.h"
+#include "ScriptedClient.h"
 #include "TestRecords.h"
 #include "ZyCommUnit.h"
 

@@ -1,4 +1,4 @@
-#include "TScriptedClient.h"
+#include "ScriptedClient.h"
 
 #include <QtGlobal>
 
