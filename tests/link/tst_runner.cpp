@@ -178,8 +178,7 @@ void TestRunner::attemptsConnectionsAndPauses() {
 }
 
 void TestRunner::pendingEventsRunAfterEveryFailedAttempt() {
-    TSimulatorThread beacon(StillBeacon());
-    beacon.SetFaults(Faults({Bad}));
+    TSimulatorThread beacon(WithFaults({Bad}, StillBeacon()));
     QList<int> connectionsSeen;
     const TAtEveryEventPass watch([&] { connectionsSeen.append(beacon.ConnectionCount()); });
 
@@ -190,8 +189,7 @@ void TestRunner::pendingEventsRunAfterEveryFailedAttempt() {
 }
 
 void TestRunner::pendingEventsRunBeforeThePauseNotAfterIt() {
-    TSimulatorThread beacon(StillBeacon());
-    beacon.SetFaults(Faults({Bad}));
+    TSimulatorThread beacon(WithFaults({Bad}, StillBeacon()));
     QList<qint64> eventTimes;
     const TAtEveryEventPass watch([&] { eventTimes.append(beacon.Elapsed()); });
 
@@ -242,8 +240,7 @@ void TestRunner::replyFollowedByAnImmediateCloseIsTaken() {
 }
 
 void TestRunner::silentPeerCostsThreeReadTimeOutsAndThreePauses() {
-    TSimulatorThread beacon(StillBeacon());
-    beacon.SetFaults(Faults({QStringLiteral("silent")}));
+    TSimulatorThread beacon(WithFaults({QStringLiteral("silent")}, StillBeacon()));
     TBeaconInfo info{};
 
     QElapsedTimer timer;
@@ -258,8 +255,7 @@ void TestRunner::silentPeerCostsThreeReadTimeOutsAndThreePauses() {
 }
 
 void TestRunner::peerClosingEarlyFailsEveryAttempt() {
-    TSimulatorThread beacon(StillBeacon());
-    beacon.SetFaults(Faults({QStringLiteral("close-after=20")}));
+    TSimulatorThread beacon(WithFaults({QStringLiteral("close-after=20")}, StillBeacon()));
     TBeaconInfo info;
     std::memset(&info, 0x5A, sizeof info);
 
@@ -271,8 +267,7 @@ void TestRunner::peerClosingEarlyFailsEveryAttempt() {
 }
 
 void TestRunner::extraBytesAreIgnored() {
-    TSimulatorThread beacon(StillBeacon({7, {0, 0, 0}}));
-    beacon.SetFaults(Faults({QStringLiteral("extra=200")}));
+    TSimulatorThread beacon(WithFaults({QStringLiteral("extra=200")}, StillBeacon({7, {0, 0, 0}})));
 
     TNodeIdent node{};
     QVERIFY(ReadNode(beacon.Endpoint(), node));
@@ -373,8 +368,7 @@ void TestRunner::waitHookRunsBetweenTheSlicesOfEachWait_data() {
 
 void TestRunner::waitHookRunsBetweenTheSlicesOfEachWait() {
     QFETCH(bool, connectWait);
-    TSimulatorThread beacon(StillBeacon());
-    beacon.SetFaults(Faults({QStringLiteral("silent")}));
+    TSimulatorThread beacon(WithFaults({QStringLiteral("silent")}, StillBeacon()));
     TFullBacklogListener listener;
     const TServerInfo server = connectWait ? listener.Endpoint() : beacon.Endpoint();
     constexpr int WaitMs = 400;

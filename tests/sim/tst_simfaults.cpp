@@ -20,12 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TSimulatorOptions WithFaults(const QStringList &texts) {
-    TSimulatorOptions options;
-    options.Faults = Faults(texts);
-    return options;
-}
-
 // Waits until the simulator has seen the given number of requests (they are counted on its thread).
 bool WaitForRequests(const TSimulatorThread &simulator, int count) {
     QElapsedTimer timer;

@@ -56,6 +56,11 @@ QList<TFault> Faults(const QStringList &texts) {
     return faults;
 }
 
+TSimulatorOptions WithFaults(const QStringList &texts, TSimulatorOptions options) {
+    options.Faults = Faults(texts);
+    return options;
+}
+
 QList<TScriptedConnection> Script(const QStringList &perConnection) {
     QList<TScriptedConnection> script;
     for (const QString &text : perConnection)

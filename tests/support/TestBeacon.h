@@ -29,5 +29,7 @@ TRunnerSettings QuickRunner(int readTimeoutMs = 300, int retryPauseMs = 10, int 
 
 // Faults from their texts; a text that does not parse fails loudly, as a broken test should.
 QList<TFault> Faults(const QStringList &texts);
+// The options with these standing faults (every connection).
+TSimulatorOptions WithFaults(const QStringList &texts, TSimulatorOptions options = {});
 // One connection per entry, each with the faults of its text ("" for a normal connection).
 QList<TScriptedConnection> Script(const QStringList &perConnection);
