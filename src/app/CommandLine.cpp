@@ -11,10 +11,12 @@ TCommandLine ParseCommandLine(const QStringList &arguments) {
         u"Reads and changes the configuration of a flashing light beacon over its Wi-Fi access point."_s);
     const QCommandLineOption help(QStringList{u"h"_s, u"help"_s}, u"Show this help and exit."_s);
     const QCommandLineOption version(u"version"_s, u"Show the program's version and exit."_s);
-    const QCommandLineOption beacon(u"beacon"_s,
-                                    u"Talk to the beacon at HOST[:PORT] (an IPv4 address or localhost; "
-                                    "port 40020 when left out) instead of 192.168.12.1:40020."_s,
-                                    u"HOST[:PORT]"_s);
+    const QCommandLineOption beacon(
+        u"beacon"_s,
+        u"Talk to the beacon at HOST[:PORT] (an IPv4 address or localhost; "
+        "port %1 when left out) instead of %2."_s.arg(QString::number(DefaultBeaconPort),
+                                                      EndpointText(DefaultBeaconEndpoint())),
+        u"HOST[:PORT]"_s);
     const QCommandLineOption demo(u"demo"_s,
                                   u"Start a simulated beacon inside the program and talk to it: every "
                                   "feature works without hardware."_s);

@@ -523,7 +523,7 @@ Commands:
 
 Options:
   --beacon HOST[:PORT]  The beacon's address: an IPv4 address or localhost (default
-                        192.168.12.1:40020; the port is 40020 when left out).
+                        %1; the port is %2 when left out).
   --format json|hex     read: what to print (default json). write, diff: how to read the
                         input (default: JSON when it starts with '{', hex otherwise).
   --json                node, info, diff, history: print JSON instead of text.
@@ -558,5 +558,5 @@ Exit codes:
 provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.
-)"_s;
+)"_s.arg(EndpointText(DefaultBeaconEndpoint()), QString::number(DefaultBeaconPort));
 }

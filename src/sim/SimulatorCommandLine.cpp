@@ -115,9 +115,8 @@ TSimulatorCommandLine ParseSimulatorCommandLine(const QStringList &arguments) {
     if (parser.isSet(listen)) {
         const auto address = ParseListenAddress(parser.value(listen), DefaultSimulatorPort);
         if (!address) {
-            result.Error =
-                u"--listen \"%1\": expected ADDRESS or ADDRESS:PORT, such as 127.0.0.1:40020"_s.arg(
-                    parser.value(listen));
+            result.Error = u"--listen \"%1\": expected ADDRESS or ADDRESS:PORT, such as 127.0.0.1:%2"_s.arg(
+                parser.value(listen), QString::number(DefaultSimulatorPort));
             return result;
         }
         result.Options.Address = address->Address;
@@ -143,7 +142,7 @@ configuration, device information) from a state of its own. A configuration writ
 the one it holds; its clock follows the computer's.
 
 Options:
-  --listen ADDRESS[:PORT]  Where to listen (default 127.0.0.1:40020). Port 0 picks a free port.
+  --listen ADDRESS[:PORT]  Where to listen (default 127.0.0.1:%1). Port 0 picks a free port.
                            Only a loopback address keeps the simulator to this computer.
   --state FILE             Load the state from FILE (JSON) and save it there after every write.
                            A missing FILE is created with the default state.
@@ -170,5 +169,5 @@ Options:
   -v, --version            Show the version and exit.
 
 Ctrl+C stops the simulator. Exit codes: 0 stopped, 1 cannot listen, 2 bad arguments or state file.
-)"_s;
+)"_s.arg(DefaultSimulatorPort);
 }

@@ -100,6 +100,7 @@ void TestSimulatorProgram::helpAndVersion_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("--help") << u"--help"_s << u"Usage: zybeacon-sim"_s;
     QTest::newRow("-h") << u"-h"_s << u"--fault FAULT"_s;
+    QTest::newRow("--help names the default port") << u"--help"_s << u"(default 127.0.0.1:40020)"_s;
     QTest::newRow("--version") << u"--version"_s << u"zybeacon-sim 1."_s;
 }
 
@@ -118,6 +119,10 @@ void TestSimulatorProgram::badArgumentsEndWithCode2_data() {
     QTest::addColumn<QString>("errorPart");
     QTest::newRow("unknown fault") << QStringList{u"--fault"_s, u"melt"_s} << u"unknown fault \"melt\""_s;
     QTest::newRow("bad address") << QStringList{u"--listen"_s, u"nowhere"_s} << u"--listen \"nowhere\""_s;
+    // The operator's text is shown as given, never read as a placeholder of the message.
+    QTest::newRow("bad address with a percent sign")
+        << QStringList{u"--listen"_s, u"%2x"_s}
+        << u"--listen \"%2x\": expected ADDRESS or ADDRESS:PORT, such as 127.0.0.1:40020"_s;
     QTest::newRow("unknown option") << QStringList{u"--colour"_s} << u"colour"_s;
     QTest::newRow("stay without a fleet")
         << QStringList{u"--stay"_s, u"100"_s} << u"--stay and --away apply to --fleet"_s;
