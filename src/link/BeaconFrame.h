@@ -1,8 +1,8 @@
 #pragma once
 
-// Records and frames as bytes, for whatever builds or compares them outside the exchanges: the
-// simulator's replies, the profile's backups, the tests and the fuzz targets. Every frame is STX, the
-// command, the data section and ETX; a record is the data section's exact image.
+// Records and frames as bytes: the one place that knows a frame's layout, for the exchanges, the
+// simulator, the profile's backups, the tests and the fuzz targets. Every frame is STX, the command, the
+// data section and ETX; a record is the data section's exact image.
 
 #include "ZyCommUnit.h"
 
@@ -32,7 +32,14 @@ bool SameBytes(const Record &left, const Record &right) {
     return std::memcmp(&left, &right, sizeof left) == 0;
 }
 
+// Where the command and the data section stand in a frame; STX is its first byte, ETX its last.
+inline constexpr int FrameCommandIndex = 1;
+inline constexpr int FrameDataOffset = 2;
+
 QByteArray BeaconFrame(std::uint8_t command, const QByteArray &data);
+
+// Whether the first size bytes are a whole frame of this command: STX, the command, and ETX at size - 1.
+bool IsWholeFrame(const QByteArray &bytes, std::uint8_t command, int size);
 
 template <class Record>
 QByteArray RecordFrame(std::uint8_t command, const Record &record) {

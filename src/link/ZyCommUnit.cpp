@@ -1,21 +1,19 @@
 #include "ZyCommUnit.h"
 
+#include "BeaconFrame.h"
 #include "LinkLog.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-#include <array>
 #include <cstring>
 #include <memory>
 
 namespace {
 
-template <std::size_t Size>
-using TFrame = std::array<std::uint8_t, Size>;
-
-TFrame<READ_REQUEST_SIZE> ReadRequest(std::uint8_t command) {
-    return {STX, command, 0x00, ETX};
+// A read request carries one zero byte as its data.
+QByteArray ReadRequest(std::uint8_t command) {
+    return BeaconFrame(command, QByteArray(1, '\0'));
 }
 
 // Disconnects however the transfer ends, once the connection is open.
@@ -33,13 +31,12 @@ private:
 // Connects if needed, sends the request from the start of a fresh transfer buffer and reads the reply
 // into the start of the same buffer. Returns the buffer, or nothing when the send or the read failed.
 // A failed connect is not caught here: it must reach the operator.
-template <std::size_t RequestSize>
-bool Transfer(TTcpClient &client, const TFrame<RequestSize> &request, int replySize, QByteArray &buffer) {
+bool Transfer(TTcpClient &client, const QByteArray &request, int replySize, QByteArray &buffer) {
     if (!client.Connected())
         client.Connect();
     TDisconnectGuard disconnect(client);
     buffer = QByteArray(FRAME_BUFFER_SIZE, '\0');
-    std::memcpy(buffer.data(), request.data(), request.size());
+    std::memcpy(buffer.data(), request.constData(), std::size_t(request.size()));
     try {
         client.Write(buffer, int(request.size()));
         client.ReadBytes(buffer, replySize);
@@ -56,7 +53,7 @@ std::uint8_t ByteAt(const QByteArray &buffer, int index) {
 
 template <class Record>
 void CopyData(const QByteArray &buffer, Record &record) {
-    std::memcpy(&record, buffer.constData() + 2, sizeof(Record));
+    std::memcpy(&record, buffer.constData() + FrameDataOffset, sizeof(Record));
 }
 
 } // namespace
@@ -66,8 +63,7 @@ bool TryReadNode(TTcpClient &client, TNodeIdent &node) {
     QByteArray buffer;
     if (!Transfer(client, request, NODE_REPLY_SIZE, buffer))
         return false;
-    if (ByteAt(buffer, 0) != STX || ByteAt(buffer, 1) != CMD_READ_NODE ||
-        ByteAt(buffer, NODE_REPLY_SIZE - 1) != ETX)
+    if (!IsWholeFrame(buffer, CMD_READ_NODE, NODE_REPLY_SIZE))
         return false;
     CopyData(buffer, node);
     return true;
@@ -78,24 +74,19 @@ bool TryReadConfig(TTcpClient &client, TBeaconConfig &config) {
     QByteArray buffer;
     if (!Transfer(client, request, CONFIG_REPLY_SIZE, buffer))
         return false;
-    if (ByteAt(buffer, 0) != STX || ByteAt(buffer, 1) != CMD_READ_CONFIG ||
-        ByteAt(buffer, CONFIG_REPLY_SIZE - 1) != ETX)
+    if (!IsWholeFrame(buffer, CMD_READ_CONFIG, CONFIG_REPLY_SIZE))
         return false;
     CopyData(buffer, config);
     return true;
 }
 
 bool TryWriteConfig(TTcpClient &client, const TBeaconConfig &config) {
-    TFrame<WRITE_CONFIG_REQUEST_SIZE> request{};
-    std::memcpy(request.data() + 2, &config, sizeof(TBeaconConfig));
-    request[0] = STX;
-    request[1] = CMD_WRITE_CONFIG;
-    request[WRITE_CONFIG_REQUEST_SIZE - 1] = ETX;
+    const QByteArray request = RecordFrame(CMD_WRITE_CONFIG, config);
     QByteArray buffer;
     if (!Transfer(client, request, WRITE_CONFIG_REPLY_SIZE, buffer))
         return false;
-    return ByteAt(buffer, 0) == STX && ByteAt(buffer, 1) == CMD_WRITE_CONFIG && ByteAt(buffer, 2) == ACK &&
-           ByteAt(buffer, 3) == ETX;
+    return IsWholeFrame(buffer, CMD_WRITE_CONFIG, WRITE_CONFIG_REPLY_SIZE) &&
+           ByteAt(buffer, FrameDataOffset) == ACK;
 }
 
 bool TryReadInfo(TTcpClient &client, TBeaconInfo &info) {

@@ -31,13 +31,13 @@ int RequestLength(std::uint8_t command) {
 }
 
 QByteArray HandleRequest(const QByteArray &request, TBeaconState &state, qint64 nowSecondsSinceEpoch) {
-    if (request.size() < 2 || ByteAt(request, 0) != STX)
+    if (request.size() <= FrameCommandIndex || ByteAt(request, 0) != STX)
         return {};
-    const std::uint8_t command = ByteAt(request, 1);
+    const std::uint8_t command = ByteAt(request, FrameCommandIndex);
     const int length = RequestLength(command);
     if (length == 0 || request.size() != length)
         return {};
-    const bool framed = ByteAt(request, length - 1) == ETX;
+    const bool framed = IsWholeFrame(request, command, length);
 
     switch (command) {
     case CMD_READ_NODE:
@@ -54,7 +54,7 @@ QByteArray HandleRequest(const QByteArray &request, TBeaconState &state, qint64 
     case CMD_WRITE_CONFIG:
         if (!framed)
             return WriteReply(NAK);
-        std::memcpy(&state.Config, request.constData() + 2, sizeof state.Config);
+        std::memcpy(&state.Config, request.constData() + FrameDataOffset, sizeof state.Config);
         return WriteReply(ACK);
     default:
         return {};

@@ -1,5 +1,6 @@
 #include "SimulatorFaults.h"
 
+#include "BeaconFrame.h"
 #include "BeaconRequests.h"
 #include "ZyCommUnit.h"
 
@@ -177,7 +178,8 @@ bool TFaultSchedule::RefusesConnection() {
 TReplyPlan PlanReply(const QByteArray &request, TBeaconState &state, qint64 nowSecondsSinceEpoch,
                      TFaultSchedule &faults) {
     TReplyPlan plan;
-    const std::uint8_t command = request.size() >= 2 ? static_cast<std::uint8_t>(request[1]) : 0;
+    const std::uint8_t command =
+        request.size() > FrameCommandIndex ? static_cast<std::uint8_t>(request[FrameCommandIndex]) : 0;
     const QList<TFault> firing = faults.FiringForRequest(command);
 
     bool refused = false;

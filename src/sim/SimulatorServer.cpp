@@ -1,5 +1,6 @@
 #include "SimulatorServer.h"
 
+#include "BeaconFrame.h"
 #include "BeaconRequests.h"
 #include "BeaconSimulator.h"
 #include "SimulatorLog.h"
@@ -54,9 +55,9 @@ private:
             FReceived.clear();
             return;
         }
-        if (FBusy || FReceived.size() < 2)
+        if (FBusy || FReceived.size() <= FrameCommandIndex)
             return;
-        const int length = RequestLength(static_cast<std::uint8_t>(FReceived[1]));
+        const int length = RequestLength(static_cast<std::uint8_t>(FReceived[FrameCommandIndex]));
         if (static_cast<std::uint8_t>(FReceived[0]) != STX || length == 0) {
             qCDebug(lcSimulator).noquote()
                 << FPeer << "sent bytes that are no request:" << FReceived.toHex(' ') << "- closing";
