@@ -8,7 +8,6 @@ build="${1:-build}"
 count="${2:-10}"
 port=40791
 display=:97
-here="$(cd "$(dirname "$0")" && pwd)"
 cli="$build/src/cli/zybeacon"
 beacon=(--beacon "127.0.0.1:$port")
 
@@ -51,6 +50,6 @@ while read -r config; do
         echo "MISMATCH: sent $config"
         echo "          got  $written"
     fi
-done < <(python3 "$here/canonical_configs.py" "$count")
+done < <("$build/tests/support/print_canonical_configs" "$count")
 echo "$passed of $count configurations came back byte for byte"
 [ "$passed" -eq "$count" ]
