@@ -13,14 +13,14 @@
 
 #include <memory>
 
-struct WindowSetup {
-    QStringList addresses{QStringLiteral("10.0.0.5")};
-    std::optional<TServerInfo> endpoint = TServerInfo{QStringLiteral("127.0.0.1"), RefusingPort()};
-    bool runCreationHandler = true;
-    int language = 2;
-    TRunnerSettings runner = {};
-    QString backupFolder = {}; // empty: TestBackupFolder()
-    TFileChooser chooseFile = {};
+struct TWindowSetup {
+    QStringList Addresses{QStringLiteral("10.0.0.5")};
+    std::optional<TServerInfo> Endpoint = TServerInfo{QStringLiteral("127.0.0.1"), RefusingPort()};
+    bool RunCreationHandler = true;
+    int Language = 2;
+    TRunnerSettings Runner = {};
+    QString BackupFolder = {}; // empty: TestBackupFolder()
+    TFileChooser ChooseFile = {};
 };
 
 // One temporary backup folder for the whole test program, removed when it ends.
@@ -35,16 +35,16 @@ inline QString TestHistoryFile() {
     return folder.filePath(QStringLiteral("history.sqlite"));
 }
 
-inline std::unique_ptr<TfrmMain> MakeWindow(const WindowSetup &setup = {}) {
+inline std::unique_ptr<TfrmMain> MakeWindow(const TWindowSetup &setup = {}) {
     TfrmMainOptions options;
-    const QStringList addresses = setup.addresses;
+    const QStringList addresses = setup.Addresses;
     options.LocalAddresses = [addresses] { return addresses; };
-    options.Endpoint = setup.endpoint;
-    options.RunCreationHandler = setup.runCreationHandler;
-    options.Language = setup.language;
-    options.Runner = setup.runner;
-    options.BackupFolder = setup.backupFolder.isEmpty() ? TestBackupFolder() : setup.backupFolder;
-    options.ChooseFile = setup.chooseFile;
+    options.Endpoint = setup.Endpoint;
+    options.RunCreationHandler = setup.RunCreationHandler;
+    options.Language = setup.Language;
+    options.Runner = setup.Runner;
+    options.BackupFolder = setup.BackupFolder.isEmpty() ? TestBackupFolder() : setup.BackupFolder;
+    options.ChooseFile = setup.ChooseFile;
     options.HistoryFile = TestHistoryFile();
     return std::make_unique<TfrmMain>(options);
 }
@@ -63,21 +63,21 @@ Control *FindSlot(const QWidget &window, const char *prefix, int slot) {
 }
 
 // Answers every message box and error box at once, recording their texts.
-class MessageCapture {
+class TMessageCapture {
 public:
-    MessageCapture() {
-        FPreviousMessage = SetMessagePresenter([this](const QString &text) { messages.append(text); });
-        FPreviousError = SetErrorPresenter([this](const QString &text) { errors.append(text); });
+    TMessageCapture() {
+        FPreviousMessage = SetMessagePresenter([this](const QString &text) { Messages.append(text); });
+        FPreviousError = SetErrorPresenter([this](const QString &text) { Errors.append(text); });
     }
-    ~MessageCapture() {
+    ~TMessageCapture() {
         SetMessagePresenter(FPreviousMessage);
         SetErrorPresenter(FPreviousError);
     }
-    MessageCapture(const MessageCapture &) = delete;
-    MessageCapture &operator=(const MessageCapture &) = delete;
+    TMessageCapture(const TMessageCapture &) = delete;
+    TMessageCapture &operator=(const TMessageCapture &) = delete;
 
-    QStringList messages;
-    QStringList errors;
+    QStringList Messages;
+    QStringList Errors;
 
 private:
     TMessagePresenter FPreviousMessage;

@@ -24,12 +24,12 @@ void TestDemo::refreshShowsTheSimulatedBeacon() {
     TDemoBeacon demo;
     QVERIFY2(demo.IsListening(), qPrintable(demo.ErrorText()));
     QVERIFY(QHostAddress(demo.Endpoint().Host).isLoopback());
-    MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = demo.Endpoint()});
+    TMessageCapture boxes;
+    const auto window = MakeWindow({.Endpoint = demo.Endpoint()});
 
     window->RefreshConnectionDetails();
 
-    QCOMPARE(boxes.errors, QStringList{});
+    QCOMPARE(boxes.Errors, QStringList{});
     QCOMPARE(Find<QLabel>(*window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
     QCOMPARE(Find<QLabel>(*window, u"LabelDeviceVersion"_s)->text(), u"2.4.1"_s);
     QVERIFY(Find<QLabel>(*window, u"LabelDeviceVBatt"_s)->text().startsWith(u"12"_s));
@@ -51,7 +51,7 @@ void TestDemo::demoIsMarkedInTheWindowsLanguage() {
     QFETCH(int, language);
     QFETCH(QString, title);
     QFETCH(QString, notice);
-    const auto window = MakeWindow({.language = language});
+    const auto window = MakeWindow({.Language = language});
     MarkAsDemo(*window, language);
     QCOMPARE(window->windowTitle(), title);
     const auto *label = Find<QLabel>(*window, u"DemoNotice"_s);
@@ -65,7 +65,7 @@ void TestDemo::demoIsMarkedInTheWindowsLanguage() {
 }
 
 void TestDemo::demoTextsAreTakenFromTheWindowsTable() {
-    const auto window = MakeWindow({.language = 1});
+    const auto window = MakeWindow({.Language = 1});
     const TTranslationTable other =
         TTranslationTable::Parse(u"[stAddedTexts_Unicode]\n"
                                  "IDS_DEMO_TITLE\t (other title)\t (autre titre)\n"

@@ -17,32 +17,32 @@ QImage Picture(const char *name) {
 }
 
 // The window, with the address list the next detection will see.
-struct DetectionRig {
-    explicit DetectionRig(std::optional<TServerInfo> endpoint = std::nullopt) {
+struct TDetectionRig {
+    explicit TDetectionRig(std::optional<TServerInfo> endpoint = std::nullopt) {
         TfrmMainOptions options;
         options.Endpoint = endpoint;
         options.LocalAddresses = [this] {
-            ++queries;
-            if (duringQuery)
-                duringQuery();
-            return addresses;
+            ++Queries;
+            if (DuringQuery)
+                DuringQuery();
+            return Addresses;
         };
-        window = std::make_unique<TfrmMain>(options);
+        Window = std::make_unique<TfrmMain>(options);
     }
-    void detect(const QStringList &list) {
-        addresses = list;
-        window->imgConnectionClick(window.get());
+    void Detect(const QStringList &list) {
+        Addresses = list;
+        Window->imgConnectionClick(Window.get());
     }
-    QImage shown() const { return Find<TImage>(*window, u"imgConnection"_s)->Bitmap(); }
-    QString text() const { return Find<QRadioButton>(*window, u"rbConnectionAP"_s)->text(); }
-    bool refreshEnabled() const {
-        return Find<QToolButton>(*window, u"btnRefreshConnectionDetails"_s)->isEnabled();
+    QImage Shown() const { return Find<TImage>(*Window, u"imgConnection"_s)->Bitmap(); }
+    QString Text() const { return Find<QRadioButton>(*Window, u"rbConnectionAP"_s)->text(); }
+    bool RefreshEnabled() const {
+        return Find<QToolButton>(*Window, u"btnRefreshConnectionDetails"_s)->isEnabled();
     }
 
-    QStringList addresses;
-    int queries = 0;
-    std::function<void()> duringQuery;
-    std::unique_ptr<TfrmMain> window;
+    QStringList Addresses;
+    int Queries = 0;
+    std::function<void()> DuringQuery;
+    std::unique_ptr<TfrmMain> Window;
 };
 
 } // namespace
@@ -78,70 +78,70 @@ void TestDetection::detection() {
     QFETCH(QStringList, addresses);
     QFETCH(bool, found);
 
-    DetectionRig rig;
-    rig.detect(addresses);
+    TDetectionRig rig;
+    rig.Detect(addresses);
 
-    QVERIFY(rig.window->NetworkAvailable());
-    QCOMPARE(rig.window->ApAvailable(), found);
-    QCOMPARE(rig.shown(), Picture(found ? "BITMAP_1" : "BITMAP_2"));
-    QCOMPARE(rig.text(), found ? u" Wifi"_s : u"Point d'accès non disponnible"_s);
-    QCOMPARE(rig.refreshEnabled(), found);
+    QVERIFY(rig.Window->NetworkAvailable());
+    QCOMPARE(rig.Window->ApAvailable(), found);
+    QCOMPARE(rig.Shown(), Picture(found ? "BITMAP_1" : "BITMAP_2"));
+    QCOMPARE(rig.Text(), found ? u" Wifi"_s : u"Point d'accès non disponnible"_s);
+    QCOMPARE(rig.RefreshEnabled(), found);
 }
 
 void TestDetection::noAddressLeavesTheRowAsItWas() {
-    DetectionRig rig;
-    rig.detect({u"192.168.12.40"_s});
-    rig.detect({});
+    TDetectionRig rig;
+    rig.Detect({u"192.168.12.40"_s});
+    rig.Detect({});
 
-    QVERIFY(!rig.window->NetworkAvailable());
-    QVERIFY(!rig.window->ApAvailable());
-    QCOMPARE(rig.shown(), Picture("BITMAP_1"));
-    QCOMPARE(rig.text(), u" Wifi"_s);
-    QVERIFY(rig.refreshEnabled());
+    QVERIFY(!rig.Window->NetworkAvailable());
+    QVERIFY(!rig.Window->ApAvailable());
+    QCOMPARE(rig.Shown(), Picture("BITMAP_1"));
+    QCOMPARE(rig.Text(), u" Wifi"_s);
+    QVERIFY(rig.RefreshEnabled());
 }
 
 void TestDetection::noAddressAtStartUpKeepsTheFormsRow() {
-    DetectionRig rig; // the start-up detection saw no address at all
-    QCOMPARE(rig.queries, 1);
-    QVERIFY(!rig.window->NetworkAvailable());
-    QCOMPARE(rig.shown(), Picture("BITMAP_2"));
-    QCOMPARE(rig.text(), u"Connexion Point d'accès Wifi"_s);
-    QVERIFY(rig.refreshEnabled());
+    TDetectionRig rig; // the start-up detection saw no address at all
+    QCOMPARE(rig.Queries, 1);
+    QVERIFY(!rig.Window->NetworkAvailable());
+    QCOMPARE(rig.Shown(), Picture("BITMAP_2"));
+    QCOMPARE(rig.Text(), u"Connexion Point d'accès Wifi"_s);
+    QVERIFY(rig.RefreshEnabled());
 }
 
 void TestDetection::busyIndicatorRunsDuringDetectionOnly() {
-    DetectionRig rig;
-    auto *busy = Find<TAniIndicator>(*rig.window, u"AniIndicator1"_s);
+    TDetectionRig rig;
+    auto *busy = Find<TAniIndicator>(*rig.Window, u"AniIndicator1"_s);
     bool busyDuring = false;
-    rig.duringQuery = [&] { busyDuring = !busy->isHidden() && busy->IsAnimating(); };
-    rig.detect({u"10.1.1.1"_s});
+    rig.DuringQuery = [&] { busyDuring = !busy->isHidden() && busy->IsAnimating(); };
+    rig.Detect({u"10.1.1.1"_s});
     QVERIFY(busyDuring);
     QVERIFY(busy->isHidden());
     QVERIFY(!busy->IsAnimating());
 }
 
 void TestDetection::clickDuringDetectionIsIgnored() {
-    DetectionRig rig;
-    rig.window->show();
-    auto *picture = Find<TImage>(*rig.window, u"imgConnection"_s);
-    rig.duringQuery = [&] {
-        rig.duringQuery = nullptr;
+    TDetectionRig rig;
+    rig.Window->show();
+    auto *picture = Find<TImage>(*rig.Window, u"imgConnection"_s);
+    rig.DuringQuery = [&] {
+        rig.DuringQuery = nullptr;
         QTest::mouseClick(picture, Qt::LeftButton);
     };
-    const int before = rig.queries;
+    const int before = rig.Queries;
     QTest::mouseClick(picture, Qt::LeftButton);
-    QCOMPARE(rig.queries, before + 1);
+    QCOMPARE(rig.Queries, before + 1);
     QVERIFY(picture->HitTest());
 
     QTest::mouseClick(picture, Qt::LeftButton); // later clicks detect again
-    QCOMPARE(rig.queries, before + 2);
+    QCOMPARE(rig.Queries, before + 2);
 }
 
 void TestDetection::loopbackEndpointIsAlwaysWithinReach() {
-    DetectionRig rig(TServerInfo{u"127.0.0.1"_s, 40020});
-    QVERIFY(rig.window->ApAvailable());
-    QVERIFY(rig.refreshEnabled());
-    QCOMPARE(rig.shown(), Picture("BITMAP_1"));
+    TDetectionRig rig(TServerInfo{u"127.0.0.1"_s, 40020});
+    QVERIFY(rig.Window->ApAvailable());
+    QVERIFY(rig.RefreshEnabled());
+    QCOMPARE(rig.Shown(), Picture("BITMAP_1"));
 }
 
 void TestDetection::otherEndpointLooksForItsOwnNetwork_data() {
@@ -155,9 +155,9 @@ void TestDetection::otherEndpointLooksForItsOwnNetwork_data() {
 void TestDetection::otherEndpointLooksForItsOwnNetwork() {
     QFETCH(QStringList, addresses);
     QFETCH(bool, found);
-    DetectionRig rig(TServerInfo{u"10.1.2.3"_s, 40020});
-    rig.detect(addresses);
-    QCOMPARE(rig.window->ApAvailable(), found);
+    TDetectionRig rig(TServerInfo{u"10.1.2.3"_s, 40020});
+    rig.Detect(addresses);
+    QCOMPARE(rig.Window->ApAvailable(), found);
 }
 
 QTEST_MAIN(TestDetection)

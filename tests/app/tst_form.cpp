@@ -83,7 +83,7 @@ void TestForm::composedNamesResolveToTheirClassOnTheirPage_data() {
 void TestForm::composedNamesResolveToTheirClassOnTheirPage() {
     QFETCH(QString, prefix);
     QFETCH(QString, className);
-    const auto window = MakeWindow({.runCreationHandler = false});
+    const auto window = MakeWindow({.RunCreationHandler = false});
     const auto *tabs = Find<QTabWidget>(*window, u"TabControl1"_s);
 
     for (int slot = 1; slot <= 7; ++slot) {
@@ -100,7 +100,7 @@ void TestForm::composedNamesResolveToTheirClassOnTheirPage() {
 }
 
 void TestForm::slotTagsAreThoseOfTheForm() {
-    const auto window = MakeWindow({.runCreationHandler = false});
+    const auto window = MakeWindow({.RunCreationHandler = false});
     const auto tag = [&window](const QString &name) { return Find<QObject>(*window, name)->property("Tag"); };
     QVERIFY(!tag(u"TabSchedule1"_s).isValid());
     for (int slot = 1; slot <= 7; ++slot) {
@@ -120,7 +120,7 @@ void TestForm::slotTagsAreThoseOfTheForm() {
 }
 
 void TestForm::formDefaultsBeforeAnyHandlerRuns() {
-    const auto window = MakeWindow({.runCreationHandler = false});
+    const auto window = MakeWindow({.RunCreationHandler = false});
     QCOMPARE(window->windowTitle(), u"Corvane Services - Beacon"_s);
     QCOMPARE(Find<QComboBox>(*window, u"cbMode"_s)->currentIndex(), 0);
     QCOMPARE(Find<QComboBox>(*window, u"cbFlashMode0"_s)->currentIndex(), 0);
@@ -218,12 +218,12 @@ void TestForm::startUpShowsFrenchTexts() {
     QFETCH(QString, name);
     QFETCH(QString, text);
     // The beacon's own endpoint: detection sends nothing, and nothing else here talks to the beacon.
-    const auto window = MakeWindow({.endpoint = std::nullopt});
+    const auto window = MakeWindow({.Endpoint = std::nullopt});
     QCOMPARE(TextOf(*window, name), text);
 }
 
 void TestForm::startUpState() {
-    const auto window = MakeWindow({.endpoint = std::nullopt});
+    const auto window = MakeWindow({.Endpoint = std::nullopt});
     QCOMPARE(window->windowTitle(), u"Corvane Services - Signaux lumineux"_s);
     // Only the endpoint's text is compared; nothing in this test talks to the beacon.
     QCOMPARE(window->BeaconEndpoint().Host, u"192.168.12.1"_s);
@@ -256,7 +256,7 @@ void TestForm::startUpState() {
 }
 
 void TestForm::englishOnRequest() {
-    const auto window = MakeWindow({.endpoint = std::nullopt, .language = 1});
+    const auto window = MakeWindow({.Endpoint = std::nullopt, .Language = 1});
     QCOMPARE(window->windowTitle(), u"Corvane Services - Beacon"_s);
     QCOMPARE(Find<QComboBox>(*window, u"cbMode"_s)->currentText(), u"Always ON"_s);
     QCOMPARE(TextOf(*window, u"rbConnectionAP"_s), u"Access point unavailable"_s);
@@ -323,7 +323,7 @@ void TestForm::everyTableRowNamesAControlThatShowsItsTextAfterStartUp() {
     // A row without French text leaves the form's own, the English one.
     const QString shown = row->Text(2).isEmpty() ? row->Text(1) : row->Text(2);
 
-    const auto window = MakeWindow({.endpoint = std::nullopt});
+    const auto window = MakeWindow({.Endpoint = std::nullopt});
     if (section == SECTION_CAPTIONS) {
         QCOMPARE(key, u"TfrmMain"_s);
         QCOMPARE(window->windowTitle(), shown);
@@ -382,7 +382,7 @@ void TestForm::everyTextShownComesFromTheTable_data() {
 
 void TestForm::everyTextShownComesFromTheTable() {
     QFETCH(int, language);
-    const auto window = MakeWindow({.endpoint = std::nullopt, .language = language});
+    const auto window = MakeWindow({.Endpoint = std::nullopt, .Language = language});
     // Every text of the table in this language; a control without one keeps the form's, the English.
     QStringList known;
     for (const TTranslationSection &section : TTranslationTable::Builtin().Sections()) {

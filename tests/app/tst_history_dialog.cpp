@@ -91,12 +91,12 @@ void FillStore(const QString &path) {
 // The window's translation components, on a form of their own, in the given language.
 struct TLanguage {
     explicit TLanguage(int language) {
-        lang.SetLangDispatcher(&dispatcher);
-        dispatcher.SetActiveLanguage(language);
+        Lang.SetLangDispatcher(&Dispatcher);
+        Dispatcher.SetActiveLanguage(language);
     }
-    QWidget form;
-    TsiLangDispatcher dispatcher;
-    TsiLang lang{&form};
+    QWidget Form;
+    TsiLangDispatcher Dispatcher;
+    TsiLang Lang{&Form};
 };
 
 QString Cell(const QTableWidget &table, int row, int column) {
@@ -121,7 +121,7 @@ private slots:
         const QString path = folder.filePath(u"history.sqlite"_s);
         FillStore(path);
         TLanguage french(2);
-        THistoryDialog dialog(path, 4711, french.lang);
+        THistoryDialog dialog(path, 4711, french.Lang);
         dialog.show();
 
         const QList<QPointF> points = dialog.BatterySeries().points();
@@ -139,7 +139,7 @@ private slots:
         const QString path = folder.filePath(u"history.sqlite"_s);
         FillStore(path);
         TLanguage french(2);
-        THistoryDialog dialog(path, 4711, french.lang);
+        THistoryDialog dialog(path, 4711, french.Lang);
 
         const auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
         QCOMPARE(table->rowCount(), 5);
@@ -172,7 +172,7 @@ private slots:
         const QString path = folder.filePath(u"history.sqlite"_s);
         FillStore(path);
         TLanguage english(1);
-        THistoryDialog dialog(path, 4711, english.lang);
+        THistoryDialog dialog(path, 4711, english.Lang);
         auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
         const auto *differences = dialog.findChild<QListWidget *>(u"lstDifferences"_s);
         const auto *restore = dialog.findChild<QPushButton *>(u"btnRestoreVisit"_s);
@@ -208,7 +208,7 @@ private slots:
         const QString path = folder.filePath(u"history.sqlite"_s);
         FillStore(path);
         TLanguage english(1);
-        THistoryDialog dialog(path, std::nullopt, english.lang);
+        THistoryDialog dialog(path, std::nullopt, english.Lang);
         // No beacon read yet: the most recently visited one.
         QCOMPARE(dialog.ShownNode(), std::optional<quint16>(12));
         auto *nodes = dialog.findChild<QComboBox *>(u"cbHistoryNode"_s);
@@ -248,7 +248,7 @@ private slots:
             }
         }
         TLanguage french(2);
-        THistoryDialog dialog(path, 4711, french.lang);
+        THistoryDialog dialog(path, 4711, french.Lang);
         const auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
         QStringList shown;
         for (int row = table->rowCount() - 1; row >= 0; --row)
@@ -264,14 +264,14 @@ private slots:
         const QString path = folder.filePath(u"history.sqlite"_s);
         TLanguage english(1);
         {
-            THistoryDialog dialog(path, std::nullopt, english.lang);
+            THistoryDialog dialog(path, std::nullopt, english.Lang);
             QCOMPARE(dialog.findChild<QLabel *>(u"LabelHistoryMessage"_s)->text(),
                      u"No visit is recorded yet."_s);
             QCOMPARE(dialog.findChild<QTableWidget *>(u"tblVisits"_s)->rowCount(), 0);
         }
         {
             // The beacon just read is offered even when none of its visits is in the history.
-            THistoryDialog dialog(path, 99, english.lang);
+            THistoryDialog dialog(path, 99, english.Lang);
             QCOMPARE(dialog.ShownNode(), std::optional<quint16>(99));
             QCOMPARE(dialog.findChild<QComboBox *>(u"cbHistoryNode"_s)->itemText(0), u"00099 (0 visits)"_s);
         }
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write(QByteArray(3000, 'g'));
         garbage.close();
-        THistoryDialog dialog(path, 4711, english.lang);
+        THistoryDialog dialog(path, 4711, english.Lang);
         QCOMPARE(dialog.findChild<QLabel *>(u"LabelHistoryMessage"_s)->text(),
                  u"The history cannot be read: the file is damaged"_s);
         QVERIFY(!dialog.ErrorText().isEmpty());

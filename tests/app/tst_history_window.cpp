@@ -57,34 +57,34 @@ bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
 
 struct THistoryRig {
     explicit THistoryRig(int language = 2, qint64 clockOffset = 0)
-        : beacon(StillBeacon({4711, {0, 0, 0}}, Config(101), Info(clockOffset))) {
+        : Beacon(StillBeacon({4711, {0, 0, 0}}, Config(101), Info(clockOffset))) {
         TfrmMainOptions options;
         options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
-        options.Endpoint = beacon.Endpoint();
+        options.Endpoint = Beacon.Endpoint();
         options.Language = language;
         options.Runner = QuickRunner(150, 20);
         options.HistoryFile = HistoryPath();
-        options.BackupFolder = folder.filePath(u"backups"_s);
-        options.ComputerClock = [this] { return now; };
-        window = std::make_unique<TfrmMain>(options);
+        options.BackupFolder = Folder.filePath(u"backups"_s);
+        options.ComputerClock = [this] { return Now; };
+        Window = std::make_unique<TfrmMain>(options);
     }
 
-    QString HistoryPath() const { return folder.filePath(u"history.sqlite"_s); }
+    QString HistoryPath() const { return Folder.filePath(u"history.sqlite"_s); }
 
     QList<THistoryVisit> Visits() const {
         THistoryStore store(HistoryPath(), THistoryAccess::ReadOnly);
         return store.Visits().value_or(QList<THistoryVisit>{});
     }
 
-    QLabel *Clock() const { return Find<QLabel>(*window, u"LabelDeviceTime"_s); }
+    QLabel *Clock() const { return Find<QLabel>(*Window, u"LabelDeviceTime"_s); }
 
-    QString BottomBar() const { return window->ProfileStatus(); }
+    QString BottomBar() const { return Window->ProfileStatus(); }
 
-    QTemporaryDir folder;
-    TSimulatorThread beacon;
-    MessageCapture boxes;
-    QDateTime now = Computer;
-    std::unique_ptr<TfrmMain> window;
+    QTemporaryDir Folder;
+    TSimulatorThread Beacon;
+    TMessageCapture Boxes;
+    QDateTime Now = Computer;
+    std::unique_ptr<TfrmMain> Window;
 };
 
 void SetSchemaVersion(const QString &path, int version) {
@@ -137,40 +137,40 @@ private slots:
 
         THistoryRig rig(language, offset);
         const QColor usual = rig.Clock()->palette().color(QPalette::WindowText);
-        rig.window->RefreshConnectionDetails();
+        rig.Window->RefreshConnectionDetails();
 
         QCOMPARE(rig.Clock()->text(), LocalClockText(Info(offset).Clock, SystemTimeSeparator()));
         QCOMPARE(rig.Clock()->toolTip(), tooltip);
         const QColor shown = rig.Clock()->palette().color(QPalette::WindowText);
-        QCOMPARE(shown, tooltip.isEmpty() ? usual : DriftColour(*rig.window));
-        QVERIFY(DriftColour(*rig.window) != usual);
+        QCOMPARE(shown, tooltip.isEmpty() ? usual : DriftColour(*rig.Window));
+        QVERIFY(DriftColour(*rig.Window) != usual);
     }
 
     void aClockThatCouldNotBeReadIsNoLongerMarked() {
         THistoryRig rig(2, 3600);
-        rig.window->RefreshConnectionDetails();
+        rig.Window->RefreshConnectionDetails();
         QVERIFY(!rig.Clock()->toolTip().isEmpty());
-        rig.beacon.SetConnectionScript(Script({u""_s, u""_s}));
-        rig.beacon.SetFaults(Faults({u"close-after=10"_s}));
-        rig.window->RefreshConnectionDetails();
+        rig.Beacon.SetConnectionScript(Script({u""_s, u""_s}));
+        rig.Beacon.SetFaults(Faults({u"close-after=10"_s}));
+        rig.Window->RefreshConnectionDetails();
         QCOMPARE(rig.Clock()->text(), u"N/D"_s);
         QCOMPARE(rig.Clock()->toolTip(), QString());
         QCOMPARE(rig.Clock()->palette().color(QPalette::WindowText),
-                 rig.window->palette().color(QPalette::WindowText));
+                 rig.Window->palette().color(QPalette::WindowText));
     }
 
     void eachRefreshThatReadsTheNodeRecordsAVisit() {
         THistoryRig rig(2, 420);
-        rig.window->RefreshConnectionDetails();
+        rig.Window->RefreshConnectionDetails();
         // The device information read fails: still a visit, which says so.
-        rig.now = Computer.addSecs(60);
-        rig.beacon.SetConnectionScript(Script({u""_s, u""_s}));
-        rig.beacon.SetFaults(Faults({u"close-after=10"_s}));
-        rig.window->RefreshConnectionDetails();
+        rig.Now = Computer.addSecs(60);
+        rig.Beacon.SetConnectionScript(Script({u""_s, u""_s}));
+        rig.Beacon.SetFaults(Faults({u"close-after=10"_s}));
+        rig.Window->RefreshConnectionDetails();
         // The node read fails: no visit.
-        rig.beacon.SetConnectionScript({});
-        rig.beacon.SetFaults(Faults({u"corrupt=7"_s})); // byte 7 of the node's reply is its end mark
-        rig.window->RefreshConnectionDetails();
+        rig.Beacon.SetConnectionScript({});
+        rig.Beacon.SetFaults(Faults({u"corrupt=7"_s})); // byte 7 of the node's reply is its end mark
+        rig.Window->RefreshConnectionDetails();
 
         const QList<THistoryVisit> visits = rig.Visits();
         QCOMPARE(visits.size(), 2);
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(full.Outcome, u"complete"_s);
         QVERIFY(full.Config && SameBytes(*full.Config, Config(101)));
         // The backup the refresh kept of that configuration.
-        QVERIFY2(full.BackupFile.startsWith(rig.folder.filePath(u"backups/04711/"_s)),
+        QVERIFY2(full.BackupFile.startsWith(rig.Folder.filePath(u"backups/04711/"_s)),
                  qPrintable(full.BackupFile));
         QVERIFY(QFile::exists(full.BackupFile));
         const THistoryVisit &partial = visits[0];
@@ -194,7 +194,7 @@ private slots:
         // The same bytes again: the newest backup already holds them.
         QCOMPARE(partial.BackupFile, full.BackupFile);
         QCOMPARE(rig.BottomBar(), QString());
-        QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+        QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
     }
 
     void anUnusableHistoryIsReportedOnceAndTheRefreshCompletes_data() {
@@ -243,26 +243,26 @@ private slots:
         }
         std::optional<TOrdinaryUser> user;
         if (kind == TUnusable::ReadOnly)
-            user.emplace(rig.folder.path());
+            user.emplace(rig.Folder.path());
 
-        rig.window->RefreshConnectionDetails();
-        QCOMPARE(Find<QLabel>(*rig.window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
-        QCOMPARE(Find<QLabel>(*rig.window, u"LabelDeviceVersion"_s)->text(), u"2.4.1"_s);
-        QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave1"_s)->value(), 101);
-        QVERIFY(!rig.window->OperationRunning());
-        QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+        rig.Window->RefreshConnectionDetails();
+        QCOMPARE(Find<QLabel>(*rig.Window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
+        QCOMPARE(Find<QLabel>(*rig.Window, u"LabelDeviceVersion"_s)->text(), u"2.4.1"_s);
+        QCOMPARE(Find<QSpinBox>(*rig.Window, u"editSlave1"_s)->value(), 101);
+        QVERIFY(!rig.Window->OperationRunning());
+        QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
         QVERIFY2(rig.BottomBar().startsWith(message), qPrintable(rig.BottomBar()));
 
         // Told once: the next refresh leaves the bar alone (cleared here to see it).
-        Find<QLabel>(*rig.window, u"ProfileStatus"_s)->hide();
-        rig.window->RefreshConnectionDetails();
+        Find<QLabel>(*rig.Window, u"ProfileStatus"_s)->hide();
+        rig.Window->RefreshConnectionDetails();
         QCOMPARE(rig.BottomBar(), QString());
         user.reset();
 
-        const QStringList aside = QDir(rig.folder.path()).entryList({u"history-damaged-*.sqlite"_s});
+        const QStringList aside = QDir(rig.Folder.path()).entryList({u"history-damaged-*.sqlite"_s});
         if (keptAside) {
             QCOMPARE(aside.size(), 1);
-            QFile file(rig.folder.filePath(aside[0]));
+            QFile file(rig.Folder.filePath(aside[0]));
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), before);
             QCOMPARE(rig.Visits().size(), 2);
@@ -298,13 +298,13 @@ private slots:
 
     void theHistoryButtonOpensTheBeaconLastReadAndLoadsAVisitIntoTheEditor() {
         THistoryRig rig(1);
-        rig.window->RefreshConnectionDetails();
-        SetConfig(rig.beacon, Config(202));
-        rig.now = Computer.addDays(30);
-        rig.window->RefreshConnectionDetails();
-        QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave1"_s)->value(), 202);
+        rig.Window->RefreshConnectionDetails();
+        SetConfig(rig.Beacon, Config(202));
+        rig.Now = Computer.addDays(30);
+        rig.Window->RefreshConnectionDetails();
+        QCOMPARE(Find<QSpinBox>(*rig.Window, u"editSlave1"_s)->value(), 202);
 
-        auto *button = Find<QPushButton>(*rig.window, u"btnHistory"_s);
+        auto *button = Find<QPushButton>(*rig.Window, u"btnHistory"_s);
         QCOMPARE(button->text(), u"History…"_s);
         // Under the profile buttons, in the strip up to Apply, its text whole.
         const QRect strip(0, 537, 405, 22);
@@ -312,7 +312,7 @@ private slots:
         QVERIFY(button->width() >= button->sizeHint().width());
         QCOMPARE(button->geometry().right(), 405 - 8 - 1); // right-aligned with the profile buttons' row
         QTest::mouseClick(button, Qt::LeftButton);
-        auto *dialog = rig.window->findChild<THistoryDialog *>();
+        auto *dialog = rig.Window->findChild<THistoryDialog *>();
         QVERIFY(dialog);
         QCOMPARE(dialog->ShownNode(), std::optional<quint16>(4711));
         QCOMPARE(dialog->ShownVisits().size(), 2);
@@ -320,14 +320,14 @@ private slots:
         // The older visit, then "Load into the editor": the editor shows its configuration, not yet sent.
         auto *table = dialog->findChild<QTableWidget *>(u"tblVisits"_s);
         table->setCurrentCell(1, 0);
-        const int connections = rig.beacon.ConnectionCount();
+        const int connections = rig.Beacon.ConnectionCount();
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"btnRestoreVisit"_s), Qt::LeftButton);
-        QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave1"_s)->value(), 101);
+        QCOMPARE(Find<QSpinBox>(*rig.Window, u"editSlave1"_s)->value(), 101);
         TBeaconConfig shown;
-        QVERIFY(rig.window->ControlsToConfig(shown));
+        QVERIFY(rig.Window->ControlsToConfig(shown));
         QVERIFY(SameBytes(shown, Config(101)));
         QVERIFY2(rig.BottomBar().startsWith(u"Configuration of "_s), qPrintable(rig.BottomBar()));
-        QCOMPARE(rig.beacon.ConnectionCount(), connections);
+        QCOMPARE(rig.Beacon.ConnectionCount(), connections);
         QVERIFY(!dialog->isVisible());
     }
 };

@@ -237,7 +237,7 @@ void TestLayout::everyTextFitsItsControl_data() {
 
 void TestLayout::everyTextFitsItsControl() {
     QFETCH(int, language);
-    const auto window = MakeWindow({.language = language});
+    const auto window = MakeWindow({.Language = language});
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 

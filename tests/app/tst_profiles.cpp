@@ -137,7 +137,7 @@ void TestProfiles::buttonsSitInTheEmptyStrip_data() {
 void TestProfiles::buttonsSitInTheEmptyStrip() {
     QFETCH(int, language);
     QFETCH(QStringList, texts);
-    const auto window = MakeWindow({.language = language});
+    const auto window = MakeWindow({.Language = language});
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(window->size(), QSize(405, 614));
@@ -189,14 +189,14 @@ void TestProfiles::openThenApplyWritesTheFilesBytes() {
     TSimulatorThread simulator;
     const TBeaconConfig before = simulator.State().Config;
     TChooser chooser{path, {}};
-    MessageCapture boxes;
+    TMessageCapture boxes;
     const auto window = MakeWindow(
-        {.endpoint = simulator.Endpoint(), .runner = QuickRunner(), .chooseFile = chooser.Function()});
+        {.Endpoint = simulator.Endpoint(), .Runner = QuickRunner(), .ChooseFile = chooser.Function()});
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnOpenProfile"_s), Qt::LeftButton);
     QCOMPARE(chooser.Requests.size(), 1);
     QCOMPARE(chooser.Requests.front().Purpose, TFilePurpose::OpenProfile);
-    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(boxes.Errors, QStringList());
     TBeaconConfig shown;
     QVERIFY(window->ControlsToConfig(shown));
     QCOMPARE(RecordBytes(shown), expected);
@@ -206,7 +206,7 @@ void TestProfiles::openThenApplyWritesTheFilesBytes() {
     QCOMPARE(window->ProfileStatus(), u"chosen.file ouvert ; Appliquer l'envoie à la balise."_s);
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
-    QCOMPARE(boxes.messages, QStringList{u"Opération réussie"_s});
+    QCOMPARE(boxes.Messages, QStringList{u"Opération réussie"_s});
     QCOMPARE(RecordBytes(simulator.State().Config), expected);
 }
 
@@ -214,8 +214,8 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
     QTemporaryDir folder;
     TSimulatorThread simulator;
     const QStringList at{u"--beacon"_s, u"127.0.0.1:%1"_s.arg(simulator.Port())};
-    MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = simulator.Endpoint(), .runner = QuickRunner()});
+    TMessageCapture boxes;
+    const auto window = MakeWindow({.Endpoint = simulator.Endpoint(), .Runner = QuickRunner()});
     QRandomGenerator random(86);
     for (int i = 0; i < 12; ++i) {
         const TBeaconConfig config = RandomCanonicalConfig(random);
@@ -238,7 +238,7 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
         window->btnApplyConfigClick(window.get());
         QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(config));
     }
-    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(boxes.Errors, QStringList());
 }
 
 void TestProfiles::badFilesLeaveTheEditorAsItWas_data() {
@@ -273,18 +273,18 @@ void TestProfiles::badFilesLeaveTheEditorAsItWas() {
     if (name != u"missing.json" && name != u"folder")
         QVERIFY(WriteFile(path, contents));
 
-    MessageCapture boxes;
+    TMessageCapture boxes;
     const auto window = MakeWindow();
     window->ConfigToControls(AlwaysOn(3));
     FindSlot<QCheckBox>(*window, "cbEnabled", 4)->setChecked(true); // a slot edited, not yet applied
     const QMap<QString, QString> before = EditorState(*window);
 
     QVERIFY(!window->OpenProfile(path));
-    QCOMPARE(boxes.errors.size(), 1);
+    QCOMPARE(boxes.Errors.size(), 1);
     const QString expectedStart =
         u"%1 n'a pas été ouvert ; l'éditeur est inchangé.\n\n"_s.arg(QDir::toNativeSeparators(path));
-    QVERIFY2(boxes.errors.front().startsWith(expectedStart + reason), qPrintable(boxes.errors.front()));
-    QCOMPARE(boxes.messages, QStringList());
+    QVERIFY2(boxes.Errors.front().startsWith(expectedStart + reason), qPrintable(boxes.Errors.front()));
+    QCOMPARE(boxes.Messages, QStringList());
     QCOMPARE(EditorState(*window), before);
 }
 
@@ -295,25 +295,25 @@ void TestProfiles::backupTheEditorCannotReproduceIsShownWithANote() {
     QTemporaryDir folder;
     const QString path = folder.filePath(u"odd.hex"_s);
     QVERIFY(WriteFile(path, ConfigToHex(config)));
-    MessageCapture boxes;
+    TMessageCapture boxes;
     const auto window = MakeWindow();
     QVERIFY(window->OpenProfile(path));
     QCOMPARE(Find<QComboBox>(*window, u"cbFlashMode0"_s)->currentIndex(), 2);
     QCOMPARE(window->ProfileStatus(), u"odd.hex ouvert, mais l'éditeur n'en garde pas tous les octets."_s);
-    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(boxes.Errors, QStringList());
 }
 
 void TestProfiles::invalidConfigurationIsNotSaved() {
     QTemporaryDir folder;
     const QString path = folder.filePath(u"none.json"_s);
     TChooser chooser{path, {}};
-    MessageCapture boxes;
-    const auto window = MakeWindow({.chooseFile = chooser.Function()});
+    TMessageCapture boxes;
+    const auto window = MakeWindow({.ChooseFile = chooser.Function()});
     Find<QComboBox>(*window, u"cbMode"_s)->setCurrentIndex(2); // scheduled, no slot in use
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnSaveProfile"_s), Qt::LeftButton);
     QVERIFY(!window->SaveProfile(path));
-    QCOMPARE(boxes.messages, (QStringList{u"Configuration invalide"_s, u"Configuration invalide"_s}));
+    QCOMPARE(boxes.Messages, (QStringList{u"Configuration invalide"_s, u"Configuration invalide"_s}));
     QCOMPARE(chooser.Requests.size(), 0); // refused before asking for a file
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
@@ -326,9 +326,9 @@ void TestProfiles::saveAsksForAFileNamedAfterTheNode() {
     QTemporaryDir folder;
     const QString path = folder.filePath(u"chosen.hex"_s);
     TChooser chooser{path, {}};
-    MessageCapture boxes;
+    TMessageCapture boxes;
     const auto window = MakeWindow(
-        {.endpoint = simulator.Endpoint(), .runner = QuickRunner(), .chooseFile = chooser.Function()});
+        {.Endpoint = simulator.Endpoint(), .Runner = QuickRunner(), .ChooseFile = chooser.Function()});
     window->RefreshConnectionDetails();
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnSaveProfile"_s), Qt::LeftButton);
@@ -339,27 +339,27 @@ void TestProfiles::saveAsksForAFileNamedAfterTheNode() {
     QVERIFY(request.Filter.contains(u"*.hex"_s));
     QCOMPARE(ReadFile(path), ConfigToHex(ExampleConfig()) + '\n'); // hex by the name's extension
     QCOMPARE(window->ProfileStatus(), u"Enregistré dans "_s + QDir::toNativeSeparators(path));
-    QCOMPARE(boxes.errors, QStringList());
-    QCOMPARE(boxes.messages, QStringList());
+    QCOMPARE(boxes.Errors, QStringList());
+    QCOMPARE(boxes.Messages, QStringList());
 }
 
 void TestProfiles::failedSaveIsReported() {
     QTemporaryDir folder;
     const QString path = folder.filePath(u"missing/profile.json"_s);
-    MessageCapture boxes;
+    TMessageCapture boxes;
     const auto window = MakeWindow();
     QVERIFY(!window->SaveProfile(path));
-    QCOMPARE(boxes.errors.size(), 1);
-    QVERIFY2(boxes.errors.front().startsWith(u"Le profil n'a pas été enregistré.\n\ncannot write %1: "_s.arg(
+    QCOMPARE(boxes.Errors.size(), 1);
+    QVERIFY2(boxes.Errors.front().startsWith(u"Le profil n'a pas été enregistré.\n\ncannot write %1: "_s.arg(
                  QDir::toNativeSeparators(path))),
-             qPrintable(boxes.errors.front()));
+             qPrintable(boxes.Errors.front()));
     QVERIFY(!QFile::exists(path));
 }
 
 void TestProfiles::shortcutsOpenAndSave() {
     TChooser chooser;
-    MessageCapture boxes;
-    const auto window = MakeWindow({.chooseFile = chooser.Function()});
+    TMessageCapture boxes;
+    const auto window = MakeWindow({.ChooseFile = chooser.Function()});
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -370,7 +370,7 @@ void TestProfiles::shortcutsOpenAndSave() {
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
     QTRY_COMPARE(chooser.Requests.size(), 2);
     QCOMPARE(chooser.Requests.back().Purpose, TFilePurpose::SaveProfile);
-    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(boxes.Errors, QStringList());
 }
 
 void TestProfiles::refreshKeepsOneBackupPerDistinctConfiguration() {
@@ -379,9 +379,9 @@ void TestProfiles::refreshKeepsOneBackupPerDistinctConfiguration() {
     options.State.Config = ExampleConfig();
     TSimulatorThread simulator(options);
     QTemporaryDir root;
-    MessageCapture boxes;
+    TMessageCapture boxes;
     const auto window =
-        MakeWindow({.endpoint = simulator.Endpoint(), .runner = QuickRunner(), .backupFolder = root.path()});
+        MakeWindow({.Endpoint = simulator.Endpoint(), .Runner = QuickRunner(), .BackupFolder = root.path()});
     const QString node = TBackupFolder(root.path()).NodeFolder(4711);
 
     window->RefreshConnectionDetails();
@@ -399,7 +399,7 @@ void TestProfiles::refreshKeepsOneBackupPerDistinctConfiguration() {
     files = BackupsOf(root.path(), 4711);
     QCOMPARE(files.size(), 2);
     QCOMPARE(ReadFile(TBackupFolder(root.path()).NewestBackup(4711)), ConfigToHex(changed.Config) + '\n');
-    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(window->ProfileStatus(), QString());
 }
 
@@ -411,9 +411,9 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QTemporaryDir root;
     const QString blocked = root.filePath(u"backups"_s); // a file where the folder should be
     QVERIFY(WriteFile(blocked, "not a folder"));
-    MessageCapture boxes;
+    TMessageCapture boxes;
     const auto window =
-        MakeWindow({.endpoint = simulator.Endpoint(), .runner = QuickRunner(), .backupFolder = blocked});
+        MakeWindow({.Endpoint = simulator.Endpoint(), .Runner = QuickRunner(), .BackupFolder = blocked});
 
     window->RefreshConnectionDetails();
     QCOMPARE(Find<QLabel>(*window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
@@ -423,8 +423,8 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QCOMPARE(Find<QLabel>(*window, u"LabelDeviceVersion"_s)->text(), u"1.0.0"_s);
     QVERIFY2(window->ProfileStatus().startsWith(u"Échec de la sauvegarde automatique : cannot create"_s),
              qPrintable(window->ProfileStatus()));
-    QCOMPARE(boxes.errors, QStringList());
-    QCOMPARE(boxes.messages, QStringList());
+    QCOMPARE(boxes.Errors, QStringList());
+    QCOMPARE(boxes.Messages, QStringList());
 
     // Told once: a later message in the bar is not pushed aside by the same failure again.
     QTemporaryDir folder;
@@ -433,7 +433,7 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QVERIFY(window->OpenProfile(profile));
     window->RefreshConnectionDetails();
     QVERIFY2(window->ProfileStatus().startsWith(u"p.json ouvert"_s), qPrintable(window->ProfileStatus()));
-    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(boxes.Errors, QStringList());
 }
 
 void TestProfiles::backupsButtonOpensTheNodesFolderAndOpenPlusApplyRestores() {
@@ -443,11 +443,11 @@ void TestProfiles::backupsButtonOpensTheNodesFolderAndOpenPlusApplyRestores() {
     TSimulatorThread simulator(options);
     QTemporaryDir root;
     TChooser chooser;
-    MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = simulator.Endpoint(),
-                                    .runner = QuickRunner(),
-                                    .backupFolder = root.path(),
-                                    .chooseFile = chooser.Function()});
+    TMessageCapture boxes;
+    const auto window = MakeWindow({.Endpoint = simulator.Endpoint(),
+                                    .Runner = QuickRunner(),
+                                    .BackupFolder = root.path(),
+                                    .ChooseFile = chooser.Function()});
 
     // Before any refresh the button opens the folder of all nodes, created if need be.
     QTest::mouseClick(Find<QPushButton>(*window, u"btnBackups"_s), Qt::LeftButton);
@@ -467,7 +467,7 @@ void TestProfiles::backupsButtonOpensTheNodesFolderAndOpenPlusApplyRestores() {
     QCOMPARE(chooser.Requests.back().Folder, TBackupFolder(root.path()).NodeFolder(815));
     window->btnApplyConfigClick(window.get());
     QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(ExampleConfig()));
-    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(boxes.Errors, QStringList());
 }
 
 void TestProfiles::backupsGoToTheUsersDataFolderByDefault() {
@@ -498,8 +498,8 @@ void TestProfiles::demoKeepsItsBackupsInATemporaryFolder() {
         folder = demo.BackupFolder();
         QVERIFY(folder.startsWith(QDir::tempPath()));
         QVERIFY(!folder.startsWith(ZyDataFolder()));
-        MessageCapture boxes;
-        const auto window = MakeWindow({.endpoint = demo.Endpoint(), .backupFolder = folder});
+        TMessageCapture boxes;
+        const auto window = MakeWindow({.Endpoint = demo.Endpoint(), .BackupFolder = folder});
         window->RefreshConnectionDetails();
         QCOMPARE(BackupsOf(folder, 4711).size(), 1);
     }

@@ -47,11 +47,11 @@ QString Text(const TfrmMain &window, const char *label) {
     return Find<QLabel>(window, QString::fromLatin1(label))->text();
 }
 
-struct BeaconRig {
-    BeaconRig() { window = MakeWindow({.endpoint = beacon.Endpoint(), .runner = QuickRunner(150, 20)}); }
-    TSimulatorThread beacon{StillBeacon({42, {9, 9, 9}}, ScheduledConfig(), Info())};
-    MessageCapture boxes;
-    std::unique_ptr<TfrmMain> window;
+struct TBeaconRig {
+    TBeaconRig() { Window = MakeWindow({.Endpoint = Beacon.Endpoint(), .Runner = QuickRunner(150, 20)}); }
+    TSimulatorThread Beacon{StillBeacon({42, {9, 9, 9}}, ScheduledConfig(), Info())};
+    TMessageCapture Boxes;
+    std::unique_ptr<TfrmMain> Window;
 };
 
 } // namespace
@@ -82,90 +82,90 @@ void TestWindowBeacon::refreshShowsEverythingTheBeaconHolds() {
     QFont roomy = usual;
     roomy.setPointSize(12);
     QApplication::setFont(roomy);
-    BeaconRig rig;
-    QVERIFY(Find<QToolButton>(*rig.window, u"btnRefreshConnectionDetails"_s)->isEnabled());
-    QTest::mouseClick(Find<QToolButton>(*rig.window, u"btnRefreshConnectionDetails"_s), Qt::LeftButton);
+    TBeaconRig rig;
+    QVERIFY(Find<QToolButton>(*rig.Window, u"btnRefreshConnectionDetails"_s)->isEnabled());
+    QTest::mouseClick(Find<QToolButton>(*rig.Window, u"btnRefreshConnectionDetails"_s), Qt::LeftButton);
 
-    QCOMPARE(rig.boxes.errors, QStringList{});
-    QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00042"_s);
-    QCOMPARE(Text(*rig.window, "LabelDeviceVersion"), u"2.15.255"_s);
+    QCOMPARE(rig.Boxes.Errors, QStringList{});
+    QCOMPARE(Text(*rig.Window, "LabelNodeAddress"), u"00042"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceVersion"), u"2.15.255"_s);
     // 2023-11-14 22:13:20 UTC, three hours east, with the Finnish time separator.
-    QCOMPARE(Text(*rig.window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
-    const auto *clock = Find<QLabel>(*rig.window, u"LabelDeviceTime"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
+    const auto *clock = Find<QLabel>(*rig.Window, u"LabelDeviceTime"_s);
     QCOMPARE(clock->width(), 113);
     QVERIFY(QFontMetricsF(clock->font()).horizontalAdvance(clock->text()) <= clock->contentsRect().width());
-    QCOMPARE(Text(*rig.window, "LabelDeviceVBatt"), u"12,2 V"_s);
-    QVERIFY(rig.window->ValidNodeConfig());
+    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), u"12,2 V"_s);
+    QVERIFY(rig.Window->ValidNodeConfig());
     TBeaconConfig shown;
-    QVERIFY(rig.window->ControlsToConfig(shown));
+    QVERIFY(rig.Window->ControlsToConfig(shown));
     QCOMPARE(RecordBytes(shown).toHex(' '), RecordBytes(ScheduledConfig()).toHex(' '));
-    QVERIFY(Find<TAniIndicator>(*rig.window, u"AniIndicator1"_s)->isHidden());
-    QVERIFY(rig.beacon.WaitIdle());
-    QCOMPARE(rig.beacon.ConnectionCount(), 3);
+    QVERIFY(Find<TAniIndicator>(*rig.Window, u"AniIndicator1"_s)->isHidden());
+    QVERIFY(rig.Beacon.WaitIdle());
+    QCOMPARE(rig.Beacon.ConnectionCount(), 3);
 }
 
 void TestWindowBeacon::failedInformationReadShowsNotAvailable() {
-    BeaconRig rig;
-    rig.beacon.SetConnectionScript(Script({u""_s, u""_s}));
-    rig.beacon.SetFaults(Faults({u"close-after=10"_s}));
-    rig.window->RefreshConnectionDetails();
+    TBeaconRig rig;
+    rig.Beacon.SetConnectionScript(Script({u""_s, u""_s}));
+    rig.Beacon.SetFaults(Faults({u"close-after=10"_s}));
+    rig.Window->RefreshConnectionDetails();
 
-    QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00042"_s);
+    QCOMPARE(Text(*rig.Window, "LabelNodeAddress"), u"00042"_s);
     for (const char *label : {"LabelDeviceVersion", "LabelDeviceTime", "LabelDeviceVBatt"})
-        QCOMPARE(Text(*rig.window, label), u"N/D"_s);
-    QCOMPARE(Find<QComboBox>(*rig.window, u"cbMode"_s)->currentIndex(), 2); // the configuration was shown
-    QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+        QCOMPARE(Text(*rig.Window, label), u"N/D"_s);
+    QCOMPARE(Find<QComboBox>(*rig.Window, u"cbMode"_s)->currentIndex(), 2); // the configuration was shown
+    QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
 }
 
 void TestWindowBeacon::failedConfigurationReadLeavesTheEditorAndShowsTheDetails() {
-    BeaconRig rig;
+    TBeaconRig rig;
     // Byte 88 of the configuration's reply is its end mark.
-    rig.beacon.SetConnectionScript(Script({u""_s, u"corrupt=88"_s, u"corrupt=88"_s, u"corrupt=88"_s}));
-    Find<QSpinBox>(*rig.window, u"editSlave2"_s)->setValue(77);
-    Find<QComboBox>(*rig.window, u"cbFlashMode0"_s)->setCurrentIndex(3);
+    rig.Beacon.SetConnectionScript(Script({u""_s, u"corrupt=88"_s, u"corrupt=88"_s, u"corrupt=88"_s}));
+    Find<QSpinBox>(*rig.Window, u"editSlave2"_s)->setValue(77);
+    Find<QComboBox>(*rig.Window, u"cbFlashMode0"_s)->setCurrentIndex(3);
     TBeaconConfig before;
-    QVERIFY(rig.window->ControlsToConfig(before));
+    QVERIFY(rig.Window->ControlsToConfig(before));
 
-    rig.window->RefreshConnectionDetails();
+    rig.Window->RefreshConnectionDetails();
 
     TBeaconConfig after;
-    QVERIFY(rig.window->ControlsToConfig(after));
+    QVERIFY(rig.Window->ControlsToConfig(after));
     QCOMPARE(RecordBytes(after).toHex(' '), RecordBytes(before).toHex(' '));
-    QCOMPARE(Find<QComboBox>(*rig.window, u"cbMode"_s)->currentIndex(), 1);
-    QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00042"_s);
-    QCOMPARE(Text(*rig.window, "LabelDeviceVersion"), u"2.15.255"_s);
-    QCOMPARE(Text(*rig.window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
-    QCOMPARE(Text(*rig.window, "LabelDeviceVBatt"), u"12,2 V"_s);
-    QVERIFY(rig.window->ValidNodeConfig());
-    QVERIFY(!rig.window->OperationRunning());
-    QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
-    QVERIFY(rig.beacon.WaitIdle());
-    QCOMPARE(rig.beacon.ConnectionCount(), 5); // node, three attempts at the configuration, information
+    QCOMPARE(Find<QComboBox>(*rig.Window, u"cbMode"_s)->currentIndex(), 1);
+    QCOMPARE(Text(*rig.Window, "LabelNodeAddress"), u"00042"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceVersion"), u"2.15.255"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), u"12,2 V"_s);
+    QVERIFY(rig.Window->ValidNodeConfig());
+    QVERIFY(!rig.Window->OperationRunning());
+    QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
+    QVERIFY(rig.Beacon.WaitIdle());
+    QCOMPARE(rig.Beacon.ConnectionCount(), 5); // node, three attempts at the configuration, information
 }
 
 void TestWindowBeacon::failedNodeReadChangesNothing() {
-    BeaconRig rig;
-    rig.beacon.SetFaults(Faults({u"corrupt=7"_s})); // byte 7 of the node's reply is its end mark
-    Find<QSpinBox>(*rig.window, u"editSlave2"_s)->setValue(77);
-    rig.window->RefreshConnectionDetails();
+    TBeaconRig rig;
+    rig.Beacon.SetFaults(Faults({u"corrupt=7"_s})); // byte 7 of the node's reply is its end mark
+    Find<QSpinBox>(*rig.Window, u"editSlave2"_s)->setValue(77);
+    rig.Window->RefreshConnectionDetails();
 
-    QCOMPARE(Text(*rig.window, "LabelNodeAddress"), u"00000"_s);
-    QCOMPARE(Text(*rig.window, "LabelDeviceVersion"), u"0.0.0"_s);
-    QCOMPARE(Find<QSpinBox>(*rig.window, u"editSlave2"_s)->value(), 77);
-    QVERIFY(!rig.window->ValidNodeConfig());
-    QVERIFY(!rig.window->OperationRunning());
-    QVERIFY(rig.beacon.WaitIdle());
-    QCOMPARE(rig.beacon.ConnectionCount(), 3); // three attempts at the node, nothing else
-    QCOMPARE(rig.boxes.messages + rig.boxes.errors, QStringList{});
+    QCOMPARE(Text(*rig.Window, "LabelNodeAddress"), u"00000"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceVersion"), u"0.0.0"_s);
+    QCOMPARE(Find<QSpinBox>(*rig.Window, u"editSlave2"_s)->value(), 77);
+    QVERIFY(!rig.Window->ValidNodeConfig());
+    QVERIFY(!rig.Window->OperationRunning());
+    QVERIFY(rig.Beacon.WaitIdle());
+    QCOMPARE(rig.Beacon.ConnectionCount(), 3); // three attempts at the node, nothing else
+    QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
 }
 
 void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator() {
-    MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = TServerInfo{u"127.0.0.1"_s, RefusingPort()}});
+    TMessageCapture boxes;
+    const auto window = MakeWindow({.Endpoint = TServerInfo{u"127.0.0.1"_s, RefusingPort()}});
     window->show();
     QTest::mouseClick(Find<QToolButton>(*window, u"btnRefreshConnectionDetails"_s), Qt::LeftButton);
 
-    QCOMPARE(boxes.errors, QStringList{u"Connection refused"_s});
+    QCOMPARE(boxes.Errors, QStringList{u"Connection refused"_s});
     QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
     QVERIFY(!window->OperationRunning());
     QCOMPARE(Text(*window, "LabelNodeAddress"), u"00000"_s);
@@ -173,12 +173,12 @@ void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator() {
 
 void TestWindowBeacon::unansweredConnectShowsConnectTimedOut() {
     TFullBacklogListener listener;
-    MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = listener.Endpoint()}); // the real time-outs
+    TMessageCapture boxes;
+    const auto window = MakeWindow({.Endpoint = listener.Endpoint()}); // the real time-outs
     QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
 
-    QCOMPARE(boxes.errors, QStringList{u"Connect timed out."_s});
-    QCOMPARE(boxes.messages, QStringList{});
+    QCOMPARE(boxes.Errors, QStringList{u"Connect timed out."_s});
+    QCOMPARE(boxes.Messages, QStringList{});
     QVERIFY(!window->OperationRunning());
 }
 
@@ -196,15 +196,15 @@ void TestWindowBeacon::applyWritesTheExactFrameAndTellsTheOutcome() {
     QFETCH(QStringList, script);
     QFETCH(QString, outcome);
 
-    BeaconRig rig;
-    rig.beacon.SetConnectionScript(Script(script));
-    rig.window->ConfigToControls(ScheduledConfig());
-    QTest::mouseClick(Find<QPushButton>(*rig.window, u"btnApplyConfig"_s), Qt::LeftButton);
+    TBeaconRig rig;
+    rig.Beacon.SetConnectionScript(Script(script));
+    rig.Window->ConfigToControls(ScheduledConfig());
+    QTest::mouseClick(Find<QPushButton>(*rig.Window, u"btnApplyConfig"_s), Qt::LeftButton);
 
-    QCOMPARE(rig.boxes.messages, QStringList{outcome});
-    QVERIFY(!rig.window->OperationRunning());
-    QVERIFY(rig.beacon.WaitIdle());
-    const QByteArray frame = rig.beacon.Requests().last();
+    QCOMPARE(rig.Boxes.Messages, QStringList{outcome});
+    QVERIFY(!rig.Window->OperationRunning());
+    QVERIFY(rig.Beacon.WaitIdle());
+    const QByteArray frame = rig.Beacon.Requests().last();
     const QByteArray expected =
         QByteArray::fromHex("0229") + RecordBytes(ScheduledConfig()) + QByteArray::fromHex("03");
     QCOMPARE(frame.toHex(' '), expected.toHex(' '));
@@ -219,13 +219,13 @@ void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere_data(
 void TestWindowBeacon::applyRefusesScheduledWithoutASlotAndConnectsNowhere() {
     QFETCH(int, language);
     TSimulatorThread beacon(StillBeacon());
-    MessageCapture boxes;
+    TMessageCapture boxes;
     const auto window =
-        MakeWindow({.endpoint = beacon.Endpoint(), .language = language, .runner = QuickRunner(150, 20)});
+        MakeWindow({.Endpoint = beacon.Endpoint(), .Language = language, .Runner = QuickRunner(150, 20)});
     Find<QComboBox>(*window, u"cbMode"_s)->setCurrentIndex(2);
     window->btnApplyConfigClick(window.get());
 
-    QCOMPARE(boxes.messages, QStringList{u"Configuration invalide"_s});
+    QCOMPARE(boxes.Messages, QStringList{u"Configuration invalide"_s});
     QCOMPARE(beacon.ConnectionCount(), 0);
     QVERIFY(!window->OperationRunning());
 }
@@ -240,33 +240,33 @@ void TestWindowBeacon::applyShowsItsMessageWhileStillBusy_data() {
 void TestWindowBeacon::applyShowsItsMessageWhileStillBusy() {
     QFETCH(int, mode);
     QFETCH(QString, message);
-    BeaconRig rig;
-    const auto *busy = Find<TAniIndicator>(*rig.window, u"AniIndicator1"_s);
+    TBeaconRig rig;
+    const auto *busy = Find<TAniIndicator>(*rig.Window, u"AniIndicator1"_s);
     QStringList seen;
     const TMessagePresenter previous = SetMessagePresenter([&](const QString &text) {
         seen.append(u"%1, busy %2, indicator %3"_s.arg(text)
-                        .arg(rig.window->OperationRunning())
+                        .arg(rig.Window->OperationRunning())
                         .arg(busy->isVisible() && busy->IsAnimating()));
     });
     const auto restore = qScopeGuard([&previous] { SetMessagePresenter(previous); });
-    rig.window->show();
-    Find<QComboBox>(*rig.window, u"cbMode"_s)->setCurrentIndex(mode);
+    rig.Window->show();
+    Find<QComboBox>(*rig.Window, u"cbMode"_s)->setCurrentIndex(mode);
 
-    QTest::mouseClick(Find<QPushButton>(*rig.window, u"btnApplyConfig"_s), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*rig.Window, u"btnApplyConfig"_s), Qt::LeftButton);
 
     // The operator closes the box first; only then does the indicator go off.
     QCOMPARE(seen, QStringList{message + u", busy 1, indicator 1"_s});
-    QVERIFY(!rig.window->OperationRunning());
+    QVERIFY(!rig.Window->OperationRunning());
     QVERIFY(busy->isHidden());
 }
 
 void TestWindowBeacon::applyWithRefusedConnectShowsOnlyTheError() {
-    MessageCapture boxes;
-    const auto window = MakeWindow({.endpoint = TServerInfo{u"127.0.0.1"_s, RefusingPort()}});
+    TMessageCapture boxes;
+    const auto window = MakeWindow({.Endpoint = TServerInfo{u"127.0.0.1"_s, RefusingPort()}});
     QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
 
-    QCOMPARE(boxes.errors, QStringList{u"Connection refused"_s});
-    QCOMPARE(boxes.messages, QStringList{});
+    QCOMPARE(boxes.Errors, QStringList{u"Connection refused"_s});
+    QCOMPARE(boxes.Messages, QStringList{});
     QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
 }
 

@@ -25,15 +25,15 @@ constexpr TRunnerSettings OneSilentWait{.ConnectTimeoutMs = CONNECT_TIMEOUT_MS,
                                         .MaxAttempts = 1,
                                         .RetryPauseMs = 0};
 
-struct SilentBeaconRig {
-    SilentBeaconRig() {
-        beacon.SetFaults(Faults({u"silent"_s}));
-        window = MakeWindow({.endpoint = beacon.Endpoint(), .runner = OneSilentWait});
-        window->show();
+struct TSilentBeaconRig {
+    TSilentBeaconRig() {
+        Beacon.SetFaults(Faults({u"silent"_s}));
+        Window = MakeWindow({.Endpoint = Beacon.Endpoint(), .Runner = OneSilentWait});
+        Window->show();
     }
-    TSimulatorThread beacon{StillBeacon()};
-    MessageCapture boxes;
-    std::unique_ptr<TfrmMain> window;
+    TSimulatorThread Beacon{StillBeacon()};
+    TMessageCapture Boxes;
+    std::unique_ptr<TfrmMain> Window;
 };
 
 // A click as the platform delivers it: queued, handled when Qt next processes user input.
@@ -58,9 +58,9 @@ private Q_SLOTS:
 };
 
 void TestWindowWaits::busyIndicatorTurnsDuringASilentWait() {
-    SilentBeaconRig rig;
-    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
-    auto *indicator = Find<TAniIndicator>(*rig.window, u"AniIndicator1"_s);
+    TSilentBeaconRig rig;
+    QVERIFY(QTest::qWaitForWindowExposed(rig.Window.get()));
+    auto *indicator = Find<TAniIndicator>(*rig.Window, u"AniIndicator1"_s);
 
     // Looks at the indicator from inside the wait, three quarters of the way through. A timer is not
     // user input, so it runs while the link waits.
@@ -68,13 +68,13 @@ void TestWindowWaits::busyIndicatorTurnsDuringASilentWait() {
     qint64 lookedAt = -1;
     int framesAtStart = -1;
     int framesInTheWait = -1;
-    QTimer::singleShot(0, rig.window.get(), [&] { framesAtStart = indicator->FramesShown(); });
-    QTimer::singleShot(READ_TIMEOUT_MS * 3 / 4, rig.window.get(), [&] {
+    QTimer::singleShot(0, rig.Window.get(), [&] { framesAtStart = indicator->FramesShown(); });
+    QTimer::singleShot(READ_TIMEOUT_MS * 3 / 4, rig.Window.get(), [&] {
         lookedAt = clock.elapsed();
         framesInTheWait = indicator->FramesShown();
     });
     clock.start();
-    rig.window->RefreshConnectionDetails();
+    rig.Window->RefreshConnectionDetails();
     const qint64 took = clock.elapsed();
 
     QVERIFY2(took >= READ_TIMEOUT_MS, qPrintable(QString::number(took)));
@@ -85,33 +85,33 @@ void TestWindowWaits::busyIndicatorTurnsDuringASilentWait() {
     QVERIFY2(framesAtStart >= 0 && advanced >= 18,
              qPrintable(u"%1 frames in %2 ms"_s.arg(advanced).arg(lookedAt)));
     QVERIFY(indicator->isHidden());
-    QCOMPARE(rig.boxes.errors, QStringList{});
+    QCOMPARE(rig.Boxes.Errors, QStringList{});
 }
 
 void TestWindowWaits::clickDuringTheWaitIsHandledOnlyAfterIt() {
-    SilentBeaconRig rig;
-    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
-    Find<QComboBox>(*rig.window, u"cbMode"_s)->setCurrentIndex(2); // schedules editable
-    auto *enabled = FindSlot<QCheckBox>(*rig.window, "cbEnabled", 1);
+    TSilentBeaconRig rig;
+    QVERIFY(QTest::qWaitForWindowExposed(rig.Window.get()));
+    Find<QComboBox>(*rig.Window, u"cbMode"_s)->setCurrentIndex(2); // schedules editable
+    auto *enabled = FindSlot<QCheckBox>(*rig.Window, "cbEnabled", 1);
     QVERIFY(enabled->isEnabled() && enabled->isVisible());
     const bool before = enabled->isChecked();
 
     QElapsedTimer clock;
     qint64 clickedAt = -1;
     qint64 handledAt = -1;
-    connect(enabled, &QCheckBox::toggled, rig.window.get(), [&] { handledAt = clock.elapsed(); });
-    QTimer::singleShot(READ_TIMEOUT_MS / 2, rig.window.get(), [&] {
+    connect(enabled, &QCheckBox::toggled, rig.Window.get(), [&] { handledAt = clock.elapsed(); });
+    QTimer::singleShot(READ_TIMEOUT_MS / 2, rig.Window.get(), [&] {
         clickedAt = clock.elapsed();
-        QueueClick(*rig.window, *enabled);
+        QueueClick(*rig.Window, *enabled);
     });
     clock.start();
-    rig.window->RefreshConnectionDetails();
+    rig.Window->RefreshConnectionDetails();
 
     QVERIFY2(clickedAt >= 0 && clickedAt < READ_TIMEOUT_MS, qPrintable(QString::number(clickedAt)));
     QVERIFY2(handledAt >= READ_TIMEOUT_MS,
              qPrintable(u"clicked at %1 ms, handled at %2 ms"_s.arg(clickedAt).arg(handledAt)));
     QCOMPARE(enabled->isChecked(), !before); // handled once, not lost
-    QCOMPARE(rig.boxes.errors, QStringList{});
+    QCOMPARE(rig.Boxes.Errors, QStringList{});
 }
 
 QTEST_MAIN(TestWindowWaits)

@@ -13,40 +13,40 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Exchange { Node, ReadConfig, WriteConfig, Info };
-enum class Outcome { Accepted, Failed, ConnectError };
-enum class Peer { Simulator, RefusingPort, FullBacklog };
+enum class TExchange { Node, ReadConfig, WriteConfig, Info };
+enum class TOutcome { Accepted, Failed, ConnectError };
+enum class TPeer { Simulator, RefusingPort, FullBacklog };
 
 constexpr TRunnerSettings Quick{
     .ConnectTimeoutMs = 300, .ReadTimeoutMs = 150, .MaxAttempts = 3, .RetryPauseMs = 40};
 constexpr qint64 Slack = 1000; // generous: attempts are counted by connections, not by the clock
 
-struct ExchangeInfo {
-    const char *name;
-    Exchange exchange;
-    std::uint8_t command;
-    int replyLength;
+struct TExchangeInfo {
+    const char *Name;
+    TExchange Exchange;
+    std::uint8_t Command;
+    int ReplyLength;
 };
-constexpr ExchangeInfo Exchanges[] = {
-    {"node", Exchange::Node, CMD_READ_NODE, NODE_REPLY_SIZE},
-    {"read config", Exchange::ReadConfig, CMD_READ_CONFIG, CONFIG_REPLY_SIZE},
-    {"write config", Exchange::WriteConfig, CMD_WRITE_CONFIG, WRITE_CONFIG_REPLY_SIZE},
-    {"info", Exchange::Info, CMD_READ_INFO, INFO_REPLY_SIZE},
+constexpr TExchangeInfo Exchanges[] = {
+    {"node", TExchange::Node, CMD_READ_NODE, NODE_REPLY_SIZE},
+    {"read config", TExchange::ReadConfig, CMD_READ_CONFIG, CONFIG_REPLY_SIZE},
+    {"write config", TExchange::WriteConfig, CMD_WRITE_CONFIG, WRITE_CONFIG_REPLY_SIZE},
+    {"info", TExchange::Info, CMD_READ_INFO, INFO_REPLY_SIZE},
 };
 
-bool Run(Exchange exchange, const TServerInfo &server) {
+bool Run(TExchange exchange, const TServerInfo &server) {
     switch (exchange) {
-    case Exchange::Node: {
+    case TExchange::Node: {
         TNodeIdent node{};
         return ReadNode(server, node, Quick);
     }
-    case Exchange::ReadConfig: {
+    case TExchange::ReadConfig: {
         TBeaconConfig config{};
         return ReadConfig(server, config, Quick);
     }
-    case Exchange::WriteConfig:
+    case TExchange::WriteConfig:
         return WriteConfig(server, TBeaconConfig{}, Quick);
-    case Exchange::Info: {
+    case TExchange::Info: {
         TBeaconInfo info{};
         return ReadInfo(server, info, Quick);
     }
@@ -65,9 +65,9 @@ qint64 FailedCall(qint64 waitPerAttempt) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Exchange)
-Q_DECLARE_METATYPE(Outcome)
-Q_DECLARE_METATYPE(Peer)
+Q_DECLARE_METATYPE(TExchange)
+Q_DECLARE_METATYPE(TOutcome)
+Q_DECLARE_METATYPE(TPeer)
 Q_DECLARE_METATYPE(TFault)
 
 class TestFaultMatrix : public QObject {
@@ -79,62 +79,62 @@ private Q_SLOTS:
 };
 
 void TestFaultMatrix::exchangeAgainstFault_data() {
-    QTest::addColumn<Exchange>("exchange");
-    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<TExchange>("exchange");
+    QTest::addColumn<TPeer>("peer");
     QTest::addColumn<TFault>("fault");
-    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<TOutcome>("outcome");
     QTest::addColumn<int>("connections"); // -1: not observable
     QTest::addColumn<qint64>("minimumMs");
 
-    for (const ExchangeInfo &e : Exchanges) {
-        const bool write = e.exchange == Exchange::WriteConfig;
-        const bool checked = e.exchange != Exchange::Info; // the info reply's frame bytes are not examined
+    for (const TExchangeInfo &e : Exchanges) {
+        const bool write = e.Exchange == TExchange::WriteConfig;
+        const bool checked = e.Exchange != TExchange::Info; // the info reply's frame bytes are not examined
         const auto row = [&e](const char *fault) -> QTestData & {
-            return QTest::addRow("%s / %s", e.name, fault) << e.exchange;
+            return QTest::addRow("%s / %s", e.Name, fault) << e.Exchange;
         };
-        const auto sim = Peer::Simulator;
+        const auto sim = TPeer::Simulator;
 
-        row("silent") << sim << Fault(TFaultKind::Silent) << Outcome::Failed << 3
+        row("silent") << sim << Fault(TFaultKind::Silent) << TOutcome::Failed << 3
                       << FailedCall(Quick.ReadTimeoutMs);
-        row("closes after 1 byte") << sim << Fault(TFaultKind::CloseAfter, 1) << Outcome::Failed << 3
+        row("closes after 1 byte") << sim << Fault(TFaultKind::CloseAfter, 1) << TOutcome::Failed << 3
                                    << FailedCall(0);
-        row("closes one byte short") << sim << Fault(TFaultKind::CloseAfter, e.replyLength - 1)
-                                     << Outcome::Failed << 3 << FailedCall(0);
-        const Outcome badFrame = checked ? Outcome::Failed : Outcome::Accepted;
+        row("closes one byte short") << sim << Fault(TFaultKind::CloseAfter, e.ReplyLength - 1)
+                                     << TOutcome::Failed << 3 << FailedCall(0);
+        const TOutcome badFrame = checked ? TOutcome::Failed : TOutcome::Accepted;
         const int badFrameConnections = checked ? 3 : 1;
         const qint64 badFrameTime = checked ? FailedCall(0) : 0;
         row("wrong STX") << sim << Fault(TFaultKind::Corrupt, 0) << badFrame << badFrameConnections
                          << badFrameTime;
         row("wrong command") << sim << Fault(TFaultKind::Corrupt, 1) << badFrame << badFrameConnections
                              << badFrameTime;
-        row("wrong ETX") << sim << Fault(TFaultKind::Corrupt, e.replyLength - 1) << badFrame
+        row("wrong ETX") << sim << Fault(TFaultKind::Corrupt, e.ReplyLength - 1) << badFrame
                          << badFrameConnections << badFrameTime;
         // Byte 2 is the write's acknowledgement, and data in every other reply.
         row("byte 2 corrupt") << sim << Fault(TFaultKind::Corrupt, 2)
-                              << (write ? Outcome::Failed : Outcome::Accepted) << (write ? 3 : 1)
+                              << (write ? TOutcome::Failed : TOutcome::Accepted) << (write ? 3 : 1)
                               << (write ? FailedCall(0) : 0);
-        row("NAK") << sim << Fault(TFaultKind::Nak) << (write ? Outcome::Failed : Outcome::Accepted)
+        row("NAK") << sim << Fault(TFaultKind::Nak) << (write ? TOutcome::Failed : TOutcome::Accepted)
                    << (write ? 3 : 1) << (write ? FailedCall(0) : 0);
-        row("extra bytes") << sim << Fault(TFaultKind::Extra, 40) << Outcome::Accepted << 1 << qint64(0);
+        row("extra bytes") << sim << Fault(TFaultKind::Extra, 40) << TOutcome::Accepted << 1 << qint64(0);
         // Each byte comes well within the read time-out, the whole reply may not.
-        const int drip = e.replyLength > 40 ? 4 : 60;
-        row("slow drip within the time-out") << sim << Fault(TFaultKind::Drip, drip) << Outcome::Accepted << 1
-                                             << qint64(drip * (e.replyLength - 1));
+        const int drip = e.ReplyLength > 40 ? 4 : 60;
+        row("slow drip within the time-out") << sim << Fault(TFaultKind::Drip, drip) << TOutcome::Accepted
+                                             << 1 << qint64(drip * (e.ReplyLength - 1));
         row("delay past the time-out") << sim << Fault(TFaultKind::Delay, 2 * Quick.ReadTimeoutMs)
-                                       << Outcome::Failed << 3 << FailedCall(Quick.ReadTimeoutMs);
-        row("closes on accept") << sim << Fault(TFaultKind::Refuse) << Outcome::Failed << 3 << FailedCall(0);
-        row("connection refused") << Peer::RefusingPort << TFault{} << Outcome::ConnectError << -1
+                                       << TOutcome::Failed << 3 << FailedCall(Quick.ReadTimeoutMs);
+        row("closes on accept") << sim << Fault(TFaultKind::Refuse) << TOutcome::Failed << 3 << FailedCall(0);
+        row("connection refused") << TPeer::RefusingPort << TFault{} << TOutcome::ConnectError << -1
                                   << qint64(0);
-        row("connect unanswered") << Peer::FullBacklog << TFault{} << Outcome::ConnectError << -1
+        row("connect unanswered") << TPeer::FullBacklog << TFault{} << TOutcome::ConnectError << -1
                                   << qint64(Quick.ConnectTimeoutMs);
     }
 }
 
 void TestFaultMatrix::exchangeAgainstFault() {
-    QFETCH(Exchange, exchange);
-    QFETCH(Peer, peer);
+    QFETCH(TExchange, exchange);
+    QFETCH(TPeer, peer);
     QFETCH(TFault, fault);
-    QFETCH(Outcome, outcome);
+    QFETCH(TOutcome, outcome);
     QFETCH(int, connections);
     QFETCH(qint64, minimumMs);
 
@@ -142,7 +142,7 @@ void TestFaultMatrix::exchangeAgainstFault() {
     std::unique_ptr<TFullBacklogListener> backlog;
     TServerInfo server{u"127.0.0.1"_s, 0};
     switch (peer) {
-    case Peer::Simulator: {
+    case TPeer::Simulator: {
         TSimulatorOptions options;
         options.Faults = {fault};
         simulator = std::make_unique<TSimulatorThread>(options);
@@ -150,10 +150,10 @@ void TestFaultMatrix::exchangeAgainstFault() {
         server = simulator->Endpoint();
         break;
     }
-    case Peer::RefusingPort:
+    case TPeer::RefusingPort:
         server.Port = RefusingPort();
         break;
-    case Peer::FullBacklog:
+    case TPeer::FullBacklog:
         backlog = std::make_unique<TFullBacklogListener>();
         server = backlog->Endpoint();
         break;
@@ -161,11 +161,11 @@ void TestFaultMatrix::exchangeAgainstFault() {
 
     QElapsedTimer timer;
     timer.start();
-    Outcome actual = Outcome::Failed;
+    TOutcome actual = TOutcome::Failed;
     try {
-        actual = Run(exchange, server) ? Outcome::Accepted : Outcome::Failed;
+        actual = Run(exchange, server) ? TOutcome::Accepted : TOutcome::Failed;
     } catch (const TConnectError &) {
-        actual = Outcome::ConnectError;
+        actual = TOutcome::ConnectError;
     }
     const qint64 elapsed = timer.elapsed();
 

@@ -57,16 +57,16 @@ QList<TExpectedRow> SlotRows(int slot) {
     };
 }
 
-const QStringList ENGLISH_MONTHS = {u"January"_s,   u"Febuary"_s, u"March"_s,    u"April"_s,
-                                    u"Mai"_s,       u"June"_s,    u"Jully"_s,    u"August"_s,
-                                    u"September"_s, u"October"_s, u"November"_s, u"December"_s};
-const QStringList FRENCH_MONTHS = {u"Janvier"_s,   u"Février"_s, u"Mars"_s,     u"Avril"_s,
-                                   u"Mai"_s,       u"Juin"_s,    u"Juillet"_s,  u"Août"_s,
-                                   u"Septembre"_s, u"Octobre"_s, u"Novembre"_s, u"Décembre"_s};
-const QStringList ENGLISH_FLASH = {u"Alternate 500/500"_s, u"Alternate 400/400"_s, u"Alternate 300/300"_s,
-                                   u"Alternate 200/200"_s};
-const QStringList FRENCH_FLASH = {u"Alternance 500/500"_s, u"Alternance 400/400"_s, u"Alternance 300/300"_s,
-                                  u"Alternance 200/200"_s};
+const QStringList EnglishMonths = {u"January"_s,   u"Febuary"_s, u"March"_s,    u"April"_s,
+                                   u"Mai"_s,       u"June"_s,    u"Jully"_s,    u"August"_s,
+                                   u"September"_s, u"October"_s, u"November"_s, u"December"_s};
+const QStringList FrenchMonths = {u"Janvier"_s,   u"Février"_s, u"Mars"_s,     u"Avril"_s,
+                                  u"Mai"_s,       u"Juin"_s,    u"Juillet"_s,  u"Août"_s,
+                                  u"Septembre"_s, u"Octobre"_s, u"Novembre"_s, u"Décembre"_s};
+const QStringList EnglishFlash = {u"Alternate 500/500"_s, u"Alternate 400/400"_s, u"Alternate 300/300"_s,
+                                  u"Alternate 200/200"_s};
+const QStringList FrenchFlash = {u"Alternance 500/500"_s, u"Alternance 400/400"_s, u"Alternance 300/300"_s,
+                                 u"Alternance 200/200"_s};
 
 } // namespace
 
@@ -225,15 +225,15 @@ private slots:
                                   << QStringList{u"Aucun"_s};
         QTest::newRow("mode") << u"cbMode.Items"_s << QStringList{u"OFF"_s, u"Always ON"_s, u"Scheduled"_s}
                               << QStringList{u"Hors fonction"_s, u"Toujours en fonction"_s, u"Cédulé"_s};
-        QTest::newRow("always-on flash") << u"cbFlashMode0.Items"_s << ENGLISH_FLASH << FRENCH_FLASH;
+        QTest::newRow("always-on flash") << u"cbFlashMode0.Items"_s << EnglishFlash << FrenchFlash;
         for (int slot = 1; slot <= 7; ++slot) {
             const QString n = QString::number(slot);
             QTest::addRow("first month %d", slot)
-                << u"cbFromMonth"_s + n + u".Items"_s << ENGLISH_MONTHS << FRENCH_MONTHS;
+                << u"cbFromMonth"_s + n + u".Items"_s << EnglishMonths << FrenchMonths;
             QTest::addRow("last month %d", slot)
-                << u"cbToMonth"_s + n + u".Items"_s << ENGLISH_MONTHS << FRENCH_MONTHS;
+                << u"cbToMonth"_s + n + u".Items"_s << EnglishMonths << FrenchMonths;
             QTest::addRow("flash %d", slot)
-                << u"cbFlashMode"_s + n + u".Items"_s << ENGLISH_FLASH << FRENCH_FLASH;
+                << u"cbFlashMode"_s + n + u".Items"_s << EnglishFlash << FrenchFlash;
         }
     }
 

@@ -23,11 +23,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList ENGLISH_MONTHS = {u"January"_s,   u"Febuary"_s, u"March"_s,    u"April"_s,
-                                    u"Mai"_s,       u"June"_s,    u"Jully"_s,    u"August"_s,
-                                    u"September"_s, u"October"_s, u"November"_s, u"December"_s};
-const QStringList ENGLISH_FLASH = {u"Alternate 500/500"_s, u"Alternate 400/400"_s, u"Alternate 300/300"_s,
-                                   u"Alternate 200/200"_s};
+const QStringList EnglishMonths = {u"January"_s,   u"Febuary"_s, u"March"_s,    u"April"_s,
+                                   u"Mai"_s,       u"June"_s,    u"Jully"_s,    u"August"_s,
+                                   u"September"_s, u"October"_s, u"November"_s, u"December"_s};
+const QStringList EnglishFlash = {u"Alternate 500/500"_s, u"Alternate 400/400"_s, u"Alternate 300/300"_s,
+                                  u"Alternate 200/200"_s};
 
 } // namespace
 
@@ -67,7 +67,7 @@ public:
             SpinBox(modeArea, u"editSlave%1"_s.arg(device), 0, 30000, 0);
         Label(modeArea, u"Label23"_s, u"Send schedule to these devices"_s);
         Label(modeArea, u"LabelFlashing0"_s, u"Flashing"_s);
-        Combo(modeArea, u"cbFlashMode0"_s, ENGLISH_FLASH, 0);
+        Combo(modeArea, u"cbFlashMode0"_s, EnglishFlash, 0);
 
         auto *tabs = new QTabWidget(this);
         tabs->setObjectName(u"TabControl1"_s);
@@ -98,9 +98,9 @@ public:
             Label(panel, u"Label%1"_s.arg(labelNumbers[slot - 1][1]), u"To"_s);
             SpinBox(panel, u"sbFromDay"_s + n, 1, 31, 1);
             SpinBox(panel, u"sbToDay"_s + n, 1, 31, 31);
-            Combo(panel, u"cbFromMonth"_s + n, ENGLISH_MONTHS, 0);
-            Combo(panel, u"cbToMonth"_s + n, ENGLISH_MONTHS, 11);
-            Combo(panel, u"cbFlashMode"_s + n, ENGLISH_FLASH, 0);
+            Combo(panel, u"cbFromMonth"_s + n, EnglishMonths, 0);
+            Combo(panel, u"cbToMonth"_s + n, EnglishMonths, 11);
+            Combo(panel, u"cbFlashMode"_s + n, EnglishFlash, 0);
             Label(panel, u"Label%1"_s.arg(labelNumbers[slot - 1][2]), u"Flashing"_s);
         }
 

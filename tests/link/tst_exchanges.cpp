@@ -11,31 +11,31 @@
 
 namespace {
 
-enum class Exchange { Node, Config, Write, Info };
+enum class TExchange { Node, Config, Write, Info };
 
 // Runs one exchange with the record given as bytes (in and out), so one table can cover all four.
-bool Run(Exchange exchange, TScriptedClient &client, QByteArray &record) {
+bool Run(TExchange exchange, TScriptedClient &client, QByteArray &record) {
     switch (exchange) {
-    case Exchange::Node: {
+    case TExchange::Node: {
         TNodeIdent node;
         std::memcpy(&node, record.constData(), sizeof node);
         const bool ok = TryReadNode(client, node);
         record = QByteArray(reinterpret_cast<const char *>(&node), sizeof node);
         return ok;
     }
-    case Exchange::Config: {
+    case TExchange::Config: {
         TBeaconConfig config;
         std::memcpy(&config, record.constData(), sizeof config);
         const bool ok = TryReadConfig(client, config);
         record = QByteArray(reinterpret_cast<const char *>(&config), sizeof config);
         return ok;
     }
-    case Exchange::Write: {
+    case TExchange::Write: {
         TBeaconConfig config;
         std::memcpy(&config, record.constData(), sizeof config);
         return TryWriteConfig(client, config);
     }
-    case Exchange::Info: {
+    case TExchange::Info: {
         TBeaconInfo info;
         std::memcpy(&info, record.constData(), sizeof info);
         const bool ok = TryReadInfo(client, info);
@@ -46,11 +46,11 @@ bool Run(Exchange exchange, TScriptedClient &client, QByteArray &record) {
     return false;
 }
 
-int RecordSize(Exchange exchange) {
+int RecordSize(TExchange exchange) {
     switch (exchange) {
-    case Exchange::Node:
+    case TExchange::Node:
         return sizeof(TNodeIdent);
-    case Exchange::Info:
+    case TExchange::Info:
         return sizeof(TBeaconInfo);
     default:
         return sizeof(TBeaconConfig);
@@ -63,7 +63,7 @@ QByteArray Hex(const char *text) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Exchange)
+Q_DECLARE_METATYPE(TExchange)
 
 class TestExchanges : public QObject {
     Q_OBJECT
@@ -85,18 +85,18 @@ private Q_SLOTS:
 };
 
 void TestExchanges::sendsExactRequest_data() {
-    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<TExchange>("exchange");
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("replyLength");
 
-    QTest::newRow("read node") << Exchange::Node << Hex("02140003") << 8;
-    QTest::newRow("read config") << Exchange::Config << Hex("02280003") << 89;
-    QTest::newRow("read info") << Exchange::Info << Hex("02320003") << 36;
-    QTest::newRow("write config") << Exchange::Write << Hex("0229") + Pattern(86) + Hex("03") << 4;
+    QTest::newRow("read node") << TExchange::Node << Hex("02140003") << 8;
+    QTest::newRow("read config") << TExchange::Config << Hex("02280003") << 89;
+    QTest::newRow("read info") << TExchange::Info << Hex("02320003") << 36;
+    QTest::newRow("write config") << TExchange::Write << Hex("0229") + Pattern(86) + Hex("03") << 4;
 }
 
 void TestExchanges::sendsExactRequest() {
-    QFETCH(Exchange, exchange);
+    QFETCH(TExchange, exchange);
     QFETCH(QByteArray, request);
     QFETCH(int, replyLength);
 
@@ -113,7 +113,7 @@ void TestExchanges::sendsExactRequest() {
 }
 
 void TestExchanges::checksReply_data() {
-    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<TExchange>("exchange");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("accepted");
 
@@ -121,34 +121,34 @@ void TestExchanges::checksReply_data() {
     const QByteArray config = Pattern(86, 9);
     const QByteArray info = Pattern(33, 5);
 
-    QTest::newRow("node: right") << Exchange::Node << BeaconFrame(0x14, node) << true;
-    QTest::newRow("node: wrong STX") << Exchange::Node << Hex("0014") + node + Hex("03") << false;
-    QTest::newRow("node: wrong command") << Exchange::Node << BeaconFrame(0x28, node) << false;
-    QTest::newRow("node: wrong ETX") << Exchange::Node << Hex("0214") + node + Hex("04") << false;
+    QTest::newRow("node: right") << TExchange::Node << BeaconFrame(0x14, node) << true;
+    QTest::newRow("node: wrong STX") << TExchange::Node << Hex("0014") + node + Hex("03") << false;
+    QTest::newRow("node: wrong command") << TExchange::Node << BeaconFrame(0x28, node) << false;
+    QTest::newRow("node: wrong ETX") << TExchange::Node << Hex("0214") + node + Hex("04") << false;
     QTest::newRow("node: extra bytes ignored")
-        << Exchange::Node << BeaconFrame(0x14, node) + Hex("ffff02") << true;
+        << TExchange::Node << BeaconFrame(0x14, node) + Hex("ffff02") << true;
 
-    QTest::newRow("config: right") << Exchange::Config << BeaconFrame(0x28, config) << true;
-    QTest::newRow("config: wrong STX") << Exchange::Config << Hex("0328") + config + Hex("03") << false;
-    QTest::newRow("config: write command echoed") << Exchange::Config << BeaconFrame(0x29, config) << false;
-    QTest::newRow("config: wrong ETX") << Exchange::Config << Hex("0228") + config + Hex("02") << false;
+    QTest::newRow("config: right") << TExchange::Config << BeaconFrame(0x28, config) << true;
+    QTest::newRow("config: wrong STX") << TExchange::Config << Hex("0328") + config + Hex("03") << false;
+    QTest::newRow("config: write command echoed") << TExchange::Config << BeaconFrame(0x29, config) << false;
+    QTest::newRow("config: wrong ETX") << TExchange::Config << Hex("0228") + config + Hex("02") << false;
 
-    QTest::newRow("write: acknowledged") << Exchange::Write << Hex("02290603") << true;
-    QTest::newRow("write: wrong STX") << Exchange::Write << Hex("03290603") << false;
-    QTest::newRow("write: wrong command") << Exchange::Write << Hex("02280603") << false;
-    QTest::newRow("write: NAK") << Exchange::Write << Hex("02291503") << false;
-    QTest::newRow("write: zero instead of ACK") << Exchange::Write << Hex("02290003") << false;
-    QTest::newRow("write: wrong ETX") << Exchange::Write << Hex("02290602") << false;
-    QTest::newRow("write: extra bytes ignored") << Exchange::Write << Hex("0229060300") << true;
+    QTest::newRow("write: acknowledged") << TExchange::Write << Hex("02290603") << true;
+    QTest::newRow("write: wrong STX") << TExchange::Write << Hex("03290603") << false;
+    QTest::newRow("write: wrong command") << TExchange::Write << Hex("02280603") << false;
+    QTest::newRow("write: NAK") << TExchange::Write << Hex("02291503") << false;
+    QTest::newRow("write: zero instead of ACK") << TExchange::Write << Hex("02290003") << false;
+    QTest::newRow("write: wrong ETX") << TExchange::Write << Hex("02290602") << false;
+    QTest::newRow("write: extra bytes ignored") << TExchange::Write << Hex("0229060300") << true;
 
-    QTest::newRow("info: right") << Exchange::Info << BeaconFrame(0x32, info) << true;
-    QTest::newRow("info: all zeros") << Exchange::Info << QByteArray(36, '\0') << true;
-    QTest::newRow("info: wrong command") << Exchange::Info << BeaconFrame(0x14, info) << true;
-    QTest::newRow("info: no frame bytes at all") << Exchange::Info << Hex("ff") + info + Hex("ffff") << true;
+    QTest::newRow("info: right") << TExchange::Info << BeaconFrame(0x32, info) << true;
+    QTest::newRow("info: all zeros") << TExchange::Info << QByteArray(36, '\0') << true;
+    QTest::newRow("info: wrong command") << TExchange::Info << BeaconFrame(0x14, info) << true;
+    QTest::newRow("info: no frame bytes at all") << TExchange::Info << Hex("ff") + info + Hex("ffff") << true;
 }
 
 void TestExchanges::checksReply() {
-    QFETCH(Exchange, exchange);
+    QFETCH(TExchange, exchange);
     QFETCH(QByteArray, reply);
     QFETCH(bool, accepted);
 
@@ -159,7 +159,7 @@ void TestExchanges::checksReply() {
 
     QCOMPARE(Run(exchange, client, record), accepted);
     QCOMPARE(client.Calls.last(), QStringLiteral("Disconnect"));
-    if (exchange == Exchange::Write)
+    if (exchange == TExchange::Write)
         return;
     // Accepted: exactly the data bytes. Refused: the record as it was.
     const QByteArray expected = accepted ? reply.mid(2, RecordSize(exchange)) : before;
@@ -186,21 +186,21 @@ void TestExchanges::infoRecordIsClearedAndStaysClearedOnAShortReply() {
 }
 
 void TestExchanges::transferFailureGivesFalseAndClosesTheConnection_data() {
-    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<TExchange>("exchange");
     QTest::addColumn<int>("failure");
 
     const auto write = int(TScriptedClient::TFailure::Write);
     const auto read = int(TScriptedClient::TFailure::Read);
     for (const auto &[name, exchange] :
-         {std::pair{"node", Exchange::Node}, std::pair{"config", Exchange::Config},
-          std::pair{"write", Exchange::Write}, std::pair{"info", Exchange::Info}}) {
+         {std::pair{"node", TExchange::Node}, std::pair{"config", TExchange::Config},
+          std::pair{"write", TExchange::Write}, std::pair{"info", TExchange::Info}}) {
         QTest::addRow("%s: send fails", name) << exchange << write;
         QTest::addRow("%s: read fails", name) << exchange << read;
     }
 }
 
 void TestExchanges::transferFailureGivesFalseAndClosesTheConnection() {
-    QFETCH(Exchange, exchange);
+    QFETCH(TExchange, exchange);
     QFETCH(int, failure);
 
     TScriptedClient client;
@@ -211,22 +211,22 @@ void TestExchanges::transferFailureGivesFalseAndClosesTheConnection() {
     QVERIFY(!Run(exchange, client, record));
     QCOMPARE(client.Calls.last(), QStringLiteral("Disconnect"));
     QCOMPARE(client.Calls.count(QStringLiteral("Disconnect")), 1);
-    if (exchange == Exchange::Info)
+    if (exchange == TExchange::Info)
         QCOMPARE(record, QByteArray(33, '\0'));
-    else if (exchange != Exchange::Write)
+    else if (exchange != TExchange::Write)
         QCOMPARE(record, before);
 }
 
 void TestExchanges::failedConnectLeavesAsAnErrorWithoutDisconnect_data() {
-    QTest::addColumn<Exchange>("exchange");
-    QTest::newRow("node") << Exchange::Node;
-    QTest::newRow("config") << Exchange::Config;
-    QTest::newRow("write") << Exchange::Write;
-    QTest::newRow("info") << Exchange::Info;
+    QTest::addColumn<TExchange>("exchange");
+    QTest::newRow("node") << TExchange::Node;
+    QTest::newRow("config") << TExchange::Config;
+    QTest::newRow("write") << TExchange::Write;
+    QTest::newRow("info") << TExchange::Info;
 }
 
 void TestExchanges::failedConnectLeavesAsAnErrorWithoutDisconnect() {
-    QFETCH(Exchange, exchange);
+    QFETCH(TExchange, exchange);
 
     TScriptedClient client;
     client.Failure = TScriptedClient::TFailure::Connect;
@@ -248,16 +248,16 @@ void TestExchanges::connectsOnlyWhenNotConnected() {
 }
 
 void TestExchanges::wholeReplyIsTakenThoughThePeerClosedRightAfterIt_data() {
-    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<TExchange>("exchange");
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("node") << Exchange::Node << BeaconFrame(0x14, Pattern(5, 3));
-    QTest::newRow("config") << Exchange::Config << BeaconFrame(0x28, Pattern(86, 9));
-    QTest::newRow("write") << Exchange::Write << Hex("02290603");
-    QTest::newRow("info") << Exchange::Info << BeaconFrame(0x32, Pattern(33, 5));
+    QTest::newRow("node") << TExchange::Node << BeaconFrame(0x14, Pattern(5, 3));
+    QTest::newRow("config") << TExchange::Config << BeaconFrame(0x28, Pattern(86, 9));
+    QTest::newRow("write") << TExchange::Write << Hex("02290603");
+    QTest::newRow("info") << TExchange::Info << BeaconFrame(0x32, Pattern(33, 5));
 }
 
 void TestExchanges::wholeReplyIsTakenThoughThePeerClosedRightAfterIt() {
-    QFETCH(Exchange, exchange);
+    QFETCH(TExchange, exchange);
     QFETCH(QByteArray, reply);
 
     TScriptedClient client;
@@ -266,7 +266,7 @@ void TestExchanges::wholeReplyIsTakenThoughThePeerClosedRightAfterIt() {
     QByteArray record = Pattern(RecordSize(exchange), 0x77);
 
     QVERIFY(Run(exchange, client, record));
-    if (exchange != Exchange::Write)
+    if (exchange != TExchange::Write)
         QCOMPARE(record.toHex(' '), reply.mid(2, RecordSize(exchange)).toHex(' '));
     QCOMPARE(client.Calls.last(), QStringLiteral("Disconnect"));
 }

@@ -14,8 +14,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int SIDE = 48;
-constexpr qint64 FILE_SIZE = 3382;
-constexpr quint32 PIXEL_OFFSET = 1078;
+constexpr qint64 FileSize = 3382;
+constexpr quint32 PixelOffset = 1078;
 
 QString PicturePath(const QString &name) {
     return QStringLiteral(ZY_RESOURCES_DIR) + u'/' + name;
@@ -67,10 +67,10 @@ private slots:
     void fileLayout() {
         QFETCH(QString, name);
         const QByteArray bytes = ReadFile(PicturePath(name));
-        QCOMPARE(bytes.size(), FILE_SIZE);
+        QCOMPARE(bytes.size(), FileSize);
         QCOMPARE(bytes.first(2), QByteArray("BM"));
-        QCOMPARE(LittleEndianAt<quint32>(bytes, 2), quint32(FILE_SIZE));
-        QCOMPARE(LittleEndianAt<quint32>(bytes, 10), PIXEL_OFFSET);
+        QCOMPARE(LittleEndianAt<quint32>(bytes, 2), quint32(FileSize));
+        QCOMPARE(LittleEndianAt<quint32>(bytes, 10), PixelOffset);
         QCOMPARE(LittleEndianAt<quint32>(bytes, 14), 40u); // BITMAPINFOHEADER
         QCOMPARE(LittleEndianAt<qint32>(bytes, 18), SIDE);
         QCOMPARE(LittleEndianAt<qint32>(bytes, 22), SIDE); // positive height: rows bottom-up
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(LittleEndianAt<quint32>(bytes, 30), 0u); // uncompressed
         QCOMPARE(LittleEndianAt<quint32>(bytes, 34), quint32(SIDE * SIDE));
         QCOMPARE(LittleEndianAt<quint32>(bytes, 46), 256u);
-        QCOMPARE(PIXEL_OFFSET, 14u + 40u + 256u * 4u); // the full colour table sits between header and pixels
+        QCOMPARE(PixelOffset, 14u + 40u + 256u * 4u); // the full colour table sits between header and pixels
     }
 
     void qtReadsAnIndexedImage_data() { fileLayout_data(); }
