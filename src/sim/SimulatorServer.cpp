@@ -178,6 +178,12 @@ bool TSimulatorServer::Resume() {
     return true;
 }
 
+void TSimulatorServer::AcceptWaiting() {
+    // Takes the waiting connections and emits newConnection, which accepts them.
+    if (FServer->isListening())
+        FServer->waitForNewConnection(0);
+}
+
 QString TSimulatorServer::ErrorText() const {
     return FServer->errorString();
 }

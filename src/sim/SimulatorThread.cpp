@@ -125,10 +125,14 @@ bool TSimulatorThread::WaitIdle(int timeoutMs) const {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        // A round trip through the server's thread first, so a connection that has just come in is
-        // accepted (and counted as open) before the count is read.
+        // A connection that has just come in is accepted (and counted as open) before the count is read.
         QMetaObject::invokeMethod(
-            F->Context, [] {}, Qt::BlockingQueuedConnection);
+            F->Context,
+            [this] {
+                if (F->Server)
+                    F->Server->AcceptWaiting();
+            },
+            Qt::BlockingQueuedConnection);
         if (F->Simulator.OpenConnections() == 0)
             return true;
         if (timer.elapsed() > timeoutMs)
