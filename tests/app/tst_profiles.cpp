@@ -12,6 +12,7 @@
 #include "ProfileJson.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
+#include "TestFiles.h"
 #include "WindowFixture.h"
 
 #include <QBuffer>
@@ -41,16 +42,6 @@ TBeaconConfig AlwaysOn(int pattern) {
     config.Flash = static_cast<std::uint8_t>(pattern * 16);
     config.Slave2 = 77;
     return config;
-}
-
-bool WriteFile(const QString &path, const QByteArray &contents) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Every value the operator can change in the editor, by control name, to see that nothing moved.
@@ -224,7 +215,7 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
         // Saved by the window, written by the client.
         window->ConfigToControls(config);
         QVERIFY(window->SaveProfile(path));
-        QVERIFY(ReadFile(path).startsWith(i % 2 ? "" : "{"));
+        QVERIFY(FileBytes(path).startsWith(i % 2 ? "" : "{"));
         const TClientRun write = RunClient(at + QStringList{u"write"_s, path});
         QVERIFY2(write.Code == 0, qPrintable(write.Errors));
         QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(config));
@@ -337,7 +328,7 @@ void TestProfiles::saveAsksForAFileNamedAfterTheNode() {
     QCOMPARE(request.Purpose, TFilePurpose::SaveProfile);
     QCOMPARE(request.SuggestedName, u"00042.json"_s);
     QVERIFY(request.Filter.contains(u"*.hex"_s));
-    QCOMPARE(ReadFile(path), ConfigToHex(ExampleConfig()) + '\n'); // hex by the name's extension
+    QCOMPARE(FileBytes(path), ConfigToHex(ExampleConfig()) + '\n'); // hex by the name's extension
     QCOMPARE(window->ProfileStatus(), u"Enregistré dans "_s + QDir::toNativeSeparators(path));
     QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(boxes.Messages, QStringList());
@@ -387,7 +378,7 @@ void TestProfiles::refreshKeepsOneBackupPerDistinctConfiguration() {
     window->RefreshConnectionDetails();
     QStringList files = BackupsOf(root.path(), 4711);
     QCOMPARE(files.size(), 1);
-    QCOMPARE(ReadFile(QDir(node).filePath(files.front())), ConfigToHex(ExampleConfig()) + '\n');
+    QCOMPARE(FileBytes(QDir(node).filePath(files.front())), ConfigToHex(ExampleConfig()) + '\n');
 
     window->RefreshConnectionDetails();
     QCOMPARE(BackupsOf(root.path(), 4711), files);
@@ -398,7 +389,7 @@ void TestProfiles::refreshKeepsOneBackupPerDistinctConfiguration() {
     window->RefreshConnectionDetails();
     files = BackupsOf(root.path(), 4711);
     QCOMPARE(files.size(), 2);
-    QCOMPARE(ReadFile(TBackupFolder(root.path()).NewestBackup(4711)), ConfigToHex(changed.Config) + '\n');
+    QCOMPARE(FileBytes(TBackupFolder(root.path()).NewestBackup(4711)), ConfigToHex(changed.Config) + '\n');
     QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(window->ProfileStatus(), QString());
 }

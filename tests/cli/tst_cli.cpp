@@ -5,6 +5,7 @@
 #include "BeaconEndpoint.h"
 #include "BeaconFrame.h"
 #include "CanonicalConfigs.h"
+#include "ClientRun.h"
 #include "CommandLine.h"
 #include "ExampleProfile.h"
 #include "HexBackup.h"
@@ -12,6 +13,7 @@
 #include "ProfileJson.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
+#include "TestFiles.h"
 #include "UnreachablePorts.h"
 
 #include <QBuffer>
@@ -42,22 +44,9 @@ TCommandLineSettings Settings() {
     return settings;
 }
 
-struct TRun {
-    int Code = -1;
-    QString Output;
-    QString Errors;
-};
-
 TRun Run(const QStringList &arguments, const QByteArray &input = {},
          const TCommandLineSettings &settings = Settings()) {
-    QBuffer in;
-    in.setData(input);
-    in.open(QIODevice::ReadOnly);
-    TRun run;
-    QTextStream output(&run.Output);
-    QTextStream errors(&run.Errors);
-    run.Code = RunZyBeacon(QStringList{u"zybeacon"_s} + arguments, in, output, errors, settings);
-    return run;
+    return RunClient(arguments, input, settings);
 }
 
 QStringList At(quint16 port) {
@@ -237,10 +226,7 @@ void TestCommandLine::readHexPrintsTheExactBytes() {
 void TestCommandLine::writeJsonSendsWhatApplyBuilds() {
     QTemporaryDir directory;
     const QString path = directory.filePath(u"profile.json"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(ExampleProfile);
-    file.close();
+    QVERIFY(WriteFile(path, ExampleProfile));
 
     TSimulatorThread beacon(StillBeacon());
     const TRun run = Run(At(beacon.Port()) + QStringList{u"write"_s, path});
@@ -398,10 +384,7 @@ void TestCommandLine::filesFromEverydayEditors() {
 
     QTemporaryDir directory;
     const QString path = directory.filePath(u"saved.txt"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-    file.close();
+    QVERIFY(WriteFile(path, contents));
 
     TSimulatorThread beacon(StillBeacon());
     for (const QString &input : {path, u"-"_s}) {

@@ -2,11 +2,13 @@
 // info, --record for info and read (and what a failed recording does not change), and history listing
 // the visits as text, JSON and CSV.
 
+#include "ClientRun.h"
 #include "CommandLine.h"
 #include "HexBackup.h"
 #include "HistoryStore.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
+#include "TestFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -24,12 +26,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime Computer = QDateTime(QDate(2026, 12, 16), QTime(4, 8, 9), Qt::UTC);
-
-struct TRun {
-    int Code = -1;
-    QString Output;
-    QString Errors;
-};
 
 class TClientRig {
 public:
@@ -64,13 +60,7 @@ public:
     TRun Run(QStringList arguments) {
         if (arguments.value(0) != u"history"_s)
             arguments += {u"--beacon"_s, u"127.0.0.1:%1"_s.arg(Beacon.Port())};
-        QBuffer input;
-        input.open(QIODevice::ReadOnly);
-        TRun run;
-        QTextStream output(&run.Output);
-        QTextStream errors(&run.Errors);
-        run.Code = RunZyBeacon(QStringList{u"zybeacon"_s} + arguments, input, output, errors, FSettings);
-        return run;
+        return RunClient(arguments, {}, FSettings);
     }
 
     QList<THistoryVisit> Visits() {
@@ -87,12 +77,6 @@ private:
     QTemporaryDir FFolder;
     TCommandLineSettings FSettings;
 };
-
-void WriteFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 void SetSchemaVersion(const QString &path, int version) {
     const QString name = u"test-version"_s;
@@ -228,7 +212,7 @@ private slots:
         TClientRig rig;
         QTemporaryDir folder;
         const QString profile = folder.filePath(u"profile.hex"_s);
-        WriteFile(profile, ConfigToHex(TClientRig::Config(0x10)));
+        QVERIFY(WriteFile(profile, ConfigToHex(TClientRig::Config(0x10))));
         const QDateTime before = QDateTime::currentDateTimeUtc();
         const TRun run = rig.Run({u"provision"_s, profile, u"--count"_s, u"1"_s, u"--log"_s,
                                   folder.filePath(u"log.csv"_s), u"--probe-interval"_s, u"50"_s});
@@ -321,7 +305,7 @@ private slots:
 
     void anUnreadableHistoryIsBadInputAndStaysWhereItIs() {
         TClientRig rig;
-        WriteFile(rig.HistoryPath(), "not a history");
+        QVERIFY(WriteFile(rig.HistoryPath(), "not a history"));
         const TRun run = rig.Run({u"history"_s});
         QCOMPARE(run.Code, int(ExitBadInput));
         QVERIFY2(run.Errors.contains(u"could not be read as a history"_s), qPrintable(run.Errors));

@@ -3,12 +3,15 @@
 // command line around it is checked in-process against loopback beacons.
 
 #include "BeaconFrame.h"
+#include "ClientRun.h"
 #include "CommandLine.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
 #include "Provisioning.h"
 #include "SimulatorThread.h"
 #include "TcpClient.h"
+#include "TestBeacon.h"
+#include "TestFiles.h"
 
 #include <QBuffer>
 #include <QStandardPaths>
@@ -140,29 +143,10 @@ public:
     }
 };
 
-QByteArray FileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-struct TRun {
-    int Code = -1;
-    QString Output;
-    QString Errors;
-};
-
 TRun RunCommand(const QStringList &arguments, const QByteArray &input = {}) {
-    QBuffer in;
-    in.setData(input);
-    in.open(QIODevice::ReadOnly);
     TCommandLineSettings settings;
-    settings.Runner.ReadTimeoutMs = 300;
-    settings.Runner.RetryPauseMs = 10;
-    TRun run;
-    QTextStream output(&run.Output);
-    QTextStream errors(&run.Errors);
-    run.Code = RunZyBeacon(QStringList{u"zybeacon"_s} + arguments, in, output, errors, settings);
-    return run;
+    settings.Runner = QuickRunner();
+    return RunClient(arguments, input, settings);
 }
 
 } // namespace
@@ -561,10 +545,7 @@ void TestProvisioning::badProfileOrLogEndsBeforeAnyTraffic() {
     TSimulatorThread beacon;
     QTemporaryDir directory;
     const QString profilePath = directory.filePath(u"profile.json"_s);
-    QFile file(profilePath);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(profile);
-    file.close();
+    QVERIFY(WriteFile(profilePath, profile));
     const QString log = logIsAFolder ? directory.path() : directory.filePath(u"log.csv"_s);
 
     const TRun run = RunCommand({u"provision"_s, profilePath, u"--log"_s, log, u"--beacon"_s,

@@ -5,6 +5,7 @@
 #include "BeaconFrame.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
+#include "TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,19 +47,10 @@ TBeaconConfig Config(std::uint8_t fill) {
     return config;
 }
 
-QByteArray FileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // One run of "zybeacon provision" with its data folder (backups, default log) in a temporary folder.
 class TProvisionRun {
 public:
-    TProvisionRun() {
-        QFile file(ProfilePath());
-        if (file.open(QIODevice::WriteOnly))
-            file.write(Profile);
-    }
+    TProvisionRun() { WriteFile(ProfilePath(), Profile); }
 
     QString ProfilePath() const { return FDirectory.filePath(u"profile.json"_s); }
     QString LogPath() const { return FDirectory.filePath(u"fleet.csv"_s); }

@@ -7,6 +7,7 @@
 #include "HistoryStore.h"
 #include "HistoryTestVisits.h"
 #include "OrdinaryUser.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,11 +29,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime Start = QDateTime(QDate(2026, 12, 16), QTime(4, 8, 9), Qt::UTC);
-
-QByteArray FileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void WriteBytes(const QString &path, const QByteArray &bytes, qint64 offset = 0) {
     QFile file(path);

@@ -2,6 +2,8 @@
 // images, and what they show (white corners, cream disc, blue-grey arcs, red dot, and on the second the red
 // stroke along the diagonal and nowhere else).
 
+#include "TestFiles.h"
+
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -19,13 +21,6 @@ constexpr quint32 PixelOffset = 1078;
 
 QString PicturePath(const QString &name) {
     return QStringLiteral(ZY_RESOURCES_DIR) + u'/' + name;
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 template <typename T>
@@ -66,7 +61,7 @@ private slots:
 
     void fileLayout() {
         QFETCH(QString, name);
-        const QByteArray bytes = ReadFile(PicturePath(name));
+        const QByteArray bytes = FileBytes(PicturePath(name));
         QCOMPARE(bytes.size(), FileSize);
         QCOMPARE(bytes.first(2), QByteArray("BM"));
         QCOMPARE(LittleEndianAt<quint32>(bytes, 2), quint32(FileSize));

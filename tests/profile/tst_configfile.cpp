@@ -6,6 +6,7 @@
 #include "CanonicalConfigs.h"
 #include "ConfigFile.h"
 #include "HexBackup.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +25,6 @@ TBeaconConfig AlwaysOn() {
     config.Flash = 0x20;
     config.Slave2 = 300;
     return config;
-}
-
-bool WriteFile(const QString &path, const QByteArray &contents) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
 }
 
 } // namespace

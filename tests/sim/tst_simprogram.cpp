@@ -4,6 +4,7 @@
 #include "BeaconFrame.h"
 #include "BeaconState.h"
 #include "TestBeacon.h"
+#include "TestFiles.h"
 #include "ZyCommUnit.h"
 
 #include <QProcess>
@@ -65,14 +66,6 @@ QList<int> NodesUntil(quint16 port, int last) {
         QTest::qWait(20);
     }
     return seen;
-}
-
-QString WriteFile(const QTemporaryDir &directory, const QString &name, const QByteArray &text) {
-    const QString path = directory.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text);
-    return path;
 }
 
 const QByteArray TwoBeacons = R"({"beacons": [{"nodeAddress": 1001}, {"nodeAddress": 1002}]})";
@@ -188,10 +181,7 @@ void TestSimulatorProgram::writtenConfigurationSurvivesARestart() {
 void TestSimulatorProgram::badStateFileIsNamed() {
     QTemporaryDir directory;
     const QString stateFile = directory.filePath(u"beacon.json"_s);
-    QFile file(stateFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"batteryRaw": -1})");
-    file.close();
+    QVERIFY(WriteFile(stateFile, R"({"batteryRaw": -1})"));
 
     QProcess process;
     process.start(Program, {u"--listen"_s, u"127.0.0.1:0"_s, u"--state"_s, stateFile});
@@ -203,7 +193,8 @@ void TestSimulatorProgram::badStateFileIsNamed() {
 
 void TestSimulatorProgram::fleetPlaysEachBeaconInTurnAndKeepsWhatWasWritten() {
     QTemporaryDir directory;
-    const QString fleet = WriteFile(directory, u"fleet.json"_s, TwoBeacons);
+    const QString fleet = directory.filePath(u"fleet.json"_s);
+    QVERIFY(WriteFile(fleet, TwoBeacons));
     QProcess process;
     const quint16 port =
         StartListening(process, {u"--fleet"_s, fleet, u"--stay"_s, u"700"_s, u"--away"_s, u"500"_s});
@@ -231,7 +222,8 @@ void TestSimulatorProgram::fleetPlaysEachBeaconInTurnAndKeepsWhatWasWritten() {
 
 void TestSimulatorProgram::fleetMovesOnAtSigusr1() {
     QTemporaryDir directory;
-    const QString fleet = WriteFile(directory, u"fleet.json"_s, TwoBeacons);
+    const QString fleet = directory.filePath(u"fleet.json"_s);
+    QVERIFY(WriteFile(fleet, TwoBeacons));
     QProcess process;
     const quint16 port = StartListening(process, {u"--fleet"_s, fleet, u"--away"_s, u"0"_s});
     QVERIFY(port != 0);
@@ -250,7 +242,8 @@ void TestSimulatorProgram::fleetMovesOnAtSigusr1() {
 
 void TestSimulatorProgram::badFleetFileIsNamed() {
     QTemporaryDir directory;
-    const QString fleet = WriteFile(directory, u"fleet.json"_s, R"({"beacons": [{"faults": ["nak=3"]}]})");
+    const QString fleet = directory.filePath(u"fleet.json"_s);
+    QVERIFY(WriteFile(fleet, R"({"beacons": [{"faults": ["nak=3"]}]})"));
     QProcess process;
     process.start(Program, {u"--listen"_s, u"127.0.0.1:0"_s, u"--fleet"_s, fleet});
     QVERIFY(process.waitForFinished(10000));
