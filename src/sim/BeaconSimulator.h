@@ -28,8 +28,8 @@ struct TScriptedConnection {
 struct TAcceptedConnection {
     bool Refused = false;
     bool StopListening = false;
-    std::optional<TFaultSchedule>
-        OwnFaults; // the script's faults for this connection; none: the standing ones
+    // The script's faults for this connection; none: the standing ones apply.
+    std::optional<TFaultSchedule> OwnFaults;
 };
 
 class TBeaconSimulator {
