@@ -3,6 +3,7 @@
 // 10,000 visits of 100 nodes against an empty dialog of the same size. Measure and floor take turns in
 // blocks, as in the other in-process benchmarks.
 
+#include "BenchmarkMain.h"
 #include "HistoryDialog.h"
 #include "HistoryStore.h"
 #include "PairedTiming.h"
@@ -131,33 +132,21 @@ bool FillTenThousand(const QString &path) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
-    QApplication application(argc, argv);
+    return RunBenchmarkProgram(argc, argv, "history_benchmarks", [](TSimulatorThread &beacon) {
+        Beacon = &beacon;
+        QTemporaryDir folder;
+        RecordingStore = folder.filePath(u"recording.sqlite"_s);
+        TenThousandStore = folder.filePath(u"ten-thousand.sqlite"_s);
+        if (!FillTenThousand(TenThousandStore))
+            return 1;
+        QWidget form;
+        TsiLangDispatcher dispatcher;
+        TsiLang lang(&form);
+        lang.SetLangDispatcher(&dispatcher);
+        dispatcher.SetActiveLanguage(2);
+        Lang = &lang;
 
-    TSimulatorThread beacon;
-    if (!beacon.IsListening()) {
-        std::fprintf(stderr, "history_benchmarks: the simulated beacon cannot listen: %s\n",
-                     qPrintable(beacon.ErrorText()));
-        return 1;
-    }
-    Beacon = &beacon;
-    QTemporaryDir folder;
-    RecordingStore = folder.filePath(u"recording.sqlite"_s);
-    TenThousandStore = folder.filePath(u"ten-thousand.sqlite"_s);
-    if (!FillTenThousand(TenThousandStore))
-        return 1;
-    QWidget form;
-    TsiLangDispatcher dispatcher;
-    TsiLang lang(&form);
-    lang.SetLangDispatcher(&dispatcher);
-    dispatcher.SetActiveLanguage(2);
-    Lang = &lang;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    });
 }

@@ -4,6 +4,7 @@
 // Everything talks to one simulated beacon on loopback.
 
 #include "BareExchange.h"
+#include "BenchmarkMain.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
 #include "PairedTiming.h"
@@ -185,31 +186,19 @@ BENCHMARK(WindowVersusFormOnly)->Name("window: TfrmMain vs the same form alone")
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
-    QApplication application(argc, argv);
+    return RunBenchmarkProgram(argc, argv, "inprocess_benchmarks", [](TSimulatorThread &beacon) {
+        Beacon = &beacon;
+        // No box may wait for a click during a measure.
+        SetMessagePresenter([](const QString &) {});
+        SetErrorPresenter([](const QString &text) {
+            std::fprintf(stderr, "inprocess_benchmarks: error box: %s\n", qPrintable(text));
+        });
+        TfrmMain window(WindowOptions());
+        window.show();
+        WaitUntilExposed(window);
+        Window = &window;
 
-    TSimulatorThread beacon;
-    if (!beacon.IsListening()) {
-        std::fprintf(stderr, "inprocess_benchmarks: the simulated beacon cannot listen: %s\n",
-                     qPrintable(beacon.ErrorText()));
-        return 1;
-    }
-    Beacon = &beacon;
-    // No box may wait for a click during a measure.
-    SetMessagePresenter([](const QString &) {});
-    SetErrorPresenter([](const QString &text) {
-        std::fprintf(stderr, "inprocess_benchmarks: error box: %s\n", qPrintable(text));
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
     });
-    TfrmMain window(WindowOptions());
-    window.show();
-    WaitUntilExposed(window);
-    Window = &window;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
