@@ -1,26 +1,6 @@
 #include "NativeSocket.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
+#include "SystemSockets.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,24 +35,6 @@ bool Interrupted(int error) {
 bool ConnectInProgress(int error) {
     return error == WSAEWOULDBLOCK;
 }
-int PollOne(pollfd &watched, int timeoutMs) {
-    return WSAPoll(&watched, 1, timeoutMs);
-}
-void CloseSocket(TSocketHandle handle) {
-    ::closesocket(handle);
-}
-
-// Winsock is started once, before the process's first look-up or socket, and stays up until the process
-// ends.
-void StartSockets() {
-    static const int error = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data);
-    }();
-    if (error != 0)
-        throw TConnectError(SystemErrorText(error));
-}
-
 TSocketHandle OpenNonBlocking(int family) {
     const SOCKET handle = ::socket(family, SOCK_STREAM, IPPROTO_TCP);
     if (handle == INVALID_SOCKET)
@@ -112,15 +74,6 @@ bool Interrupted(int error) {
 bool ConnectInProgress(int error) {
     return error == EINPROGRESS || error == EINTR; // an interrupted connect goes on by itself
 }
-int PollOne(pollfd &watched, int timeoutMs) {
-    return ::poll(&watched, 1, timeoutMs);
-}
-void CloseSocket(TSocketHandle handle) {
-    ::close(handle);
-}
-
-void StartSockets() {}
-
 TSocketHandle OpenNonBlocking(int family) {
 #ifdef SOCK_NONBLOCK
     const int handle = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
@@ -273,7 +226,9 @@ std::string SystemErrorText(int code) {
 void TNativeSocket::Connect(const std::string &host, std::uint16_t port, TAddressFamily family, int timeoutMs,
                             TWaitHook hook) {
     Close();
-    StartSockets();
+    // Before the first look-up or socket.
+    if (const int error = StartSockets(); error != 0)
+        throw TConnectError(SystemErrorText(error));
     TAddress address;
     const TAddressLength length = Resolve(host, port, family, address);
     FHandle = OpenNonBlocking(address.Any.sa_family);

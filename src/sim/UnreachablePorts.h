@@ -3,9 +3,11 @@
 // Loopback ports on which a connect fails the two ways a beacon out of reach makes it fail: refused at
 // once, or never answered until the client's connect time-out.
 
+#include "NativeSocket.h"
 #include "ZyCommUnit.h"
 
-#include <QList>
+#include <memory>
+#include <vector>
 
 // A loopback listener whose accept queue is full, so that a further connect is never answered and runs
 // into the client's connect time-out.
@@ -20,8 +22,8 @@ public:
     TServerInfo Endpoint() const { return {QStringLiteral("127.0.0.1"), FPort}; }
 
 private:
-    qintptr FListener = -1; // socket handles: int on POSIX, SOCKET on Windows
-    QList<qintptr> FFillers;
+    TSocketHandle FListener = NO_SOCKET;
+    std::vector<std::unique_ptr<TNativeSocket>> FFillers; // the connects that fill the queue
     quint16 FPort = 0;
 };
 

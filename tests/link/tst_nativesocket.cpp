@@ -4,25 +4,7 @@
 // own on loopback. It prints one line per case and "N passed, N failed" at the end.
 
 #include "NativeSocket.h"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
+#include "SystemSockets.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,25 +25,9 @@ constexpr int ReadTimeoutMs = 2000;
 constexpr long long SlackMs = 600;
 
 #ifdef _WIN32
-using TRawSocket = SOCKET;
-const TRawSocket NoRawSocket = INVALID_SOCKET;
 constexpr int RefusedError = WSAECONNREFUSED;
-void CloseRaw(TRawSocket socket) {
-    ::closesocket(socket);
-}
-int PollRaw(pollfd &watched, int timeoutMs) {
-    return WSAPoll(&watched, 1, timeoutMs);
-}
 #else
-using TRawSocket = int;
-const TRawSocket NoRawSocket = -1;
 constexpr int RefusedError = ECONNREFUSED;
-void CloseRaw(TRawSocket socket) {
-    ::close(socket);
-}
-int PollRaw(pollfd &watched, int timeoutMs) {
-    return ::poll(&watched, 1, timeoutMs);
-}
 #endif
 
 long long NowMs() {
@@ -79,8 +45,8 @@ void CountHookCall() {
 }
 
 // A loopback listener, plain blocking sockets; its port is the system's choice.
-TRawSocket ListenOnLoopback(int backlog, std::uint16_t &port) {
-    const TRawSocket listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+TSocketHandle ListenOnLoopback(int backlog, std::uint16_t &port) {
+    const TSocketHandle listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -99,11 +65,11 @@ TRawSocket ListenOnLoopback(int backlog, std::uint16_t &port) {
 // A loopback port on which nothing listens.
 std::uint16_t RefusingPort() {
     std::uint16_t port = 0;
-    CloseRaw(ListenOnLoopback(1, port));
+    CloseSocket(ListenOnLoopback(1, port));
     return port;
 }
 
-bool ReceiveExactly(TRawSocket socket, std::string &into, std::size_t count) {
+bool ReceiveExactly(TSocketHandle socket, std::string &into, std::size_t count) {
     while (into.size() < count) {
         char chunk[256];
         const int want = static_cast<int>(std::min<std::size_t>(sizeof chunk, count - into.size()));
@@ -116,7 +82,7 @@ bool ReceiveExactly(TRawSocket socket, std::string &into, std::size_t count) {
 }
 
 // Everything until the client closes.
-std::string ReceiveUntilEnd(TRawSocket socket) {
+std::string ReceiveUntilEnd(TSocketHandle socket) {
     std::string all;
     char chunk[256];
     for (;;) {
@@ -127,7 +93,7 @@ std::string ReceiveUntilEnd(TRawSocket socket) {
     }
 }
 
-void SendAll(TRawSocket socket, const std::string &bytes) {
+void SendAll(TSocketHandle socket, const std::string &bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const auto done = ::send(socket, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
@@ -141,24 +107,24 @@ void SendAll(TRawSocket socket, const std::string &bytes) {
 // and runs its behaviour on it, then closes it.
 class TPeer {
 public:
-    explicit TPeer(std::function<void(TRawSocket)> behaviour) {
+    explicit TPeer(std::function<void(TSocketHandle)> behaviour) {
         FListener = ListenOnLoopback(4, FPort);
         FThread = std::thread([this, behaviour] {
             pollfd waiting{};
             waiting.fd = FListener;
             waiting.events = POLLIN;
-            if (PollRaw(waiting, 10000) <= 0)
+            if (PollOne(waiting, 10000) <= 0)
                 return;
-            const TRawSocket connection = ::accept(FListener, nullptr, nullptr);
-            if (connection == NoRawSocket)
+            const TSocketHandle connection = ::accept(FListener, nullptr, nullptr);
+            if (connection == NO_SOCKET)
                 return;
             behaviour(connection);
-            CloseRaw(connection);
+            CloseSocket(connection);
         });
     }
     ~TPeer() {
         FThread.join();
-        CloseRaw(FListener);
+        CloseSocket(FListener);
     }
     TPeer(const TPeer &) = delete;
     TPeer &operator=(const TPeer &) = delete;
@@ -166,7 +132,7 @@ public:
     std::uint16_t Port() const { return FPort; }
 
 private:
-    TRawSocket FListener = NoRawSocket;
+    TSocketHandle FListener = NO_SOCKET;
     std::uint16_t FPort = 0;
     std::thread FThread;
 };
@@ -218,7 +184,7 @@ TOutcome RefusedConnectGivesTheSystemsText() {
 TOutcome UnansweredConnectTimesOut() {
     // A listener that never accepts, its queue filled until a connect goes unanswered.
     std::uint16_t port = 0;
-    const TRawSocket listener = ListenOnLoopback(0, port);
+    const TSocketHandle listener = ListenOnLoopback(0, port);
     std::vector<std::unique_ptr<TNativeSocket>> fillers;
     for (int i = 0; i < 16; ++i) {
         auto filler = std::make_unique<TNativeSocket>();
@@ -252,14 +218,14 @@ TOutcome UnansweredConnectTimesOut() {
                               " ms, wait hook ran " + std::to_string(calls) + " times";
     }
     fillers.clear();
-    CloseRaw(listener);
+    CloseSocket(listener);
     return outcome;
 }
 
 TOutcome ReplyInPiecesIsReadWhole() {
     // Three pieces 1.2 s apart: 2.4 s in all, longer than one read time-out but within it for each wait.
     const std::string reply = Pattern(89, 3);
-    TPeer peer([&reply](TRawSocket connection) {
+    TPeer peer([&reply](TSocketHandle connection) {
         std::string request;
         if (!ReceiveExactly(connection, request, 4))
             return;
@@ -293,7 +259,7 @@ TOutcome ReplyInPiecesIsReadWhole() {
 }
 
 TOutcome PeerClosingEarlyEndsTheRead() {
-    TPeer peer([](TRawSocket connection) {
+    TPeer peer([](TSocketHandle connection) {
         std::string request;
         if (ReceiveExactly(connection, request, 4))
             SendAll(connection, Pattern(20, 5));
@@ -320,7 +286,7 @@ TOutcome PeerClosingEarlyEndsTheRead() {
 }
 
 TOutcome SilentPeerTimesOutOnce() {
-    TPeer peer([](TRawSocket connection) { ReceiveUntilEnd(connection); });
+    TPeer peer([](TSocketHandle connection) { ReceiveUntilEnd(connection); });
     TNativeSocket socket;
     socket.Connect("127.0.0.1", peer.Port(), TAddressFamily::IPv4, ConnectTimeoutMs, nullptr);
     socket.Send("\x02\x14\x00\x03", 4, ReadTimeoutMs, nullptr);
@@ -353,7 +319,7 @@ TOutcome ExactByteCountsBothWays() {
     std::string requestSeen;
     std::string afterRequest;
     {
-        TPeer peer([&](TRawSocket connection) {
+        TPeer peer([&](TSocketHandle connection) {
             if (!ReceiveExactly(connection, requestSeen, request.size()))
                 return;
             SendAll(connection, reply);
@@ -385,7 +351,7 @@ TOutcome CloseIsImmediate() {
     long long closed = 0;
     long long closeTook = 0;
     {
-        TPeer peer([&](TRawSocket connection) {
+        TPeer peer([&](TSocketHandle connection) {
             // Read nothing for a while, so that the request is still unread when the client closes.
             SleepMs(300);
             requestSeen = ReceiveUntilEnd(connection);
@@ -422,13 +388,10 @@ void StartWatchdog() {
 } // namespace
 
 int main() {
-#ifdef _WIN32
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    if (StartSockets() != 0) {
         std::puts("FAIL  Winsock did not start");
         return 1;
     }
-#endif
     StartWatchdog();
 #ifdef _WIN32
     std::puts("socket core on Winsock 2.2, waits with WSAPoll");
