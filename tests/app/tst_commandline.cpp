@@ -86,6 +86,7 @@ void TestCommandLine::answersWithoutADisplay_data() {
 
     QTest::newRow("help lists the options") << QStringList{u"--help"_s} << 0 << u"--beacon <HOST[:PORT]>"_s;
     QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << u"--lang <en|fr>"_s;
+    // The default address is only read in the help text here: --help prints and exits, nothing connects.
     QTest::newRow("help names the default beacon")
         << QStringList{u"--help"_s} << 0 << u"192.168.12.1:40020."_s;
     QTest::newRow("version") << QStringList{u"--version"_s} << 0

@@ -513,6 +513,7 @@ void TestCommandLine::helpAndVersion() {
     QCOMPARE(help.Code, int(ExitSuccess));
     QVERIFY(help.Output.startsWith(u"Usage: zybeacon COMMAND"_s));
     QVERIFY(help.Output.contains(u"Exit codes"_s));
+    // The default address as the help text names it; --help connects nowhere.
     QVERIFY(help.Output.contains(
         u"(default\n                        192.168.12.1:40020; the port is 40020 when left out)"_s));
     const TRun version = Run({u"read"_s, u"--version"_s});
