@@ -1,6 +1,7 @@
 #include "HistoryCommand.h"
 
 #include "BeaconText.h"
+#include "CsvField.h"
 #include "ExitCodes.h"
 #include "HexBackup.h"
 #include "HistoryStore.h"
@@ -25,12 +26,6 @@ QString UtcText(const QDateTime &time) {
 // 12.201999664306641.
 double RoundedVolts(double volts) {
     return std::round(volts * 10000.0) / 10000.0;
-}
-
-QString CsvField(const QString &text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u"\""_s, u"\"\""_s) + u'"';
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "ProvisionLog.h"
 
 #include "BeaconText.h"
+#include "CsvField.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,14 +11,6 @@ using namespace Qt::StringLiterals;
 
 QByteArray ProvisionLogHeader() {
     return "time_utc,node_address,version,battery_volts,outcome,backup_file\r\n";
-}
-
-QString CsvField(const QString &text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return u'"' + quoted + u'"';
 }
 
 QString RecordTime(const TBeaconRecord &record) {

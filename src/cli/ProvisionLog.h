@@ -13,8 +13,6 @@
 // time_utc,node_address,version,battery_volts,outcome,backup_file
 QByteArray ProvisionLogHeader();
 QByteArray ProvisionLogRow(const TBeaconRecord &record);
-// The field as CSV: in double quotes (doubled inside) when it holds a comma, a quote or a line break.
-QString CsvField(const QString &text);
 
 // The record's columns as the terminal shows them too.
 QString RecordTime(const TBeaconRecord &record);    // 2024-05-01T14:03:27Z

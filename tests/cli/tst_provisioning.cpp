@@ -5,6 +5,7 @@
 #include "BeaconFrame.h"
 #include "ClientRun.h"
 #include "CommandLine.h"
+#include "CsvField.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
 #include "Provisioning.h"
