@@ -245,8 +245,7 @@ void THistoryDialog::FillTable() {
     FTable->setRowCount(int(FVisits.size()));
     for (int row = 0; row < FVisits.size(); ++row) {
         const THistoryVisit &visit = FVisits[row];
-        FTable->setItem(row, ColumnTime,
-                        Cell(visit.RecordedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s)));
+        FTable->setItem(row, ColumnTime, Cell(VisitTimeText(visit.RecordedAt)));
         FTable->setItem(row, ColumnVersion, Cell(visit.Version));
         FTable->setItem(
             row, ColumnVoltage,

@@ -61,3 +61,7 @@ QString HistoryReportText(const THistoryReport &report, const TsiLang &lang) {
     return HistoryText(lang, u"IDS_HISTORY_NOT_RECORDED"_s)
         .arg(HistoryProblemText(report.Problem, report.Text, lang));
 }
+
+QString VisitTimeText(const QDateTime &recordedAt) {
+    return recordedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+}

@@ -6,6 +6,7 @@
 #include "ClockDrift.h"
 #include "HistoryRecorder.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
@@ -16,6 +17,9 @@ inline constexpr QStringView SECTION_HISTORY = u"History";
 // The text of a key of the history section; the key itself when the table lacks it, so a missing row
 // shows up instead of leaving a blank.
 QString HistoryText(const TsiLang &lang, const QString &key);
+
+// When a visit was recorded, in the computer's local time to the minute: "2026-12-16 07:08".
+QString VisitTimeText(const QDateTime &recordedAt);
 
 TDriftUnits DriftUnits(const TsiLang &lang);
 // "L'horloge de la balise avance de 7 min"

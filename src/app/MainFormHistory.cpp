@@ -45,8 +45,8 @@ void TfrmMain::btnHistoryClick(QObject *) {
     connect(dialog, &THistoryDialog::RestoreRequested, this, [this](const THistoryVisit &visit) {
         RunGuarded([this, &visit] {
             ConfigToControls(*visit.Config);
-            const QString when = visit.RecordedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
-            ShowProfileStatus(HistoryText(*siLang, u"IDS_HISTORY_RESTORED"_s).arg(when));
+            ShowProfileStatus(
+                HistoryText(*siLang, u"IDS_HISTORY_RESTORED"_s).arg(VisitTimeText(visit.RecordedAt)));
         });
     });
     dialog->open();
