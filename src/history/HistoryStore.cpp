@@ -60,10 +60,19 @@ QVariant NullableText(const QString &text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// Times are kept as UTC ISO 8601 text with milliseconds, which sorts as the times do.
+QString StoredTime(const QDateTime &time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime TimeFromStore(const QVariant &stored) {
+    return QDateTime::fromString(stored.toString(), Qt::ISODateWithMs).toUTC();
+}
+
 THistoryVisit VisitFromRow(const QSqlQuery &row) {
     THistoryVisit visit;
     visit.Id = row.value(0).toLongLong();
-    visit.RecordedAt = QDateTime::fromString(row.value(1).toString(), Qt::ISODateWithMs).toUTC();
+    visit.RecordedAt = TimeFromStore(row.value(1));
     visit.Node = static_cast<quint16>(row.value(2).toUInt());
     visit.Version = row.value(3).toString();
     if (!row.isNull(4))
@@ -351,7 +360,7 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
         return fail(true);
     if (!visit.RecordedAt.isValid())
         visit.RecordedAt = QDateTime::currentDateTimeUtc();
-    query.addBindValue(visit.RecordedAt.toUTC().toString(Qt::ISODateWithMs));
+    query.addBindValue(StoredTime(visit.RecordedAt));
     query.addBindValue(int(visit.Node));
     query.addBindValue(NullableText(visit.Version));
     query.addBindValue(visit.BatteryRaw ? QVariant(int(*visit.BatteryRaw)) : QVariant());
@@ -430,6 +439,6 @@ std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
     }
     while (query.next())
         nodes.append({static_cast<quint16>(query.value(0).toUInt()), query.value(1).toInt(),
-                      QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs).toUTC()});
+                      TimeFromStore(query.value(2))});
     return nodes;
 }
