@@ -33,7 +33,6 @@ public:
     void StopListening();
     // Back on the address and port it listened on before. False (see ErrorText) when the port is taken.
     bool Resume();
-    bool IsSuspended() const { return FSuspended; }
     // Accepts, now, the connections the system holds for this server, without waiting for the event loop
     // to notice them.
     void AcceptWaiting();
