@@ -73,7 +73,11 @@ bool TInterruptStop::StopRequested() const {
 void TInterruptStop::Pause(int milliseconds) {
     QElapsedTimer elapsed;
     elapsed.start();
-    while (!InterruptRaised && elapsed.elapsed() < milliseconds)
-        QThread::msleep(
-            static_cast<unsigned long>(std::min<qint64>(PauseSliceMs, milliseconds - elapsed.elapsed())));
+    // The clock is read once a round: two readings could make the time left negative between them.
+    while (!InterruptRaised) {
+        const qint64 left = milliseconds - elapsed.elapsed();
+        if (left <= 0)
+            break;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(PauseSliceMs, left)));
+    }
 }

@@ -158,8 +158,10 @@ struct TWaitOutcome {
 // Waits until the socket shows one of events or an error, at most timeoutMs (negative: no limit), in
 // slices with the hook called between them. With watchConnect, every slice that ends empty also asks the
 // socket whether its connect failed: some Winsock versions never report a failed connect to WSAPoll.
-// The clock is read only once a slice has run out, so a socket that is ready costs one poll and nothing
-// more; the deadline then counts from the end of the first slice, never earlier than the time-out.
+// The clock is read only once a slice has ended, so a socket that is ready costs one poll and nothing
+// more. A first slice that ran out took at least its length, so the deadline counts from its end minus
+// that length; one cut short by a signal took an unknown part of it, so the whole time-out counts from
+// then. Either way the wait is never shorter than the time-out.
 TWaitOutcome WaitFor(TSocketHandle handle, short events, int timeoutMs, TWaitHook hook, bool watchConnect) {
     const bool unlimited = timeoutMs < 0;
     const int firstSlice = unlimited ? WAIT_SLICE_MS : std::min(timeoutMs, WAIT_SLICE_MS);
@@ -173,7 +175,8 @@ TWaitOutcome WaitFor(TSocketHandle handle, short events, int timeoutMs, TWaitHoo
         const int ready = PollOne(watched, slice);
         if (ready > 0)
             return {watched.revents, 0};
-        if (ready < 0 && !Interrupted(LastError()))
+        const bool interrupted = ready < 0;
+        if (interrupted && !Interrupted(LastError()))
             return {0, LastError()};
         if (watchConnect) {
             if (const int error = PendingError(handle))
@@ -182,7 +185,7 @@ TWaitOutcome WaitFor(TSocketHandle handle, short events, int timeoutMs, TWaitHoo
         if (!unlimited) {
             const TClock::time_point now = TClock::now();
             if (!deadlineSet) {
-                deadline = now + std::chrono::milliseconds(timeoutMs - firstSlice);
+                deadline = now + std::chrono::milliseconds(interrupted ? timeoutMs : timeoutMs - firstSlice);
                 deadlineSet = true;
             }
             if (now >= deadline)

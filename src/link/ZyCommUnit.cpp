@@ -104,7 +104,7 @@ namespace {
 
 template <class Record, class Exchange>
 bool Run(const char *operation, const TServerInfo &server, Record &record, Exchange exchange,
-         const TRunnerSettings &settings) {
+         const TRunnerSettings &settings, int *attemptsMade) {
     const auto client = std::make_unique<TSocketTcpClient>();
     client->Name = QStringLiteral("IdTCPClient");
     client->ConnectTimeout = settings.ConnectTimeoutMs;
@@ -115,6 +115,8 @@ bool Run(const char *operation, const TServerInfo &server, Record &record, Excha
     client->WaitHook = settings.WaitHook;
 
     for (int attempt = 1; attempt <= settings.MaxAttempts; ++attempt) {
+        if (attemptsMade)
+            *attemptsMade = attempt;
         if (exchange(*client, record)) {
             qCDebug(lcBeaconLink) << operation << "attempt" << attempt << "succeeded";
             return true;
@@ -128,20 +130,24 @@ bool Run(const char *operation, const TServerInfo &server, Record &record, Excha
 
 } // namespace
 
-bool ReadNode(const TServerInfo &server, TNodeIdent &node, const TRunnerSettings &settings) {
-    return Run("ReadNode", server, node, TryReadNode, settings);
+bool ReadNode(const TServerInfo &server, TNodeIdent &node, const TRunnerSettings &settings,
+              int *attemptsMade) {
+    return Run("ReadNode", server, node, TryReadNode, settings, attemptsMade);
 }
 
-bool ReadConfig(const TServerInfo &server, TBeaconConfig &config, const TRunnerSettings &settings) {
-    return Run("ReadConfig", server, config, TryReadConfig, settings);
+bool ReadConfig(const TServerInfo &server, TBeaconConfig &config, const TRunnerSettings &settings,
+                int *attemptsMade) {
+    return Run("ReadConfig", server, config, TryReadConfig, settings, attemptsMade);
 }
 
-bool ReadInfo(const TServerInfo &server, TBeaconInfo &info, const TRunnerSettings &settings) {
-    return Run("ReadInfo", server, info, TryReadInfo, settings);
+bool ReadInfo(const TServerInfo &server, TBeaconInfo &info, const TRunnerSettings &settings,
+              int *attemptsMade) {
+    return Run("ReadInfo", server, info, TryReadInfo, settings, attemptsMade);
 }
 
-bool WriteConfig(const TServerInfo &server, const TBeaconConfig &config, const TRunnerSettings &settings) {
-    return Run("WriteConfig", server, config, TryWriteConfig, settings);
+bool WriteConfig(const TServerInfo &server, const TBeaconConfig &config, const TRunnerSettings &settings,
+                 int *attemptsMade) {
+    return Run("WriteConfig", server, config, TryWriteConfig, settings, attemptsMade);
 }
 
 bool ReadNode(const TServerInfo &server, TNodeIdent &node) {

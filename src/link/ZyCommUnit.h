@@ -66,7 +66,14 @@ struct TRunnerSettings {
     TWaitHook WaitHook = nullptr;
 };
 
-bool ReadNode(const TServerInfo &server, TNodeIdent &node, const TRunnerSettings &settings);
-bool ReadConfig(const TServerInfo &server, TBeaconConfig &config, const TRunnerSettings &settings);
-bool ReadInfo(const TServerInfo &server, TBeaconInfo &info, const TRunnerSettings &settings);
-bool WriteConfig(const TServerInfo &server, const TBeaconConfig &config, const TRunnerSettings &settings);
+// attemptsMade, when given, receives the number of attempts started: a record that came at the first
+// attempt came over the connection opened right after the previous exchange, while one that needed a
+// retry may come from another beacon (a laptop that roamed to the next access point meanwhile).
+bool ReadNode(const TServerInfo &server, TNodeIdent &node, const TRunnerSettings &settings,
+              int *attemptsMade = nullptr);
+bool ReadConfig(const TServerInfo &server, TBeaconConfig &config, const TRunnerSettings &settings,
+                int *attemptsMade = nullptr);
+bool ReadInfo(const TServerInfo &server, TBeaconInfo &info, const TRunnerSettings &settings,
+              int *attemptsMade = nullptr);
+bool WriteConfig(const TServerInfo &server, const TBeaconConfig &config, const TRunnerSettings &settings,
+                 int *attemptsMade = nullptr);
