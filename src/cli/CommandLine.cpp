@@ -304,13 +304,22 @@ private:
     }
 
     int Read(const TRequest &request) {
-        // The backup folder is per node, so a backup needs the node address first.
-        TNodeIdent node{};
+        // The backup folder and the visit are per node, so the node address is read before the
+        // configuration and again after it: what is read is filed under the node only when both reads
+        // agree, since a laptop that roams to the next beacon's access point in between would otherwise
+        // file one beacon's configuration under another's node.
+        const bool keeps = request.Backup || request.Record;
+        std::optional<quint16> nodeBefore;
+        QString notKept;
         if (request.Backup) {
+            TNodeIdent node{};
             const int result =
                 Exchange(request.Beacon, [&] { return ReadNode(request.Beacon, node, FSettings.Runner); });
             if (result != ExitSuccess)
                 return result;
+            nodeBefore = quint16(node.NodeAddress); // a copy: the record is packed
+        } else if (keeps) {
+            nodeBefore = ReadNodeQuietly(request, notKept);
         }
         TBeaconConfig config{};
         const int result =
@@ -327,17 +336,54 @@ private:
                            "an exact backup"
                         << Qt::endl;
         }
+        if (!keeps)
+            return ExitSuccess;
+
+        std::optional<quint16> node;
+        if (nodeBefore) {
+            const std::optional<quint16> nodeAfter = ReadNodeQuietly(request, notKept);
+            if (nodeAfter && *nodeAfter == *nodeBefore)
+                node = nodeBefore;
+            else if (nodeAfter)
+                notKept =
+                    u"the beacon changed during the read (node %1 before the configuration, %2 after)"_s.arg(
+                        NodeAddressText(*nodeBefore), NodeAddressText(*nodeAfter));
+        }
         QString backupPath;
-        const int code =
-            request.Backup ? KeepBackup(node.NodeAddress, config, &backupPath) : int(ExitSuccess);
+        int code = ExitSuccess;
+        if (request.Backup) {
+            if (node) {
+                code = KeepBackup(*node, config, &backupPath);
+            } else {
+                FErrors << "zybeacon: the configuration was read, but its backup was not kept: " << notKept
+                        << Qt::endl;
+                code = ExitBackupFailed;
+            }
+        }
         if (request.Record) {
-            THistoryVisit visit;
-            visit.Config = config;
-            visit.BackupFile = backupPath;
-            RecordVisit(request, visit, VisitSource::Read,
-                        request.Backup ? std::optional<quint16>(node.NodeAddress) : std::nullopt);
+            if (node) {
+                THistoryVisit visit;
+                visit.Config = config;
+                visit.BackupFile = backupPath;
+                RecordVisit(request, visit, VisitSource::Read, node);
+            } else {
+                FErrors << "zybeacon: visit not recorded: " << notKept << Qt::endl;
+            }
         }
         return code;
+    }
+
+    // The node address, or nothing with why in the operator's words; never an exit code of its own.
+    std::optional<quint16> ReadNodeQuietly(const TRequest &request, QString &why) {
+        TNodeIdent node{};
+        try {
+            if (ReadNode(request.Beacon, node, FSettings.Runner))
+                return quint16(node.NodeAddress); // a copy: the record is packed
+            why = u"the node address could not be read: no valid answer to the node address read"_s;
+        } catch (const TConnectError &error) {
+            why = u"the node address could not be read: "_s + QString::fromUtf8(error.what());
+        }
+        return std::nullopt;
     }
 
     int History(const TRequest &request) {
@@ -355,19 +401,10 @@ private:
     void RecordVisit(const TRequest &request, THistoryVisit &visit, const QString &source,
                      std::optional<quint16> knownNode = std::nullopt) {
         if (!knownNode) {
-            TNodeIdent node{};
             QString why;
-            try {
-                if (ReadNode(request.Beacon, node, FSettings.Runner))
-                    knownNode = quint16(node.NodeAddress); // a copy: the record is packed
-                else
-                    why = u"no valid answer to the node address read"_s;
-            } catch (const TConnectError &error) {
-                why = QString::fromUtf8(error.what());
-            }
+            knownNode = ReadNodeQuietly(request, why);
             if (!knownNode) {
-                FErrors << "zybeacon: visit not recorded: the node address could not be read: " << why
-                        << Qt::endl;
+                FErrors << "zybeacon: visit not recorded: " << why << Qt::endl;
                 return;
             }
         }

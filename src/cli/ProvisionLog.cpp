@@ -2,6 +2,7 @@
 
 #include "BeaconText.h"
 #include "CsvField.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,13 +51,21 @@ bool TProvisionLog::Open(const QString &path) {
         FError = u"cannot create the folder %1"_s.arg(QDir::toNativeSeparators(info.absolutePath()));
         return false;
     }
+    const bool existed = info.exists();
     FFile.setFileName(path);
-    if (!FFile.open(QIODevice::ReadWrite | QIODevice::Append)) {
+    // Unbuffered: a row either reaches the file at once or its failure is known here, and nothing of it is
+    // left in a buffer that a later flush could append half of.
+    if (!FFile.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         FError = FFile.errorString();
         return false;
     }
-    if (FFile.size() == 0)
-        return Write(ProvisionLogHeader());
+    if (FFile.size() == 0) {
+        if (Write(ProvisionLogHeader()))
+            return true;
+        if (!existed) // a log that could not even take its header is not left behind empty
+            FFile.remove();
+        return false;
+    }
     // A file whose last line has no line break (edited by hand) would glue the first row to it.
     FFile.seek(FFile.size() - 1);
     if (FFile.read(1) != "\n")
@@ -69,9 +78,11 @@ bool TProvisionLog::Append(const TBeaconRecord &record) {
 }
 
 bool TProvisionLog::Write(const QByteArray &bytes) {
-    if (FFile.write(bytes) != bytes.size() || !FFile.flush()) {
-        FError = FFile.errorString();
-        return false;
-    }
-    return true;
+    const qint64 before = FFile.size();
+    if (WriteAllBytes(FFile, bytes))
+        return true;
+    FError = FFile.errorString();
+    // The rows already there stay whole: a row cut short by a full disk is taken out again.
+    FFile.resize(before);
+    return false;
 }

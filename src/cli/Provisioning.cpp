@@ -87,6 +87,30 @@ TProvisioningSummary TProvisioner::Run() {
     return summary;
 }
 
+TProvisioner::TNodeCheck TProvisioner::CheckNode(const TNodeIdent &node) {
+    TNodeIdent now{};
+    if (!FLink.ReadNode(now))
+        return TNodeCheck::NoAnswer;
+    return now.NodeAddress == node.NodeAddress ? TNodeCheck::Same : TNodeCheck::Changed;
+}
+
+// The runner's attempts, with the node checked before every attempt after the first (the first follows
+// the check made after the configuration read). Stops at the first check that does not confirm the node.
+bool TProvisioner::WriteProfile(const TNodeIdent &node, TNodeCheck &check) {
+    check = TNodeCheck::Same;
+    for (int attempt = 1; attempt <= FLink.WriteAttempts(); ++attempt) {
+        if (attempt > 1) {
+            FLink.PauseAfterFailedAttempt();
+            check = CheckNode(node);
+            if (check != TNodeCheck::Same)
+                return false;
+        }
+        if (FLink.TryWriteConfig(FProfile))
+            return true;
+    }
+    return false;
+}
+
 TBeaconRecord TProvisioner::ProvisionBeacon(const TNodeIdent &node) {
     TBeaconRecord record;
     record.Node = node;
@@ -96,6 +120,7 @@ TBeaconRecord TProvisioner::ProvisionBeacon(const TNodeIdent &node) {
         record.Time = QDateTime::currentDateTimeUtc();
         return record;
     };
+    const QString changedDuringWrite = u"the beacon changed during the write"_s;
     try {
         FReport.Working(node.NodeAddress, TProvisioningStep::Reading);
         TBeaconInfo info{};
@@ -107,6 +132,18 @@ TBeaconRecord TProvisioner::ProvisionBeacon(const TNodeIdent &node) {
         const QDateTime readAt = QDateTime::currentDateTimeUtc();
         if (!FLink.ReadConfig(before))
             return finish(TOutcome::Failed, u"configuration not read (no valid answer); nothing written"_s);
+        // What was read is this node's only if the node still answers: only then is it kept as its backup.
+        switch (CheckNode(node)) {
+        case TNodeCheck::Same:
+            break;
+        case TNodeCheck::Changed:
+            record.Info.reset();
+            return finish(TOutcome::Failed, u"the beacon changed during the read; nothing written"_s);
+        case TNodeCheck::NoAnswer:
+            record.Info.reset();
+            return finish(TOutcome::Failed, u"the node address was not read again (no valid answer); nothing "
+                                            u"written"_s);
+        }
         record.Config = before;
         // Without a backup nothing is written: what the beacon held could not be restored.
         const TBackupResult backup = FBackups.Store(node.NodeAddress, before, readAt);
@@ -120,13 +157,29 @@ TBeaconRecord TProvisioner::ProvisionBeacon(const TNodeIdent &node) {
             return finish(TOutcome::Failed, u"stopped before writing; nothing written"_s);
 
         FReport.Working(node.NodeAddress, TProvisioningStep::Writing);
-        if (!FLink.WriteConfig(FProfile))
+        TNodeCheck check = TNodeCheck::Same;
+        if (!WriteProfile(node, check)) {
+            if (check == TNodeCheck::Changed)
+                return finish(TOutcome::Failed, changedDuringWrite);
+            if (check == TNodeCheck::NoAnswer)
+                return finish(TOutcome::Failed, u"no acknowledgement, and the node address was not read "
+                                                u"again"_s);
             return finish(TOutcome::Failed, u"no acknowledgement"_s);
+        }
         FReport.Working(node.NodeAddress, TProvisioningStep::Checking);
         TBeaconConfig readBack{};
         if (!FLink.ReadConfig(readBack))
             return finish(TOutcome::Failed, u"written, but the read-back got no valid answer"_s);
-        record.Config = readBack;
+        switch (CheckNode(node)) {
+        case TNodeCheck::Same:
+            break;
+        case TNodeCheck::Changed:
+            return finish(TOutcome::Failed, changedDuringWrite);
+        case TNodeCheck::NoAnswer:
+            return finish(TOutcome::Failed,
+                          u"written, but the node address was not read again after the read-back"_s);
+        }
+        record.Config = readBack; // only now known to be this node's
         if (!SameBytes(readBack, FProfile))
             return finish(TOutcome::Failed, ReadBackDifference(readBack, FProfile));
         return finish(TOutcome::Configured);

@@ -14,15 +14,22 @@
 
 #include <optional>
 
-// The beacon as provisioning reaches it. The reads and the write are the runner's: several attempts, and
-// a failed connect leaves as TConnectError. Probe is one light attempt that never throws.
+// The beacon as provisioning reaches it. The reads are the runner's: several attempts, and a failed
+// connect leaves as TConnectError. Probe is one light attempt that never throws. The write is taken one
+// attempt at a time, so that the node can be checked before each: a laptop that roams to the next
+// beacon's access point between two attempts must not write a beacon whose configuration was never kept.
 class TProvisioningLink {
 public:
     virtual ~TProvisioningLink() = default;
     virtual std::optional<TNodeIdent> Probe() = 0;
+    virtual bool ReadNode(TNodeIdent &node) = 0;
     virtual bool ReadInfo(TBeaconInfo &info) = 0;
     virtual bool ReadConfig(TBeaconConfig &config) = 0;
-    virtual bool WriteConfig(const TBeaconConfig &config) = 0;
+    // One write attempt; a failed connect leaves as TConnectError.
+    virtual bool TryWriteConfig(const TBeaconConfig &config) = 0;
+    // The attempts a write gets, as the runner gives any exchange, and the pause after a failed one.
+    virtual int WriteAttempts() const = 0;
+    virtual void PauseAfterFailedAttempt() = 0;
 };
 
 // Whether the operator asked to stop, and the waits between probes, which end early when they do.
@@ -91,10 +98,17 @@ public:
     TProvisioningSummary Run();
 
     // One beacon that has just answered with this node: backup, write, check. Never stops between the
-    // write and its read-back; a stop requested before the write leaves the beacon as it was.
+    // write and its read-back; a stop requested before the write leaves the beacon as it was. The node is
+    // read again after the configuration, before each further write attempt and after the read-back:
+    // whatever another beacon answered is neither kept nor written nor recorded under this node.
     TBeaconRecord ProvisionBeacon(const TNodeIdent &node);
 
 private:
+    // Whether the beacon answering now is still the node; a failed connect leaves as TConnectError.
+    enum class TNodeCheck { Same, Changed, NoAnswer };
+    TNodeCheck CheckNode(const TNodeIdent &node);
+    bool WriteProfile(const TNodeIdent &node, TNodeCheck &check);
+
     TProvisioningLink &FLink;
     TBeaconConfig FProfile;
     TBackupFolder FBackups; // a copy: callers may hand over a temporary

@@ -1,10 +1,15 @@
 #include "RunnerProvisioningLink.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <stdexcept>
 
 TRunnerProvisioningLink::TRunnerProvisioningLink(const TServerInfo &beacon, const TRunnerSettings &runner)
-    : FBeacon(beacon), FRunner(runner), FProbe(ProbeSettings(runner)) {}
+    : FBeacon(beacon), FRunner(runner), FProbe(ProbeSettings(runner)), FOneAttempt(runner) {
+    FOneAttempt.MaxAttempts = 1;
+    FOneAttempt.RetryPauseMs = 0;
+}
 
 TRunnerSettings TRunnerProvisioningLink::ProbeSettings(const TRunnerSettings &runner) {
     TRunnerSettings probe = runner;
@@ -34,6 +39,18 @@ bool TRunnerProvisioningLink::ReadConfig(TBeaconConfig &config) {
     return ::ReadConfig(FBeacon, config, FRunner);
 }
 
-bool TRunnerProvisioningLink::WriteConfig(const TBeaconConfig &config) {
-    return ::WriteConfig(FBeacon, config, FRunner);
+bool TRunnerProvisioningLink::ReadNode(TNodeIdent &node) {
+    return ::ReadNode(FBeacon, node, FRunner);
+}
+
+bool TRunnerProvisioningLink::TryWriteConfig(const TBeaconConfig &config) {
+    return ::WriteConfig(FBeacon, config, FOneAttempt);
+}
+
+int TRunnerProvisioningLink::WriteAttempts() const {
+    return FRunner.MaxAttempts;
+}
+
+void TRunnerProvisioningLink::PauseAfterFailedAttempt() {
+    QThread::msleep(static_cast<unsigned long>(std::max(0, FRunner.RetryPauseMs)));
 }

@@ -15,9 +15,12 @@ public:
     TRunnerProvisioningLink(const TServerInfo &beacon, const TRunnerSettings &runner);
 
     std::optional<TNodeIdent> Probe() override;
+    bool ReadNode(TNodeIdent &node) override;
     bool ReadInfo(TBeaconInfo &info) override;
     bool ReadConfig(TBeaconConfig &config) override;
-    bool WriteConfig(const TBeaconConfig &config) override;
+    bool TryWriteConfig(const TBeaconConfig &config) override;
+    int WriteAttempts() const override;
+    void PauseAfterFailedAttempt() override;
 
     // The probe's runner settings for a run with these settings.
     static TRunnerSettings ProbeSettings(const TRunnerSettings &runner);
@@ -26,4 +29,5 @@ private:
     TServerInfo FBeacon;
     TRunnerSettings FRunner;
     TRunnerSettings FProbe;
+    TRunnerSettings FOneAttempt;
 };

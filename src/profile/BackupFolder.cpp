@@ -2,13 +2,15 @@
 
 #include "BeaconFrame.h"
 #include "HexBackup.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cstring>
 #include <utility>
@@ -17,11 +19,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Two reads within one second that differ get "-2", "-3" ... after the time, so no backup is overwritten.
+// New names carry a two-digit sequence within their second ("-01", "-02" ...), so that they sort, as text
+// and in a file dialog alike, in the order the backups were made. Older names ("<time>.hex" and
+// "<time>-2.hex" ...) are still read.
 const QRegularExpression &BackupName() {
     static const QRegularExpression name(u"^(\\d{8}-\\d{6})(?:-(\\d{1,6}))?\\.hex$"_s);
     return name;
 }
+
+constexpr int LargestSequence = 99;
+const QString StampFormat = u"yyyyMMdd-HHmmss"_s;
 
 struct TBackupStamp {
     QString Time;
@@ -30,6 +37,20 @@ struct TBackupStamp {
         return Time != other.Time ? Time < other.Time : Sequence < other.Sequence;
     }
 };
+
+// The folder as the system resolves it lies inside the root: a symbolic link planted in the backup folder
+// is never followed to read or write elsewhere.
+bool InsideRoot(const QString &folder, const QString &root) {
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    return !canonicalRoot.isEmpty() && canonicalFolder.startsWith(canonicalRoot + u'/');
+}
+
+// A name is taken by any entry, a symbolic link to nowhere included.
+bool Taken(const QString &path) {
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
+}
 
 } // namespace
 
@@ -48,17 +69,25 @@ QString TBackupFolder::NodeFolder(quint16 node) const {
 }
 
 QString TBackupFolder::NewestBackup(quint16 node) const {
+    return NewestBackup(node, QDateTime::currentDateTimeUtc());
+}
+
+QString TBackupFolder::NewestBackup(quint16 node, const QDateTime &notAfter) const {
     // One unsorted pass over the folder: it runs at every refresh, and a node's folder gains a file with
     // every distinct configuration read, so listing, sorting and keeping all names would grow with it.
     const QString folder = NodeFolder(node);
-    QDirIterator entries(folder, {u"*.hex"_s}, QDir::Files);
+    if (!InsideRoot(folder, FRoot))
+        return {};
+    // A name dated after the read was made while the computer's clock was ahead: it is not the newest.
+    const QString latest = notAfter.toUTC().toString(StampFormat);
+    QDirIterator entries(folder, {u"*.hex"_s}, QDir::Files | QDir::NoSymLinks);
     QString newest;
     TBackupStamp newestStamp;
     while (entries.hasNext()) {
         entries.next();
         const QString name = entries.fileName();
         const QRegularExpressionMatch match = BackupName().match(name);
-        if (!match.hasMatch())
+        if (!match.hasMatch() || match.captured(1) > latest)
             continue;
         const TBackupStamp stamp{match.captured(1), match.hasCaptured(2) ? match.captured(2).toInt() : 1};
         if (newest.isEmpty() || newestStamp < stamp) {
@@ -71,7 +100,7 @@ QString TBackupFolder::NewestBackup(quint16 node) const {
 
 TBackupResult TBackupFolder::Store(quint16 node, const TBeaconConfig &config, const QDateTime &readAt) const {
     TBackupResult result;
-    const QString newest = NewestBackup(node);
+    const QString newest = NewestBackup(node, readAt);
     if (!newest.isEmpty()) {
         QFile file(newest);
         if (file.open(QIODevice::ReadOnly)) {
@@ -88,18 +117,43 @@ TBackupResult TBackupFolder::Store(quint16 node, const TBeaconConfig &config, co
         result.Error = u"cannot create the backup folder %1"_s.arg(QDir::toNativeSeparators(folder));
         return result;
     }
-    const QString time = readAt.toUTC().toString(u"yyyyMMdd-HHmmss"_s);
-    QString path = folder + u'/' + time + u".hex"_s;
-    for (int sequence = 2; QFile::exists(path); ++sequence)
-        path = folder + u'/' + time + u'-' + QString::number(sequence) + u".hex"_s;
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ConfigToHex(config) + '\n') < 0 || !file.commit()) {
+    if (!InsideRoot(folder, FRoot)) {
         result.Error =
-            u"cannot write the backup %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+            u"the backup folder %1 leads out of %2 (a symbolic link); nothing is written there"_s.arg(
+                QDir::toNativeSeparators(folder), QDir::toNativeSeparators(FRoot));
         return result;
     }
-    result.Path = path;
-    result.Written = true;
+
+    // The bytes are written whole under a temporary name first; the backup's own name is then claimed by
+    // a rename that never replaces a file, so two programs backing up one node in the same second each
+    // keep their own file, and a failed write leaves no backup file at all.
+    const QByteArray bytes = ConfigToHex(config) + '\n';
+    const QString time = readAt.toUTC().toString(StampFormat);
+    for (int sequence = 1; sequence <= LargestSequence; ++sequence) {
+        const QString path =
+            folder + u'/' + time + u'-' + u"%1"_s.arg(sequence, 2, 10, QLatin1Char('0')) + u".hex"_s;
+        if (Taken(path))
+            continue;
+        QTemporaryFile file(folder + u"/.backup-XXXXXX"_s);
+        if (!file.open() || !WriteAllBytes(file, bytes)) {
+            result.Error = u"cannot write a backup in %1: %2"_s.arg(QDir::toNativeSeparators(folder),
+                                                                    file.errorString());
+            return result;
+        }
+        if (file.rename(path)) {
+            file.setAutoRemove(false);
+            result.Path = path;
+            result.Written = true;
+            return result;
+        }
+        if (!Taken(path)) {
+            result.Error =
+                u"cannot write the backup %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+            return result;
+        }
+        // Another program claimed the name since it was looked at: the next one.
+    }
+    result.Error = u"cannot write a backup in %1: %2 backups already made in that second"_s.arg(
+        QDir::toNativeSeparators(folder), QString::number(LargestSequence));
     return result;
 }

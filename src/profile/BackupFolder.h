@@ -1,8 +1,8 @@
 #pragma once
 
 // Automatic backups of the configurations read from beacons: one folder per node address, one hex file per
-// distinct configuration, named by the computer's UTC time of the read
-// (<root>/01234/20261216-040809.hex). Restoring one is reading it like any other hex backup.
+// distinct configuration, named by the computer's UTC time of the read and its place within that second
+// (<root>/01234/20261216-040809-01.hex). Restoring one is reading it like any other hex backup.
 
 #include "ZyStruct.h"
 
@@ -27,10 +27,12 @@ public:
 
     QString Root() const { return FRoot; }
     QString NodeFolder(quint16 node) const;
-    // The node's newest backup file, or an empty string when it has none.
+    // The node's newest backup file, or an empty string when it has none. Names dated after notAfter
+    // (made while the computer's clock was ahead) are passed over.
     QString NewestBackup(quint16 node) const;
-    // Keeps the configuration as the node's newest backup, written atomically, unless the newest backup
-    // already holds the same 86 bytes.
+    QString NewestBackup(quint16 node, const QDateTime &notAfter) const;
+    // Keeps the configuration as the node's newest backup unless the newest backup already holds the same
+    // 86 bytes: written whole under a name of its own that no other backup had, or not at all.
     TBackupResult Store(quint16 node, const TBeaconConfig &config,
                         const QDateTime &readAt = QDateTime::currentDateTimeUtc()) const;
 

@@ -2,11 +2,11 @@
 
 #include "HexBackup.h"
 #include "ProfileJson.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -95,8 +95,5 @@ QByteArray ConfigFileText(const TBeaconConfig &config, TConfigFormat format) {
 }
 
 QString SaveConfigFile(const QString &path, const TBeaconConfig &config, TConfigFormat format) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ConfigFileText(config, format)) < 0 || !file.commit())
-        return u"cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
-    return {};
+    return ReplaceFileWhole(path, ConfigFileText(config, format));
 }

@@ -1,9 +1,10 @@
 #include "BeaconState.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cmath>
@@ -161,11 +162,5 @@ TBeaconStateParseResult LoadBeaconState(const QString &path) {
 }
 
 QString SaveBeaconState(const TBeaconState &state, const QString &path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return u"cannot write %1: %2"_s.arg(path, file.errorString());
-    file.write(BeaconStateToJson(state));
-    if (!file.commit())
-        return u"cannot write %1: %2"_s.arg(path, file.errorString());
-    return {};
+    return ReplaceFileWhole(path, BeaconStateToJson(state));
 }

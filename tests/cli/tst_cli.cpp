@@ -17,6 +17,7 @@
 #include "UnreachablePorts.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -25,8 +26,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -127,6 +131,7 @@ private Q_SLOTS:
     void writeVerifyReadsBack();
     void readBackupKeepsEachDistinctConfigurationOnce();
     void readBackupThatCannotBeWrittenGivesCode6();
+    void aBeaconThatChangesDuringTheReadIsNotKeptUnderEitherNode();
 };
 
 void TestCommandLine::nodeAsTextAndJson() {
@@ -704,7 +709,7 @@ void TestCommandLine::readBackupKeepsEachDistinctConfigurationOnce() {
     QCOMPARE(first.Output, QString::fromUtf8(ConfigToProfileJson(ExampleConfig())));
     const QStringList files = node.entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
-    QVERIFY2(QRegularExpression(u"^\\d{8}-\\d{6}\\.hex$"_s).match(files.front()).hasMatch(),
+    QVERIFY2(QRegularExpression(u"^\\d{8}-\\d{6}-01\\.hex$"_s).match(files.front()).hasMatch(),
              qPrintable(files.front()));
     QCOMPARE(first.Errors,
              u"zybeacon: backup kept in %1\n"_s.arg(QDir::toNativeSeparators(node.filePath(files.front()))));
@@ -738,6 +743,49 @@ void TestCommandLine::readBackupThatCannotBeWrittenGivesCode6() {
     QCOMPARE(run.Output, QString::fromUtf8(ConfigToProfileJson(simulator.State().Config)));
     QVERIFY2(run.Errors.startsWith(u"zybeacon: the configuration was read, but its backup was not kept: "_s),
              qPrintable(run.Errors));
+}
+
+// The laptop joins the next beacon's access point while the configuration is read: what was read is shown,
+// but neither kept as a backup nor recorded under the node read before it.
+void TestCommandLine::aBeaconThatChangesDuringTheReadIsNotKeptUnderEitherNode() {
+    QTemporaryDir root;
+    TCommandLineSettings settings = Settings();
+    settings.BackupRoot = root.filePath(u"backups"_s);
+    settings.HistoryPath = root.filePath(u"history.sqlite"_s);
+    TSimulatorOptions options = WithFaults({u"delay=300,command=read-config"_s});
+    options.State.Node.NodeAddress = 4711;
+    options.State.Config = ExampleConfig();
+    TSimulatorThread simulator(options);
+
+    std::atomic<bool> roamed{false};
+    std::thread roam([&] {
+        const QDeadlineTimer deadline(10'000);
+        while (!deadline.hasExpired() && !roamed) {
+            const QList<QByteArray> requests = simulator.Requests();
+            if (!requests.isEmpty() && uchar(requests.back().at(1)) == CMD_READ_CONFIG) {
+                TBeaconState state = simulator.State();
+                state.Node.NodeAddress = 4712;
+                simulator.SetState(state);
+                roamed = true;
+            }
+            QThread::msleep(2);
+        }
+    });
+    const TRun run =
+        Run(At(simulator.Port()) + QStringList{u"read"_s, u"--backup"_s, u"--record"_s}, {}, settings);
+    roam.join();
+    QVERIFY(roamed);
+
+    QCOMPARE(run.Code, int(ExitBackupFailed));
+    QCOMPARE(run.Output, QString::fromUtf8(ConfigToProfileJson(ExampleConfig())));
+    QVERIFY2(
+        run.Errors.contains(u"backup was not kept: the beacon changed during the read (node 04711 before "
+                            u"the configuration, 04712 after)"_s),
+        qPrintable(run.Errors));
+    QVERIFY2(run.Errors.contains(u"visit not recorded: the beacon changed during the read"_s),
+             qPrintable(run.Errors));
+    QVERIFY(!QFileInfo::exists(settings.BackupRoot));
+    QVERIFY(!QFileInfo::exists(settings.HistoryPath));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

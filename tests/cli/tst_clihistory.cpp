@@ -141,10 +141,12 @@ private slots:
         QCOMPARE(read.Errors, QString());
         QCOMPARE(read.Output, QString::fromLatin1(ConfigToHex(TClientRig::Config(0x30))) + u'\n');
         QVERIFY(rig.Beacon.WaitIdle());
-        // Each command's own read, then the node address for the record.
+        // info: its own read, then the node address for the record; read: the configuration between two
+        // node address reads, so that it is recorded only under the node that answered both.
         QCOMPARE(rig.Beacon.Requests(),
                  (QList<QByteArray>{QByteArray::fromHex("02320003"), QByteArray::fromHex("02140003"),
-                                    QByteArray::fromHex("02280003"), QByteArray::fromHex("02140003")}));
+                                    QByteArray::fromHex("02140003"), QByteArray::fromHex("02280003"),
+                                    QByteArray::fromHex("02140003")}));
 
         const QList<THistoryVisit> visits = rig.Visits();
         QCOMPARE(visits.size(), 2);
@@ -163,13 +165,14 @@ private slots:
         QVERIFY(!fromInfo.Config);
     }
 
-    void readWithABackupRecordsTheBackupAndReadsTheNodeOnce() {
+    void readWithABackupRecordsTheBackupUnderTheNodeReadAroundIt() {
         TClientRig rig;
         const TRun run = rig.Run({u"read"_s, u"--backup"_s, u"--record"_s});
         QCOMPARE(run.Code, int(ExitSuccess));
         QVERIFY(rig.Beacon.WaitIdle());
         QCOMPARE(rig.Beacon.Requests(),
-                 (QList<QByteArray>{QByteArray::fromHex("02140003"), QByteArray::fromHex("02280003")}));
+                 (QList<QByteArray>{QByteArray::fromHex("02140003"), QByteArray::fromHex("02280003"),
+                                    QByteArray::fromHex("02140003")}));
         const QList<THistoryVisit> visits = rig.Visits();
         QCOMPARE(visits.size(), 1);
         QCOMPARE(visits[0].Node, quint16(4711));

@@ -6,6 +6,8 @@
 #include "ClientRun.h"
 #include "CommandLine.h"
 #include "CsvField.h"
+#include "ExampleProfile.h"
+#include "ProfileJson.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
 #include "Provisioning.h"
@@ -15,12 +17,17 @@
 #include "TestFiles.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -62,14 +69,26 @@ public:
     std::function<void()> DuringWrite;
     std::function<void()> DuringConfigRead;
 
+    // The node each node read finds, in turn; Address once used up.
+    QList<quint16> NodesNow;
+    QList<TAnswer> NodeAnswers; // one per node read, in turn; Answers once used up
+    int Attempts = 1;           // write attempts the link gives
+
     int Writes = 0;
     int ConfigReads = 0;
     int ProbeCount = 0;
+    int NodeReads = 0;
+    quint16 Address = 0; // the node it answers with: the one last probed, or set by the test
+
+    int WriteAttempts() const override { return Attempts; }
+    void PauseAfterFailedAttempt() override {}
 
     std::optional<TNodeIdent> Probe() override {
         const int index = ProbeCount++;
-        if (index < Probes.size() && Probes[index])
-            return Node(*Probes[index]);
+        if (index < Probes.size() && Probes[index]) {
+            Address = *Probes[index];
+            return Node(Address);
+        }
         return std::nullopt;
     }
     bool ReadInfo(TBeaconInfo &info) override {
@@ -87,7 +106,15 @@ public:
         config = Config;
         return true;
     }
-    bool WriteConfig(const TBeaconConfig &config) override {
+    bool ReadNode(TNodeIdent &node) override {
+        const int index = NodeReads++;
+        const TAnswer answer = index < NodeAnswers.size() ? NodeAnswers[index] : TAnswer::Answers;
+        if (!Follow(answer))
+            return false;
+        node = Node(index < NodesNow.size() ? NodesNow[index] : Address);
+        return true;
+    }
+    bool TryWriteConfig(const TBeaconConfig &config) override {
         ++Writes;
         if (DuringWrite)
             DuringWrite();
@@ -165,6 +192,9 @@ private Q_SLOTS:
     void withoutABackupNothingIsWritten();
     void stopBeforeTheWriteLeavesTheBeaconAsItWas();
     void stopDuringTheWriteStillReadsBack();
+    void aBeaconThatChangesIsNeitherWrittenNorKeptUnderTheOther_data();
+    void aBeaconThatChangesIsNeitherWrittenNorKeptUnderTheOther();
+    void aLaptopThatRoamsDuringTheWriteLeavesTheNextBeaconAlone();
     void aBeaconIsDoneOnceUntilItHasGone_data();
     void aBeaconIsDoneOnceUntilItHasGone();
     void countEndsTheRunAndTheSummaryAddsUp();
@@ -256,6 +286,7 @@ void TestProvisioning::eachBeaconGetsTheOutcomeOfItsExchanges() {
     TScriptedStop stop;
     TRecordingReport report;
     TProvisioner provisioner(beacon, ProfileConfig(), TBackupFolder(backups.path()), stop, report);
+    beacon.Address = 501;
 
     const TBeaconRecord record = provisioner.ProvisionBeacon(Node(501));
     QCOMPARE(record.OutcomeText(), outcome);
@@ -278,6 +309,7 @@ void TestProvisioning::backupHoldsWhatTheBeaconHadBefore() {
     TScriptedStop stop;
     TRecordingReport report;
     TProvisioner provisioner(beacon, ProfileConfig(), TBackupFolder(backups.path()), stop, report);
+    beacon.Address = 77;
 
     const TBeaconRecord record = provisioner.ProvisionBeacon(Node(77));
     QCOMPARE(record.Outcome, TOutcome::Configured);
@@ -296,6 +328,7 @@ void TestProvisioning::withoutABackupNothingIsWritten() {
     TScriptedStop stop;
     TRecordingReport report;
     TProvisioner provisioner(beacon, ProfileConfig(), TBackupFolder(blocked), stop, report);
+    beacon.Address = 5;
 
     const TBeaconRecord record = provisioner.ProvisionBeacon(Node(5));
     QCOMPARE(record.Outcome, TOutcome::Failed);
@@ -312,6 +345,7 @@ void TestProvisioning::stopBeforeTheWriteLeavesTheBeaconAsItWas() {
     beacon.DuringConfigRead = [&stop] { stop.Requested = true; };
     TRecordingReport report;
     TProvisioner provisioner(beacon, ProfileConfig(), TBackupFolder(backups.path()), stop, report);
+    beacon.Address = 5;
 
     const TBeaconRecord record = provisioner.ProvisionBeacon(Node(5));
     QCOMPARE(record.OutcomeText(), u"failed: stopped before writing; nothing written"_s);
@@ -327,10 +361,131 @@ void TestProvisioning::stopDuringTheWriteStillReadsBack() {
     beacon.DuringWrite = [&stop] { stop.Requested = true; };
     TRecordingReport report;
     TProvisioner provisioner(beacon, ProfileConfig(), TBackupFolder(backups.path()), stop, report);
+    beacon.Address = 5;
 
     const TBeaconRecord record = provisioner.ProvisionBeacon(Node(5));
     QCOMPARE(record.OutcomeText(), u"configured"_s);
     QCOMPARE(beacon.ConfigReads, 2);
+}
+
+void TestProvisioning::aBeaconThatChangesIsNeitherWrittenNorKeptUnderTheOther_data() {
+    QTest::addColumn<QList<quint16>>("nodesNow");
+    QTest::addColumn<QList<TAnswer>>("nodeAnswers");
+    QTest::addColumn<TAnswer>("write");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<int>("nodeReads");
+    QTest::addColumn<bool>("backedUp");
+    QTest::addColumn<bool>("readBackRecorded");
+
+    const TAnswer ok = TAnswer::Answers;
+    const TAnswer none = TAnswer::NoAnswer;
+    // Node reads: after the configuration read, before each further write attempt, after the read-back.
+    QTest::newRow("the same beacon throughout")
+        << QList<quint16>{} << QList<TAnswer>{} << ok << u"configured"_s << 1 << 2 << true << true;
+    QTest::newRow("another beacon after the configuration read")
+        << QList<quint16>{1002} << QList<TAnswer>{} << ok
+        << u"failed: the beacon changed during the read; nothing written"_s << 0 << 1 << false << false;
+    QTest::newRow("node unanswered after the configuration read")
+        << QList<quint16>{} << QList<TAnswer>{none} << ok
+        << u"failed: the node address was not read again (no valid answer); nothing written"_s << 0 << 1
+        << false << false;
+    QTest::newRow("the same beacon, every write attempt unanswered")
+        << QList<quint16>{} << QList<TAnswer>{} << none << u"failed: no acknowledgement"_s << 3 << 3 << true
+        << false;
+    QTest::newRow("another beacon before the second write attempt")
+        << QList<quint16>{1001, 1002} << QList<TAnswer>{} << none
+        << u"failed: the beacon changed during the write"_s << 1 << 2 << true << false;
+    QTest::newRow("another beacon before the third write attempt")
+        << QList<quint16>{1001, 1001, 1002} << QList<TAnswer>{} << none
+        << u"failed: the beacon changed during the write"_s << 2 << 3 << true << false;
+    QTest::newRow("another beacon after the read-back")
+        << QList<quint16>{1001, 1002} << QList<TAnswer>{} << ok
+        << u"failed: the beacon changed during the write"_s << 1 << 2 << true << false;
+    QTest::newRow("node unanswered after the read-back")
+        << QList<quint16>{} << QList<TAnswer>{ok, none} << ok
+        << u"failed: written, but the node address was not read again after the read-back"_s << 1 << 2 << true
+        << false;
+}
+
+void TestProvisioning::aBeaconThatChangesIsNeitherWrittenNorKeptUnderTheOther() {
+    QFETCH(QList<quint16>, nodesNow);
+    QFETCH(QList<TAnswer>, nodeAnswers);
+    QFETCH(TAnswer, write);
+    QFETCH(QString, outcome);
+    QFETCH(int, writes);
+    QFETCH(int, nodeReads);
+    QFETCH(bool, backedUp);
+    QFETCH(bool, readBackRecorded);
+
+    QTemporaryDir backups;
+    TScriptedBeacon beacon;
+    beacon.Address = 1001;
+    beacon.NodesNow = nodesNow;
+    beacon.NodeAnswers = nodeAnswers;
+    beacon.WriteAnswer = write;
+    beacon.Attempts = 3;
+    TScriptedStop stop;
+    TRecordingReport report;
+    TProvisioner provisioner(beacon, ProfileConfig(), TBackupFolder(backups.path()), stop, report);
+
+    const TBeaconRecord record = provisioner.ProvisionBeacon(Node(1001));
+    QCOMPARE(record.OutcomeText(), outcome);
+    QCOMPARE(beacon.Writes, writes);
+    QCOMPARE(beacon.NodeReads, nodeReads);
+    QCOMPARE(!record.BackupPath.isEmpty(), backedUp);
+    // Only node 1001's own folder may ever hold a backup.
+    QCOMPARE(QDir(backups.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             backedUp ? QStringList{u"01001"_s} : QStringList{});
+    // What another beacon answered is never this node's configuration in the history.
+    if (readBackRecorded)
+        QCOMPARE(RecordBytes(*record.Config), RecordBytes(ProfileConfig()));
+    else if (record.Config)
+        QCOMPARE(RecordBytes(*record.Config), RecordBytes(OtherConfig()));
+}
+
+// The laptop joins the next beacon's access point while the first beacon does not answer the write: the
+// retry must not reach the second beacon, whose configuration was never kept.
+void TestProvisioning::aLaptopThatRoamsDuringTheWriteLeavesTheNextBeaconAlone() {
+    TSimulatorThread beacon(StillBeacon(Node(1001), OtherConfig()));
+    // probe, information, configuration, node check, then a write that gets no answer
+    beacon.SetConnectionScript(Script({u""_s, u""_s, u""_s, u""_s, u"silent"_s}));
+    QTemporaryDir directory;
+    const QString profile = directory.filePath(u"profile.json"_s);
+    QVERIFY(WriteFile(profile, ConfigToProfileJson(ProfileConfig())));
+    const QString log = directory.filePath(u"log.csv"_s);
+    QDir(TBackupFolder().NodeFolder(1002)).removeRecursively();
+
+    std::atomic<bool> roamed{false};
+    std::thread roam([&] {
+        const QDeadlineTimer deadline(10'000);
+        while (!deadline.hasExpired()) {
+            const QList<QByteArray> requests = beacon.Requests();
+            if (!requests.isEmpty() && uchar(requests.back().at(1)) == CMD_WRITE_CONFIG) {
+                SetNode(beacon, Node(1002));
+                SetConfig(beacon, ExampleConfig());
+                roamed = true;
+                return;
+            }
+            QThread::msleep(2);
+        }
+    });
+    const TRun run = RunCommand({u"provision"_s, profile, u"--log"_s, log, u"--beacon"_s,
+                                 u"127.0.0.1:%1"_s.arg(beacon.Port()), u"--count"_s, u"1"_s});
+    roam.join();
+    QVERIFY(roamed);
+
+    QVERIFY2(run.Code != 0, qPrintable(run.Output + run.Errors));
+    const QByteArray rows = FileBytes(log);
+    QVERIFY2(rows.contains(",01001,") && rows.contains("failed: the beacon changed during the write"),
+             rows.constData());
+    QVERIFY(!rows.contains("01002"));
+    int writes = 0;
+    for (const QByteArray &request : beacon.Requests())
+        writes += uchar(request.at(1)) == CMD_WRITE_CONFIG ? 1 : 0;
+    QCOMPARE(writes, 1); // the silent one, to 1001
+    QCOMPARE(RecordBytes(beacon.State().Config), RecordBytes(ExampleConfig()));
+    QVERIFY(!QFileInfo::exists(TBackupFolder().NodeFolder(1002)));
 }
 
 void TestProvisioning::aBeaconIsDoneOnceUntilItHasGone_data() {

@@ -267,18 +267,18 @@ void TestProvisionProgram::ctrlCBetweenTheWriteAndItsReadBackWaitsForTheReadBack
 
     TProvisionRun run;
     run.Start(simulator.Port(), {u"--probe-interval"_s, u"100"_s});
-    // Probe, information, configuration, then the write.
+    // Probe, information, configuration, the node again, then the write.
     QElapsedTimer timer;
     timer.start();
-    while (simulator.RequestCount() < 4 && timer.elapsed() < 20000)
+    while (simulator.RequestCount() < 5 && timer.elapsed() < 20000)
         QTest::qWait(5);
-    QCOMPARE(simulator.RequestCount(), 4);
+    QCOMPARE(simulator.RequestCount(), 5);
     run.Interrupt();
 
     QCOMPARE(run.Finish(), 0);
     QVERIFY2(run.Output().contains(u"Stopped. 1 configured, 0 already configured, 0 failed."_s),
              qPrintable(run.Output()));
-    QCOMPARE(simulator.RequestCount(), 5); // the read-back
+    QCOMPARE(simulator.RequestCount(), 7); // the read-back and the node after it
     QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(ProfileConfig()));
 }
 

@@ -4,13 +4,20 @@
 #include "BackupFolder.h"
 #include "BeaconFrame.h"
 #include "HexBackup.h"
+#include "TestFiles.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -50,7 +57,7 @@ private slots:
             backups.Store(4711, ConfigWithFlash(0x20), Utc(u"2026-12-16T04:08:09"_qs));
         QVERIFY2(result.Ok(), qPrintable(result.Error));
         QVERIFY(result.Written);
-        QCOMPARE(result.Path, root.path() + u"/04711/20261216-040809.hex"_qs);
+        QCOMPARE(result.Path, root.path() + u"/04711/20261216-040809-01.hex"_qs);
         QVERIFY(SameBytes(ReadBackup(result.Path), ConfigWithFlash(0x20)));
     }
 
@@ -86,7 +93,7 @@ private slots:
         const TBackupResult other = backups.Store(1, ConfigWithFlash(0x10), second);
         const TBackupResult third = backups.Store(1, ConfigWithFlash(0x20), second);
         QVERIFY(other.Written && third.Written);
-        QCOMPARE(other.Path, root.path() + u"/00001/20261216-040809-2.hex"_qs);
+        QCOMPARE(other.Path, root.path() + u"/00001/20261216-040809-02.hex"_qs);
         QVERIFY(SameBytes(ReadBackup(first.Path), ConfigWithFlash(0x00)));
         QCOMPARE(backups.NewestBackup(1), third.Path);
     }
@@ -100,9 +107,109 @@ private slots:
         QVERIFY(stray.open(QIODevice::WriteOnly));
         stray.write("zz");
         stray.close();
-        QCOMPARE(backups.NewestBackup(1), backups.NodeFolder(1) + u"/20261216-040000.hex"_qs);
+        QCOMPARE(backups.NewestBackup(1), backups.NodeFolder(1) + u"/20261216-040000-01.hex"_qs);
         const TBackupResult second = backups.Store(2, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:00:00"_qs));
         QVERIFY(second.Written);
+    }
+
+    // A file dialog sorts names naturally (digits as numbers), a listing as plain text: both must give the
+    // order the backups were made, the newest last.
+    void namesSortInTheOrderTheBackupsWereMade() {
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        QStringList made;
+        for (int flash = 0; flash < 12; ++flash)
+            made.append(QFileInfo(backups
+                                      .Store(1, ConfigWithFlash(std::uint8_t(flash << 4 | 1)),
+                                             Utc(u"2026-12-16T04:08:09"_qs))
+                                      .Path)
+                            .fileName());
+        made.append(QFileInfo(backups.Store(1, ConfigWithFlash(0xF1), Utc(u"2026-12-16T04:08:10"_qs)).Path)
+                        .fileName());
+        QStringList asText = made;
+        std::sort(asText.begin(), asText.end());
+        QCOMPARE(asText, made);
+        QCollator natural;
+        natural.setNumericMode(true);
+        QStringList naturally = made;
+        std::sort(naturally.begin(), naturally.end(), natural);
+        QCOMPARE(naturally, made);
+        QCOMPARE(backups.NewestBackup(1, Utc(u"2026-12-16T04:08:10"_qs)),
+                 backups.NodeFolder(1) + u'/' + made.back());
+    }
+
+    void namesOfEarlierVersionsAreStillRead() {
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        QVERIFY(QDir().mkpath(backups.NodeFolder(1)));
+        QVERIFY(WriteFile(backups.NodeFolder(1) + u"/20261216-040809.hex"_qs,
+                          ConfigToHex(ConfigWithFlash(0x10))));
+        QVERIFY(WriteFile(backups.NodeFolder(1) + u"/20261216-040809-2.hex"_qs,
+                          ConfigToHex(ConfigWithFlash(0x20))));
+        QCOMPARE(backups.NewestBackup(1), backups.NodeFolder(1) + u"/20261216-040809-2.hex"_qs);
+        const TBackupResult same = backups.Store(1, ConfigWithFlash(0x20), Utc(u"2026-12-16T05:00:00"_qs));
+        QVERIFY(same.Ok());
+        QVERIFY(!same.Written);
+    }
+
+    // A backup made while the computer's clock was a year ahead does not stand for the node's newest.
+    void aFutureDatedBackupIsNotTheNewest() {
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        const TBackupResult ahead = backups.Store(1, ConfigWithFlash(0x10), Utc(u"2027-12-16T04:00:00"_qs));
+        const TBackupResult now = backups.Store(1, ConfigWithFlash(0x20), Utc(u"2026-12-16T04:00:00"_qs));
+        QVERIFY(now.Written);
+        QCOMPARE(backups.NewestBackup(1, Utc(u"2026-12-16T04:00:01"_qs)), now.Path);
+        // The configuration the clock-ahead backup holds, read again today, is kept again: otherwise the
+        // node's backups would end with the older configuration.
+        const TBackupResult back = backups.Store(1, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:00:30"_qs));
+        QVERIFY(back.Written);
+        QVERIFY(back.Path != ahead.Path);
+    }
+
+    void twoProgramsInOneSecondKeepTheirOwnFiles() {
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        constexpr int Writers = 8;
+        std::vector<std::thread> writers;
+        std::vector<TBackupResult> results(Writers);
+        for (int writer = 0; writer < Writers; ++writer)
+            writers.emplace_back([&, writer] {
+                results[std::size_t(writer)] = backups.Store(
+                    1, ConfigWithFlash(std::uint8_t(writer << 4 | 2)), Utc(u"2026-12-16T04:08:09"_qs));
+            });
+        for (std::thread &writer : writers)
+            writer.join();
+        QSet<QString> paths;
+        for (int writer = 0; writer < Writers; ++writer) {
+            const TBackupResult &result = results[std::size_t(writer)];
+            QVERIFY2(result.Ok(), qPrintable(result.Error));
+            paths.insert(result.Path);
+            QVERIFY(SameBytes(ReadBackup(result.Path), ConfigWithFlash(std::uint8_t(writer << 4 | 2))));
+        }
+        QCOMPARE(paths.size(), Writers);
+    }
+
+    void symbolicLinksOutOfTheFolderAreNotFollowed() {
+        QTemporaryDir root;
+        QTemporaryDir elsewhere;
+        const TBackupFolder backups(root.path());
+        // A node folder that is a link to another place: nothing is written there.
+        QVERIFY(QFile::link(elsewhere.path(), backups.NodeFolder(1)));
+        const TBackupResult linked = backups.Store(1, ConfigWithFlash(0x10));
+        QVERIFY(!linked.Ok());
+        QVERIFY2(linked.Error.contains(u"symbolic link"_qs), qPrintable(linked.Error));
+        QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // A backup name that is a link to a file elsewhere is not read as the node's newest.
+        QVERIFY(WriteFile(elsewhere.filePath(u"outside.hex"_qs), ConfigToHex(ConfigWithFlash(0x20))));
+        QVERIFY(QDir().mkpath(backups.NodeFolder(2)));
+        QVERIFY(QFile::link(elsewhere.filePath(u"outside.hex"_qs),
+                            backups.NodeFolder(2) + u"/20261216-040000-01.hex"_qs));
+        QVERIFY(backups.NewestBackup(2).isEmpty());
+        const TBackupResult beside = backups.Store(2, ConfigWithFlash(0x20), Utc(u"2026-12-16T04:00:00"_qs));
+        QVERIFY(beside.Written);
+        QCOMPARE(beside.Path, backups.NodeFolder(2) + u"/20261216-040000-02.hex"_qs);
+        QCOMPARE(FileBytes(elsewhere.filePath(u"outside.hex"_qs)), ConfigToHex(ConfigWithFlash(0x20)));
     }
 
     void aFolderThatCannotBeCreatedIsAnErrorNotACrash() {
