@@ -1,12 +1,13 @@
 #include "InterruptStop.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <iterator>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <signal.h>
@@ -40,7 +41,12 @@ extern "C" void RaiseInterrupt(int signal) {
 
 } // namespace
 
-TInterruptStop::TInterruptStop() {
+TInterruptStop::TInterruptStop(TSteadyClock clock) : FClock(std::move(clock)) {
+    if (!FClock)
+        FClock = [] {
+            using namespace std::chrono;
+            return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        };
     InterruptRaised = false;
     for (std::size_t i = 0; i < std::size(StopSignals); ++i) {
 #if defined(Q_OS_UNIX)
@@ -71,11 +77,11 @@ bool TInterruptStop::StopRequested() const {
 }
 
 void TInterruptStop::Pause(int milliseconds) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // The clock is read once a round: two readings could make the time left negative between them.
+    const qint64 start = FClock();
+    // The clock is read once a round: a second reading, late on a loaded machine, could make the time
+    // left negative, and a negative sleep is about 2^64 ms.
     while (!InterruptRaised) {
-        const qint64 left = milliseconds - elapsed.elapsed();
+        const qint64 left = milliseconds - (FClock() - start);
         if (left <= 0)
             break;
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(PauseSliceMs, left)));

@@ -6,9 +6,16 @@
 
 #include "Provisioning.h"
 
+#include <QtGlobal>
+
+#include <functional>
+
 class TInterruptStop final : public TStopControl {
 public:
-    TInterruptStop();
+    // Milliseconds on a steady clock; tests hand in one that jumps, as a loaded machine's can.
+    using TSteadyClock = std::function<qint64()>;
+
+    explicit TInterruptStop(TSteadyClock clock = {});
     ~TInterruptStop() override;
     TInterruptStop(const TInterruptStop &) = delete;
     TInterruptStop &operator=(const TInterruptStop &) = delete;
@@ -16,4 +23,7 @@ public:
     bool StopRequested() const override;
     // Sleeps in short slices, so a Ctrl+C ends the pause within a few hundredths of a second.
     void Pause(int milliseconds) override;
+
+private:
+    TSteadyClock FClock;
 };

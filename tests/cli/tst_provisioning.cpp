@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "CsvField.h"
 #include "ExampleProfile.h"
+#include "InterruptStop.h"
 #include "ProfileJson.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
@@ -26,6 +27,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -202,6 +204,7 @@ private Q_SLOTS:
     void probesAreAboutOneIntervalApart();
     void logRowsQuoteWhatNeedsIt();
     void logWritesItsHeaderOnceAcrossRuns();
+    void aPauseEndsWhenTheClockJumpsPastItsEnd();
     void statusLineIsRewrittenOnATerminalOnly();
     void badProfileOrLogEndsBeforeAnyTraffic_data();
     void badProfileOrLogEndsBeforeAnyTraffic();
@@ -623,6 +626,23 @@ void TestProvisioning::logRowsQuoteWhatNeedsIt() {
         ProvisionLogRow(record),
         QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,\"/a \"\"quoted\"\" folder/x.hex\"\r\n"));
     QCOMPARE(CsvField(u"two\nlines"_s), u"\"two\nlines\""_s);
+}
+
+// On a loaded machine the clock can move on by more than the time left between two readings; the pause
+// must still end, not sleep for a negative time taken as about 2^64 ms.
+void TestProvisioning::aPauseEndsWhenTheClockJumpsPastItsEnd() {
+    // The pause starts at 0, sees 1 (2 ms left), then the clock has jumped to 10.
+    const QList<qint64> readings{0, 1};
+    auto next = std::make_shared<int>(0);
+    TInterruptStop stop(
+        [readings, next] { return *next < readings.size() ? readings[(*next)++] : qint64(10); });
+
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([&stop, done] {
+        stop.Pause(3);
+        *done = true;
+    }).detach();
+    QTRY_VERIFY_WITH_TIMEOUT(*done, 2000);
 }
 
 void TestProvisioning::logWritesItsHeaderOnceAcrossRuns() {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -15,6 +16,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
 
 namespace {
 
@@ -375,6 +381,58 @@ TOutcome CloseIsImmediate() {
                 std::to_string(peerSawEnd - closed) + " ms after"};
 }
 
+#ifndef _WIN32
+extern "C" void IgnoreSignal(int) {}
+
+// A signal cuts a poll short (EINTR, without SA_RESTART); a wait made of such cut slices must still last
+// the whole time-out, never end early because a cut slice was counted as a whole one.
+TOutcome SignalsDoNotShortenAReadTimeOut() {
+    struct sigaction action {};
+    action.sa_handler = IgnoreSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    struct sigaction previous {};
+    sigaction(SIGUSR1, &action, &previous);
+
+    TPeer peer([](TSocketHandle connection) { ReceiveUntilEnd(connection); });
+    TNativeSocket socket;
+    socket.Connect("127.0.0.1", peer.Port(), TAddressFamily::IPv4, ConnectTimeoutMs, nullptr);
+    socket.Send("\x02\x14\x00\x03", 4, ReadTimeoutMs, nullptr);
+    constexpr int TimeoutMs = 1000;
+    const pthread_t reader = pthread_self();
+    std::atomic<bool> reading{true};
+    std::thread signaller([&] {
+        while (reading) {
+            pthread_kill(reader, SIGUSR1);
+            SleepMs(7);
+        }
+    });
+    std::string received(8, '\0');
+    const long long started = NowMs();
+    std::string outcome;
+    try {
+        socket.Receive(received.data(), received.size(), TimeoutMs, nullptr);
+        outcome = "read 8 bytes from a silent peer";
+    } catch (const TTransferError &) {
+        const long long elapsed = NowMs() - started;
+        if (elapsed < TimeoutMs)
+            outcome = "a " + std::to_string(TimeoutMs) + " ms time-out ended after " +
+                      std::to_string(elapsed) + " ms";
+        else if (const std::string late = Within(elapsed, TimeoutMs, TimeoutMs + SlackMs); !late.empty())
+            outcome = late;
+        else
+            outcome = "ok:" + std::to_string(elapsed);
+    }
+    reading = false;
+    signaller.join();
+    socket.Close();
+    sigaction(SIGUSR1, &previous, nullptr);
+    if (outcome.rfind("ok:", 0) != 0)
+        return Fail(outcome);
+    return {{}, "\"Read timed out.\" after " + outcome.substr(3) + " ms with a signal every 7 ms"};
+}
+#endif
+
 // Ends the program if a case hangs: a hang is a failure too.
 void StartWatchdog() {
     std::thread([] {
@@ -406,6 +464,9 @@ int main() {
         {"a silent peer gives one read time-out", SilentPeerTimesOutOnce},
         {"exact byte counts both ways", ExactByteCountsBothWays},
         {"close is immediate", CloseIsImmediate},
+#ifndef _WIN32
+        {"signals every 7 ms do not shorten a read time-out", SignalsDoNotShortenAReadTimeOut},
+#endif
     };
     int passed = 0;
     int failed = 0;
