@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QCloseEvent;
 class QLabel;
 class TsiLang;
 class TsiLangDispatcher;
@@ -110,7 +111,14 @@ public:
     TsiLang *siLang = nullptr;
     TsiLangDispatcher *siLangDispatcher = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Every operation the window's controls start (the beacon's exchanges, the picture, the profile, backup
+    // and history buttons, loading a visit) goes through RunOperation, one at a time.
+    void RunOperation(const std::function<void()> &operation);
+    std::function<void()> OperationSlot(void (TfrmMain::*handler)(QObject *), QObject *sender);
     void BuildSchedulePages();
     void SetTabOrder();
     void ApplyLook();
@@ -139,6 +147,8 @@ private:
     void ShowProfileStatus(const QString &text);
 
     bool FOperationRunning = false;
+    bool FInOperation = false;         // RunOperation is running one
+    bool FCloseAfterOperation = false; // the window was closed meanwhile
     bool FNetworkAvailable = false;
     bool FApAvailable = false;
     TServerInfo FZyHostInfo;

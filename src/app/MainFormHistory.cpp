@@ -34,8 +34,7 @@ void TfrmMain::CreateHistoryButton() {
     const int width = btnHistory->sizeHint().width();
     btnHistory->setGeometry(this->width() - RightMargin - width, StripTop, width, StripHeight);
     QWidget::setTabOrder(btnBackups, btnHistory);
-    connect(btnHistory, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { btnHistoryClick(btnHistory); }); });
+    connect(btnHistory, &QPushButton::clicked, this, OperationSlot(&TfrmMain::btnHistoryClick, btnHistory));
     FComponents.insert(btnHistory->objectName(), btnHistory);
 }
 
@@ -43,7 +42,7 @@ void TfrmMain::btnHistoryClick(QObject *) {
     auto *dialog = new THistoryDialog(HistoryFile(), FLastNode, *siLang, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &THistoryDialog::RestoreRequested, this, [this](const THistoryVisit &visit) {
-        RunGuarded([this, &visit] {
+        RunOperation([this, &visit] {
             ConfigToControls(*visit.Config);
             ShowProfileStatus(
                 HistoryText(*siLang, u"IDS_HISTORY_RESTORED"_s).arg(VisitTimeText(visit.RecordedAt)));

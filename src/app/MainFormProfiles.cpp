@@ -40,14 +40,11 @@ void TfrmMain::SetUpProfileButtons() {
     FProfileStatus->setStyleSheet(u"#ProfileStatus { color: white; background: #2f3d4b; }"_s);
     FProfileStatus->hide();
 
-    const auto guarded = [this](void (TfrmMain::*handler)(QObject *), QObject *sender) {
-        return [this, handler, sender] { RunGuarded([this, handler, sender] { (this->*handler)(sender); }); };
-    };
     connect(btnOpenProfile, &QPushButton::clicked, this,
-            guarded(&TfrmMain::btnOpenProfileClick, btnOpenProfile));
+            OperationSlot(&TfrmMain::btnOpenProfileClick, btnOpenProfile));
     connect(btnSaveProfile, &QPushButton::clicked, this,
-            guarded(&TfrmMain::btnSaveProfileClick, btnSaveProfile));
-    connect(btnBackups, &QPushButton::clicked, this, guarded(&TfrmMain::btnBackupsClick, btnBackups));
+            OperationSlot(&TfrmMain::btnSaveProfileClick, btnSaveProfile));
+    connect(btnBackups, &QPushButton::clicked, this, OperationSlot(&TfrmMain::btnBackupsClick, btnBackups));
     // After the form's buttons, in the order they are shown.
     QWidget::setTabOrder(btnApplyConfig, btnOpenProfile);
     QWidget::setTabOrder(btnOpenProfile, btnSaveProfile);
