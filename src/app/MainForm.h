@@ -131,6 +131,7 @@ private:
                      const std::optional<TBeaconInfo> &info, const QDateTime &infoReadAt,
                      const QString &backupFile);
     void ShowHistoryReport(const THistoryReport &report);
+    void LoadVisit(const THistoryVisit &visit);
     void ReadScheduleSlot(int slot, TBeaconSchedule &schedule);
     void ShowScheduleSlot(int slot, const TBeaconSchedule &schedule);
 
@@ -141,6 +142,11 @@ private:
     void SetUpProfileButtons();
     void ShowProfileTexts();
     QString ProfileText(const QString &key) const;
+    QString CheckText(const QString &key) const;
+    // Shows a configuration from outside the beacon (a profile, a backup, a recorded visit) once the
+    // profile's checks have passed it; otherwise shows refusal and why in an error box and leaves the
+    // editor as it was. Returns the record as the editor keeps it, or nothing when refused.
+    std::optional<TBeaconConfig> ShowCheckedConfig(const TBeaconConfig &config, const QString &refusal);
     QString ChooseFile(const TFileRequest &request);
     // The backup holding the configuration; empty when it could not be kept.
     QString KeepBackup(quint16 node, const TBeaconConfig &config);

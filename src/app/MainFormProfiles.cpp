@@ -29,6 +29,11 @@ QString ShownPath(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
 
+// What was refused, then the field and what is wrong with it.
+void ShowRefusal(const QString &refusal, const TInputError &why) {
+    ShowErrorBox(refusal + u"\n\n"_s + why.Text());
+}
+
 } // namespace
 
 void TfrmMain::SetUpProfileButtons() {
@@ -66,12 +71,11 @@ void TfrmMain::ShowProfileTexts() {
 }
 
 QString TfrmMain::ProfileText(const QString &key) const {
-    const TTranslationSection *section = siLang->TranslationData().Section(ProfileSection);
-    const TTranslationRow *row = section ? section->Row(key) : nullptr;
-    if (!row)
-        return key;
-    const QString text = row->Text(siLang->ActiveLanguage());
-    return text.isEmpty() ? row->Text(LANGUAGE_ENGLISH) : text;
+    return siLang->AddedText(ProfileSection, key);
+}
+
+QString TfrmMain::CheckText(const QString &key) const {
+    return siLang->AddedText(SECTION_WINDOW_CHECKS, key);
 }
 
 QString TfrmMain::ChooseFile(const TFileRequest &request) {
@@ -135,25 +139,32 @@ void TfrmMain::btnBackupsClick(QObject *) {
 }
 
 bool TfrmMain::OpenProfile(const QString &path) {
-    const auto refuse = [&](const QString &why) {
-        ShowErrorBox(ProfileText(u"IDS_PROFILE_NOT_OPENED"_s).arg(ShownPath(path)) + u"\n\n"_s + why);
-        return false;
-    };
+    const QString refusal = ProfileText(u"IDS_PROFILE_NOT_OPENED"_s).arg(ShownPath(path));
     const TConfigInput input = ReadConfigFile(path);
-    if (!input.Config)
-        return refuse(input.Error.Text());
-    // A backup may hold values the editor has no place for (an hour of 25, a thirteenth month); the
-    // profile's checks name them, and the editor is left alone.
-    const TBeaconConfig &config = *input.Config;
-    const TConfigInput shown = ConfigFromProfileJson(ConfigToProfileJson(config));
-    if (!shown.Config)
-        return refuse(shown.Error.Text());
-
-    ConfigToControls(config);
-    const bool exact = SameBytes(*shown.Config, config);
+    if (!input.Config) {
+        ShowRefusal(refusal, input.Error);
+        return false;
+    }
+    const std::optional<TBeaconConfig> shown = ShowCheckedConfig(*input.Config, refusal);
+    if (!shown)
+        return false;
+    const bool exact = SameBytes(*shown, *input.Config);
     ShowProfileStatus(ProfileText(exact ? u"IDS_PROFILE_OPENED"_s : u"IDS_PROFILE_OPENED_INEXACT"_s)
                           .arg(QFileInfo(path).fileName()));
     return true;
+}
+
+std::optional<TBeaconConfig> TfrmMain::ShowCheckedConfig(const TBeaconConfig &config,
+                                                         const QString &refusal) {
+    // A record from outside may hold values the editor has no place for (an hour of 25, a thirteenth
+    // month): the editor would stop half-way through showing it. The profile's checks name them first.
+    const TConfigInput shown = ConfigFromProfileJson(ConfigToProfileJson(config));
+    if (!shown.Config) {
+        ShowRefusal(refusal, shown.Error);
+        return std::nullopt;
+    }
+    ConfigToControls(config);
+    return shown.Config;
 }
 
 bool TfrmMain::SaveProfile(const QString &path) {
