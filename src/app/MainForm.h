@@ -151,6 +151,7 @@ private:
     // The backup holding the configuration; empty when it could not be kept.
     QString KeepBackup(quint16 node, const TBeaconConfig &config);
     void ShowProfileStatus(const QString &text);
+    void ShowConfigNotKept();
 
     bool FOperationRunning = false;
     bool FInOperation = false;         // RunOperation is running one
@@ -169,7 +170,10 @@ private:
     QLabel *FProfileStatus = nullptr; // in the bottom bar
     QString FProfileFolder;           // where Open and Save start: the folder used last
     std::optional<quint16> FLastNode; // the node address of the last refresh, for Save and Backups
-    bool FBackupFailing = false;      // a failed backup is shown once, until one succeeds again
+    // What the bottom bar tells about the backups of the refreshes: a failed backup is shown once, until
+    // one succeeds again; a configuration not kept is shown at each refresh that reads one.
+    enum class TBackupNotice { None, Failing, NotKept };
+    TBackupNotice FBackupNotice = TBackupNotice::None;
     QPushButton *btnHistory = nullptr;
     std::unique_ptr<THistoryRecorder> FHistory; // opened at the first visit recorded
 };

@@ -186,14 +186,19 @@ QString TfrmMain::KeepBackup(quint16 node, const TBeaconConfig &config) {
     FLastNode = node;
     const TBackupResult backup = TBackupFolder(BackupFolder()).Store(node, config);
     if (backup.Ok()) {
-        if (FBackupFailing)
+        if (FBackupNotice != TBackupNotice::None)
             ShowProfileStatus({});
-        FBackupFailing = false;
+        FBackupNotice = TBackupNotice::None;
         return backup.Path;
     }
     // Never a reason to stop the refresh, and told once rather than at every refresh.
-    if (!FBackupFailing)
+    if (FBackupNotice != TBackupNotice::Failing)
         ShowProfileStatus(ProfileText(u"IDS_BACKUP_FAILED"_s).arg(backup.Error));
-    FBackupFailing = true;
+    FBackupNotice = TBackupNotice::Failing;
     return {};
+}
+
+void TfrmMain::ShowConfigNotKept() {
+    ShowProfileStatus(CheckText(u"IDS_CONFIG_NOT_KEPT"_s));
+    FBackupNotice = TBackupNotice::NotKept;
 }

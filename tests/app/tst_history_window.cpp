@@ -1,8 +1,8 @@
 // The window and the visit history, against the simulated beacon on loopback: the clock drift on the clock's
 // label (colour and tooltip, text unchanged) in both languages, the visit each refresh records, a history
 // file that cannot be used (reported once in the bottom bar, the refresh unharmed, a damaged file kept
-// aside, each in the window's language), and the history button with loading a visit's configuration into
-// the editor (checked as a profile would be).
+// aside, each in the window's language), the reads a refresh attributes to the node it read first, and the
+// history button with loading a visit's configuration into the editor (checked as a profile would be).
 
 #include "BeaconText.h"
 #include "ClockDriftLabel.h"
@@ -118,6 +118,18 @@ THistoryVisit VisitHolding(const TBeaconConfig &config) {
     visit.Source = VisitSource::Read;
     visit.Outcome = VisitOutcome::InfoUnread;
     return visit;
+}
+
+// The command byte of each request the beacon received: "14 28 32".
+QString Commands(const TSimulatorThread &beacon) {
+    QStringList commands;
+    for (const QByteArray &request : beacon.Requests())
+        commands << QString::fromLatin1(request.mid(1, 1).toHex());
+    return commands.join(u' ');
+}
+
+QStringList BackupsOf(const THistoryRig &rig, const QString &node) {
+    return QDir(rig.Folder.filePath(u"backups/"_s + node)).entryList(QDir::Files);
 }
 
 } // namespace
@@ -448,6 +460,76 @@ private slots:
         QCOMPARE(Find<QLabel>(*rig.Window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
         // The path as the system names it may follow; nothing of the history's own English words.
         QCOMPARE(rig.BottomBar(), message + u" ("_s + QDir::toNativeSeparators(rig.HistoryPath()) + u')');
+        QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
+    }
+
+    void readsAfterARetryAreShownButNotFiledUnderTheNode_data() {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("requests");
+        QTest::addColumn<bool>("configShown");
+        QTest::addColumn<bool>("configFiled");
+        QTest::addColumn<bool>("infoFiled");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("bottomBar");
+
+        const QStringList configAfterRetry{u""_s, u"silent"_s};
+        const QString notKept =
+            u"Configuration not kept: the beacon may have changed during the read. Refresh again."_s;
+        QTest::newRow("every read at its first attempt")
+            << QStringList{} << 1 << u"14 28 32"_s << true << true << true << u"complete"_s << QString();
+        QTest::newRow("the node read after a retry") << QStringList{u"silent"_s} << 1 << u"14 14 28 32"_s
+                                                     << true << true << true << u"complete"_s << QString();
+        QTest::newRow("the configuration after a retry")
+            << configAfterRetry << 1 << u"14 28 28 32"_s << true << false << false
+            << u"config-and-info-unread"_s << notKept;
+        QTest::newRow("the configuration after a retry, French")
+            << configAfterRetry << 2 << u"14 28 28 32"_s << true << false << false
+            << u"config-and-info-unread"_s
+            << u"Configuration non conservée : la balise a pu changer pendant la lecture. Actualisez de nouveau."_s;
+        QTest::newRow("the information after a retry")
+            << QStringList{u""_s, u""_s, u"silent"_s} << 1 << u"14 28 32 32"_s << true << true << false
+            << u"info-unread"_s << QString();
+        QTest::newRow("the configuration not read, the information at once")
+            << QStringList{u""_s, u"silent"_s, u"silent"_s, u"silent"_s} << 1 << u"14 28 28 28 32"_s << false
+            << false << false << u"config-and-info-unread"_s << QString();
+    }
+
+    void readsAfterARetryAreShownButNotFiledUnderTheNode() {
+        QFETCH(QStringList, script);
+        QFETCH(int, language);
+        QFETCH(QString, requests);
+        QFETCH(bool, configShown);
+        QFETCH(bool, configFiled);
+        QFETCH(bool, infoFiled);
+        QFETCH(QString, outcome);
+        QFETCH(QString, bottomBar);
+
+        THistoryRig rig(language);
+        rig.Beacon.SetConnectionScript(Script(script));
+        rig.Window->RefreshConnectionDetails();
+        QVERIFY(rig.Beacon.WaitIdle());
+
+        // No exchange more than the refresh's own, retries included.
+        QCOMPARE(Commands(rig.Beacon), requests);
+        // Shown whatever came: it is what the beacon at the address holds now.
+        TBeaconConfig shown;
+        QVERIFY(rig.Window->ControlsToConfig(shown));
+        QCOMPARE(SameBytes(shown, Config(101)), configShown);
+        QCOMPARE(Find<QLabel>(*rig.Window, u"LabelDeviceVersion"_s)->text(), u"2.4.1"_s);
+
+        const QList<THistoryVisit> visits = rig.Visits();
+        QCOMPARE(visits.size(), 1);
+        const THistoryVisit &visit = visits.front();
+        QCOMPARE(visit.Node, quint16(4711));
+        QCOMPARE(visit.Outcome, outcome);
+        QCOMPARE(visit.Config.has_value(), configFiled);
+        QCOMPARE(!visit.BackupFile.isEmpty(), configFiled);
+        QCOMPARE(BackupsOf(rig, u"04711"_s).size(), configFiled ? 1 : 0);
+        QCOMPARE(visit.Version.isEmpty(), !infoFiled);
+        QCOMPARE(visit.BatteryRaw.has_value(), infoFiled);
+        QCOMPARE(visit.DeviceClock.has_value(), infoFiled);
+        QCOMPARE(rig.BottomBar(), bottomBar);
         QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
     }
 };

@@ -99,7 +99,7 @@ private slots:
                                                            {u"stAddedTexts_Unicode"_s, 3},
                                                            {u"ProfilesAndBackups"_s, 15},
                                                            {u"History"_s, 46},
-                                                           {u"WindowChecks"_s, 4}};
+                                                           {u"WindowChecks"_s, 5}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});
