@@ -155,8 +155,7 @@ void THistoryDialog::LoadNodes(std::optional<quint16> wanted) {
     const auto nodes = FStore.Nodes();
     if (!nodes) {
         FError = FStore.ErrorText();
-        ShowMessage(Text(u"IDS_HISTORY_CANNOT_READ"_s)
-                        .arg(HistoryProblemText(FStore.Problem(), FStore.ErrorText(), FLang)));
+        ShowMessage(Text(u"IDS_HISTORY_CANNOT_READ"_s).arg(HistoryProblemText(FStore.Problem(), FLang)));
         FMessage->setToolTip(FStore.ErrorText());
         return;
     }
@@ -188,8 +187,7 @@ void THistoryDialog::ShowNode(quint16 node) {
     FStore.Close();
     if (!visits) {
         FError = FStore.ErrorText();
-        ShowMessage(Text(u"IDS_HISTORY_CANNOT_READ"_s)
-                        .arg(HistoryProblemText(FStore.Problem(), FStore.ErrorText(), FLang)));
+        ShowMessage(Text(u"IDS_HISTORY_CANNOT_READ"_s).arg(HistoryProblemText(FStore.Problem(), FLang)));
         return;
     }
     FShownNode = node;

@@ -8,10 +8,7 @@
 using namespace Qt::StringLiterals;
 
 QString HistoryText(const TsiLang &lang, const QString &key) {
-    const TTranslationSection *section = lang.TranslationData().Section(SECTION_HISTORY);
-    const TTranslationRow *row = section ? section->Row(key) : nullptr;
-    const QString text = row ? row->Text(lang.ActiveLanguage()) : QString();
-    return text.isEmpty() ? key : text;
+    return lang.AddedText(SECTION_HISTORY, key);
 }
 
 TDriftUnits DriftUnits(const TsiLang &lang) {
@@ -36,7 +33,7 @@ QString SignedDriftText(const TClockDrift &drift, const TsiLang &lang) {
     return (drift.Fast() ? u"+"_s : u"\u2212"_s) + amount;
 }
 
-QString HistoryProblemText(THistoryProblem problem, const QString &detail, const TsiLang &lang) {
+QString HistoryProblemText(THistoryProblem problem, const TsiLang &lang) {
     switch (problem) {
     case THistoryProblem::NoDriver:
         return HistoryText(lang, u"IDS_HISTORY_NO_DRIVER"_s);
@@ -48,18 +45,22 @@ QString HistoryProblemText(THistoryProblem problem, const QString &detail, const
         return HistoryText(lang, u"IDS_HISTORY_NEWER"_s);
     case THistoryProblem::Unreadable:
         return HistoryText(lang, u"IDS_HISTORY_UNREADABLE"_s);
+    case THistoryProblem::CannotOpen:
+        return lang.AddedText(SECTION_WINDOW_CHECKS, u"IDS_HISTORY_CANNOT_OPEN"_s);
     case THistoryProblem::None:
     case THistoryProblem::Other:
         break;
     }
-    return detail;
+    // The store's own words are English sentences: the window says it in its own words.
+    return lang.AddedText(SECTION_WINDOW_CHECKS, u"IDS_HISTORY_FAILED"_s);
 }
 
 QString HistoryReportText(const THistoryReport &report, const TsiLang &lang) {
     if (report.KeptAside)
         return HistoryText(lang, u"IDS_HISTORY_KEPT_ASIDE"_s).arg(QFileInfo(report.KeptAsidePath).fileName());
-    return HistoryText(lang, u"IDS_HISTORY_NOT_RECORDED"_s)
-        .arg(HistoryProblemText(report.Problem, report.Text, lang));
+    // The file's path after the reason, as the system names it: it is the same in every language.
+    return HistoryText(lang, u"IDS_HISTORY_NOT_RECORDED"_s).arg(HistoryProblemText(report.Problem, lang)) +
+           u" ("_s + QDir::toNativeSeparators(report.Path) + u')';
 }
 
 QString VisitTimeText(const QDateTime &recordedAt) {

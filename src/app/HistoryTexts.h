@@ -29,5 +29,5 @@ QString SignedDriftText(const TClockDrift &drift, const TsiLang &lang);
 
 // What the bottom bar says about a visit that was not recorded, or a damaged history moved aside.
 QString HistoryReportText(const THistoryReport &report, const TsiLang &lang);
-// The reason of a store's problem in a few words; the store's own English text for others.
-QString HistoryProblemText(THistoryProblem problem, const QString &detail, const TsiLang &lang);
+// The reason of a store's problem in a few words, in the window's language.
+QString HistoryProblemText(THistoryProblem problem, const TsiLang &lang);

@@ -8,6 +8,8 @@
 #include "TsiLang.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QScopeGuard>
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
@@ -86,11 +88,11 @@ void TfrmMain::ConnectHandlers() {
     const auto guarded = [this](auto handler, QObject *sender) {
         return [this, handler, sender] { RunGuarded([this, handler, sender] { (this->*handler)(sender); }); };
     };
-    connect(imgConnection, &TImage::Click, this, guarded(&TfrmMain::imgConnectionClick, imgConnection));
+    connect(imgConnection, &TImage::Click, this, OperationSlot(&TfrmMain::imgConnectionClick, imgConnection));
     connect(btnApplyConfig, &QPushButton::clicked, this,
-            guarded(&TfrmMain::btnApplyConfigClick, btnApplyConfig));
+            OperationSlot(&TfrmMain::btnApplyConfigClick, btnApplyConfig));
     connect(btnRefreshConnectionDetails, &QToolButton::clicked, this,
-            guarded(&TfrmMain::btnRefreshConnectionDetailsClick, btnRefreshConnectionDetails));
+            OperationSlot(&TfrmMain::btnRefreshConnectionDetailsClick, btnRefreshConnectionDetails));
     connect(cbMode, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbModeChange, cbMode));
     for (int slot = 1; slot <= 7; ++slot) {
         auto *enabled = SlotControl<QCheckBox>(u"cbEnabled"_s, slot);
@@ -101,6 +103,37 @@ void TfrmMain::ConnectHandlers() {
                 guarded(&TfrmMain::cbFromMonthChange, fromMonth));
         connect(toMonth, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbToMonthChange, toMonth));
     }
+}
+
+std::function<void()> TfrmMain::OperationSlot(void (TfrmMain::*handler)(QObject *), QObject *sender) {
+    return [this, handler, sender] { RunOperation([this, handler, sender] { (this->*handler)(sender); }); };
+}
+
+void TfrmMain::RunOperation(const std::function<void()> &operation) {
+    // An operation handles events while it waits (its busy indicator turns, the window repaints), and a
+    // click queued meanwhile is delivered there. Started inside the running one it would interleave its
+    // exchanges with the first's and overwrite the editor behind its back, so it is refused: the operator
+    // sees the busy indicator and clicks again once it has stopped.
+    if (FInOperation)
+        return;
+    {
+        FInOperation = true;
+        const auto ended = qScopeGuard([this] { FInOperation = false; });
+        RunGuarded(operation);
+    }
+    if (std::exchange(FCloseAfterOperation, false))
+        close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event) {
+    // Closed in the middle of an operation, the window would vanish under the operation's own message
+    // and leave an exchange half told: it closes once the operation has ended.
+    if (FInOperation) {
+        FCloseAfterOperation = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmMain::FormCreate(QObject *) {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QCloseEvent;
 class QLabel;
 class TsiLang;
 class TsiLangDispatcher;
@@ -110,7 +111,14 @@ public:
     TsiLang *siLang = nullptr;
     TsiLangDispatcher *siLangDispatcher = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Every operation the window's controls start (the beacon's exchanges, the picture, the profile, backup
+    // and history buttons, loading a visit) goes through RunOperation, one at a time.
+    void RunOperation(const std::function<void()> &operation);
+    std::function<void()> OperationSlot(void (TfrmMain::*handler)(QObject *), QObject *sender);
     void BuildSchedulePages();
     void SetTabOrder();
     void ApplyLook();
@@ -123,6 +131,7 @@ private:
                      const std::optional<TBeaconInfo> &info, const QDateTime &infoReadAt,
                      const QString &backupFile);
     void ShowHistoryReport(const THistoryReport &report);
+    void LoadVisit(const THistoryVisit &visit);
     void ReadScheduleSlot(int slot, TBeaconSchedule &schedule);
     void ShowScheduleSlot(int slot, const TBeaconSchedule &schedule);
 
@@ -133,12 +142,20 @@ private:
     void SetUpProfileButtons();
     void ShowProfileTexts();
     QString ProfileText(const QString &key) const;
+    QString CheckText(const QString &key) const;
+    // Shows a configuration from outside the beacon (a profile, a backup, a recorded visit) once the
+    // profile's checks have passed it; otherwise shows refusal and why in an error box and leaves the
+    // editor as it was. Returns the record as the editor keeps it, or nothing when refused.
+    std::optional<TBeaconConfig> ShowCheckedConfig(const TBeaconConfig &config, const QString &refusal);
     QString ChooseFile(const TFileRequest &request);
     // The backup holding the configuration; empty when it could not be kept.
     QString KeepBackup(quint16 node, const TBeaconConfig &config);
     void ShowProfileStatus(const QString &text);
+    void ShowConfigNotKept();
 
     bool FOperationRunning = false;
+    bool FInOperation = false;         // RunOperation is running one
+    bool FCloseAfterOperation = false; // the window was closed meanwhile
     bool FNetworkAvailable = false;
     bool FApAvailable = false;
     TServerInfo FZyHostInfo;
@@ -153,7 +170,10 @@ private:
     QLabel *FProfileStatus = nullptr; // in the bottom bar
     QString FProfileFolder;           // where Open and Save start: the folder used last
     std::optional<quint16> FLastNode; // the node address of the last refresh, for Save and Backups
-    bool FBackupFailing = false;      // a failed backup is shown once, until one succeeds again
+    // What the bottom bar tells about the backups of the refreshes: a failed backup is shown once, until
+    // one succeeds again; a configuration not kept is shown at each refresh that reads one.
+    enum class TBackupNotice { None, Failing, NotKept };
+    TBackupNotice FBackupNotice = TBackupNotice::None;
     QPushButton *btnHistory = nullptr;
     std::unique_ptr<THistoryRecorder> FHistory; // opened at the first visit recorded
 };

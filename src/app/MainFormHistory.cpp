@@ -4,6 +4,7 @@
 
 #include "MainForm.h"
 
+#include "BeaconFrame.h"
 #include "ClockDriftLabel.h"
 #include "HistoryDialog.h"
 #include "HistoryTexts.h"
@@ -34,22 +35,29 @@ void TfrmMain::CreateHistoryButton() {
     const int width = btnHistory->sizeHint().width();
     btnHistory->setGeometry(this->width() - RightMargin - width, StripTop, width, StripHeight);
     QWidget::setTabOrder(btnBackups, btnHistory);
-    connect(btnHistory, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { btnHistoryClick(btnHistory); }); });
+    connect(btnHistory, &QPushButton::clicked, this, OperationSlot(&TfrmMain::btnHistoryClick, btnHistory));
     FComponents.insert(btnHistory->objectName(), btnHistory);
 }
 
 void TfrmMain::btnHistoryClick(QObject *) {
     auto *dialog = new THistoryDialog(HistoryFile(), FLastNode, *siLang, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &THistoryDialog::RestoreRequested, this, [this](const THistoryVisit &visit) {
-        RunGuarded([this, &visit] {
-            ConfigToControls(*visit.Config);
-            ShowProfileStatus(
-                HistoryText(*siLang, u"IDS_HISTORY_RESTORED"_s).arg(VisitTimeText(visit.RecordedAt)));
-        });
-    });
+    connect(dialog, &THistoryDialog::RestoreRequested, this,
+            [this](const THistoryVisit &visit) { RunOperation([this, &visit] { LoadVisit(visit); }); });
     dialog->open();
+}
+
+void TfrmMain::LoadVisit(const THistoryVisit &visit) {
+    // A visit holds what a beacon, or another program writing the history, put there: it is checked like
+    // a profile being opened before the editor is touched.
+    const QString when = VisitTimeText(visit.RecordedAt);
+    const std::optional<TBeaconConfig> shown =
+        ShowCheckedConfig(*visit.Config, CheckText(u"IDS_VISIT_NOT_LOADED"_s).arg(when));
+    if (!shown)
+        return;
+    ShowProfileStatus(SameBytes(*shown, *visit.Config)
+                          ? HistoryText(*siLang, u"IDS_HISTORY_RESTORED"_s).arg(when)
+                          : CheckText(u"IDS_VISIT_LOADED_INEXACT"_s).arg(when));
 }
 
 void TfrmMain::ShowHistoryReport(const THistoryReport &report) {

@@ -29,6 +29,11 @@ QString ShownPath(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
 
+// What was refused, then the field and what is wrong with it.
+void ShowRefusal(const QString &refusal, const TInputError &why) {
+    ShowErrorBox(refusal + u"\n\n"_s + why.Text());
+}
+
 } // namespace
 
 void TfrmMain::SetUpProfileButtons() {
@@ -40,14 +45,11 @@ void TfrmMain::SetUpProfileButtons() {
     FProfileStatus->setStyleSheet(u"#ProfileStatus { color: white; background: #2f3d4b; }"_s);
     FProfileStatus->hide();
 
-    const auto guarded = [this](void (TfrmMain::*handler)(QObject *), QObject *sender) {
-        return [this, handler, sender] { RunGuarded([this, handler, sender] { (this->*handler)(sender); }); };
-    };
     connect(btnOpenProfile, &QPushButton::clicked, this,
-            guarded(&TfrmMain::btnOpenProfileClick, btnOpenProfile));
+            OperationSlot(&TfrmMain::btnOpenProfileClick, btnOpenProfile));
     connect(btnSaveProfile, &QPushButton::clicked, this,
-            guarded(&TfrmMain::btnSaveProfileClick, btnSaveProfile));
-    connect(btnBackups, &QPushButton::clicked, this, guarded(&TfrmMain::btnBackupsClick, btnBackups));
+            OperationSlot(&TfrmMain::btnSaveProfileClick, btnSaveProfile));
+    connect(btnBackups, &QPushButton::clicked, this, OperationSlot(&TfrmMain::btnBackupsClick, btnBackups));
     // After the form's buttons, in the order they are shown.
     QWidget::setTabOrder(btnApplyConfig, btnOpenProfile);
     QWidget::setTabOrder(btnOpenProfile, btnSaveProfile);
@@ -69,12 +71,11 @@ void TfrmMain::ShowProfileTexts() {
 }
 
 QString TfrmMain::ProfileText(const QString &key) const {
-    const TTranslationSection *section = siLang->TranslationData().Section(ProfileSection);
-    const TTranslationRow *row = section ? section->Row(key) : nullptr;
-    if (!row)
-        return key;
-    const QString text = row->Text(siLang->ActiveLanguage());
-    return text.isEmpty() ? row->Text(LANGUAGE_ENGLISH) : text;
+    return siLang->AddedText(ProfileSection, key);
+}
+
+QString TfrmMain::CheckText(const QString &key) const {
+    return siLang->AddedText(SECTION_WINDOW_CHECKS, key);
 }
 
 QString TfrmMain::ChooseFile(const TFileRequest &request) {
@@ -138,25 +139,32 @@ void TfrmMain::btnBackupsClick(QObject *) {
 }
 
 bool TfrmMain::OpenProfile(const QString &path) {
-    const auto refuse = [&](const QString &why) {
-        ShowErrorBox(ProfileText(u"IDS_PROFILE_NOT_OPENED"_s).arg(ShownPath(path)) + u"\n\n"_s + why);
-        return false;
-    };
+    const QString refusal = ProfileText(u"IDS_PROFILE_NOT_OPENED"_s).arg(ShownPath(path));
     const TConfigInput input = ReadConfigFile(path);
-    if (!input.Config)
-        return refuse(input.Error.Text());
-    // A backup may hold values the editor has no place for (an hour of 25, a thirteenth month); the
-    // profile's checks name them, and the editor is left alone.
-    const TBeaconConfig &config = *input.Config;
-    const TConfigInput shown = ConfigFromProfileJson(ConfigToProfileJson(config));
-    if (!shown.Config)
-        return refuse(shown.Error.Text());
-
-    ConfigToControls(config);
-    const bool exact = SameBytes(*shown.Config, config);
+    if (!input.Config) {
+        ShowRefusal(refusal, input.Error);
+        return false;
+    }
+    const std::optional<TBeaconConfig> shown = ShowCheckedConfig(*input.Config, refusal);
+    if (!shown)
+        return false;
+    const bool exact = SameBytes(*shown, *input.Config);
     ShowProfileStatus(ProfileText(exact ? u"IDS_PROFILE_OPENED"_s : u"IDS_PROFILE_OPENED_INEXACT"_s)
                           .arg(QFileInfo(path).fileName()));
     return true;
+}
+
+std::optional<TBeaconConfig> TfrmMain::ShowCheckedConfig(const TBeaconConfig &config,
+                                                         const QString &refusal) {
+    // A record from outside may hold values the editor has no place for (an hour of 25, a thirteenth
+    // month): the editor would stop half-way through showing it. The profile's checks name them first.
+    const TConfigInput shown = ConfigFromProfileJson(ConfigToProfileJson(config));
+    if (!shown.Config) {
+        ShowRefusal(refusal, shown.Error);
+        return std::nullopt;
+    }
+    ConfigToControls(config);
+    return shown.Config;
 }
 
 bool TfrmMain::SaveProfile(const QString &path) {
@@ -178,14 +186,19 @@ QString TfrmMain::KeepBackup(quint16 node, const TBeaconConfig &config) {
     FLastNode = node;
     const TBackupResult backup = TBackupFolder(BackupFolder()).Store(node, config);
     if (backup.Ok()) {
-        if (FBackupFailing)
+        if (FBackupNotice != TBackupNotice::None)
             ShowProfileStatus({});
-        FBackupFailing = false;
+        FBackupNotice = TBackupNotice::None;
         return backup.Path;
     }
     // Never a reason to stop the refresh, and told once rather than at every refresh.
-    if (!FBackupFailing)
+    if (FBackupNotice != TBackupNotice::Failing)
         ShowProfileStatus(ProfileText(u"IDS_BACKUP_FAILED"_s).arg(backup.Error));
-    FBackupFailing = true;
+    FBackupNotice = TBackupNotice::Failing;
     return {};
+}
+
+void TfrmMain::ShowConfigNotKept() {
+    ShowProfileStatus(CheckText(u"IDS_CONFIG_NOT_KEPT"_s));
+    FBackupNotice = TBackupNotice::NotKept;
 }

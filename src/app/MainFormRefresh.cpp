@@ -31,7 +31,8 @@ void TfrmMain::RefreshConnectionDetails() {
     FValidNodeConfig = true;
     LabelNodeAddress->setText(NodeAddressText(node.NodeAddress));
 
-    // The node answered: this is a visit, recorded however the reads after this one end.
+    // The node answered: this is a visit, recorded however the reads after this one end, with what of
+    // them is the node's.
     std::optional<TBeaconConfig> configRead;
     std::optional<TBeaconInfo> infoRead;
     QDateTime infoReadAt;
@@ -39,17 +40,30 @@ void TfrmMain::RefreshConnectionDetails() {
     const auto record =
         qScopeGuard([&] { RecordVisit(node.NodeAddress, configRead, infoRead, infoReadAt, backupFile); });
 
+    // A record is the node's only while every exchange since the node read succeeded at its first
+    // attempt, over a connection opened right after the one before. A retry may reach another beacon:
+    // the laptop can roam to the next beacon's access point meanwhile. What came after one is still
+    // shown, since it is what the beacon at the address holds now, but it is neither kept as the node's
+    // backup nor recorded with its visit.
+    int attempts = 0;
     TBeaconConfig config{};
-    if (ReadConfig(FZyHostInfo, config, FRunnerSettings)) {
-        backupFile = KeepBackup(node.NodeAddress, config);
-        configRead = config;
+    const bool configWasRead = ReadConfig(FZyHostInfo, config, FRunnerSettings, &attempts);
+    const bool sameBeacon = configWasRead && attempts == 1;
+    if (configWasRead) {
+        if (sameBeacon) {
+            backupFile = KeepBackup(node.NodeAddress, config);
+            configRead = config;
+        } else {
+            ShowConfigNotKept();
+        }
         ConfigToControls(config);
     }
 
     TBeaconInfo info{};
-    if (ReadInfo(FZyHostInfo, info, FRunnerSettings)) {
+    if (ReadInfo(FZyHostInfo, info, FRunnerSettings, &attempts)) {
         infoReadAt = ComputerClock();
-        infoRead = info;
+        if (sameBeacon && attempts == 1)
+            infoRead = info;
         LabelDeviceVersion->setText(VersionText(info));
         SetTextToFit(*LabelDeviceTime, LocalClockText(info.Clock, SystemTimeSeparator()));
         ShowClockDrift(*LabelDeviceTime, ClockDriftOf(info.Clock, infoReadAt), *siLang);

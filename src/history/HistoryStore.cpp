@@ -128,7 +128,8 @@ bool THistoryStore::Connect(bool readOnly) {
     FConnection = name;
     if (!opened) {
         Disconnect();
-        return Fail(u"cannot open the history file %1: %2"_s.arg(Native(FPath), why));
+        return Fail(u"cannot open the history file %1: %2"_s.arg(Native(FPath), why),
+                    THistoryProblem::CannotOpen);
     }
     return true;
 }

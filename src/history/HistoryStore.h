@@ -25,6 +25,7 @@ enum class THistoryProblem {
     ReadOnly,     // the file may not be written
     Newer,        // the file is of a newer schema than this program knows
     Unreadable,   // the file is no history (only when it could not be moved aside, or when only looking)
+    CannotOpen,   // SQLite cannot open or create the file (a folder in its place, say)
     Other,        // anything else SQLite or the file system said; ErrorText has it
 };
 

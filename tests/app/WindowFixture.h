@@ -8,8 +8,13 @@
 #include "MessageBoxes.h"
 #include "UnreachablePorts.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QMap>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <memory>
 
@@ -82,4 +87,32 @@ public:
 private:
     TMessagePresenter FPreviousMessage;
     TMessagePresenter FPreviousError;
+};
+
+// Every value the operator can change in the editor, by control name, to see that nothing moved.
+inline QMap<QString, QString> EditorState(const TfrmMain &window) {
+    QMap<QString, QString> state;
+    for (const QComboBox *combo : window.findChildren<QComboBox *>())
+        state.insert(combo->objectName(), QString::number(combo->currentIndex()));
+    for (const QSpinBox *spin : window.findChildren<QSpinBox *>())
+        state.insert(spin->objectName(), QString::number(spin->value()));
+    for (const QAbstractButton *box : window.findChildren<QAbstractButton *>()) {
+        if (box->isCheckable())
+            state.insert(box->objectName(), box->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+    }
+    for (const QTimeEdit *time : window.findChildren<QTimeEdit *>())
+        state.insert(time->objectName(), time->time().toString(QStringLiteral("HH:mm")));
+    return state;
+}
+
+// Stands in for the file dialogs: records each request and answers with a path.
+struct TChooser {
+    QString Answer;
+    QList<TFileRequest> Requests;
+    TFileChooser Function() {
+        return [this](QWidget *, const TFileRequest &request) {
+            Requests.append(request);
+            return Answer;
+        };
+    }
 };

@@ -1,17 +1,21 @@
 // The window and the visit history, against the simulated beacon on loopback: the clock drift on the clock's
 // label (colour and tooltip, text unchanged) in both languages, the visit each refresh records, a history
 // file that cannot be used (reported once in the bottom bar, the refresh unharmed, a damaged file kept
-// aside), and the history button with loading a visit's configuration into the editor.
+// aside, each in the window's language), the reads a refresh attributes to the node it read first, and the
+// history button with loading a visit's configuration into the editor (checked as a profile would be).
 
 #include "BeaconText.h"
 #include "ClockDriftLabel.h"
 #include "DemoMode.h"
 #include "HistoryDialog.h"
+#include "HistorySchema.h"
 #include "HistoryStore.h"
+#include "HistoryTexts.h"
 #include "OrdinaryUser.h"
 #include "TestBeacon.h"
 #include "WindowFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -102,9 +106,37 @@ void SetSchemaVersion(const QString &path, int version) {
 
 enum class TUnusable { Garbage, ReadOnly, NewerSchema };
 
+// Failures the history has no words of its own for in the window's language.
+enum class TUnopenable { FolderInItsPlace, NoVisitTable };
+
+// A configuration with a slot the editor has no place for, in a visit recorded by another program.
+THistoryVisit VisitHolding(const TBeaconConfig &config) {
+    THistoryVisit visit;
+    visit.RecordedAt = Computer.addDays(-3);
+    visit.Node = 4711;
+    visit.Config = config;
+    visit.Source = VisitSource::Read;
+    visit.Outcome = VisitOutcome::InfoUnread;
+    return visit;
+}
+
+// The command byte of each request the beacon received: "14 28 32".
+QString Commands(const TSimulatorThread &beacon) {
+    QStringList commands;
+    for (const QByteArray &request : beacon.Requests())
+        commands << QString::fromLatin1(request.mid(1, 1).toHex());
+    return commands.join(u' ');
+}
+
+QStringList BackupsOf(const THistoryRig &rig, const QString &node) {
+    return QDir(rig.Folder.filePath(u"backups/"_s + node)).entryList(QDir::Files);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TUnusable)
+Q_DECLARE_METATYPE(TBeaconConfig)
+Q_DECLARE_METATYPE(TUnopenable)
 
 class TestHistoryWindow : public QObject {
     Q_OBJECT
@@ -329,6 +361,176 @@ private slots:
         QVERIFY2(rig.BottomBar().startsWith(u"Configuration of "_s), qPrintable(rig.BottomBar()));
         QCOMPARE(rig.Beacon.ConnectionCount(), connections);
         QVERIFY(!dialog->isVisible());
+    }
+
+    void aVisitTheEditorCannotShowIsRefusedAndTheEditorKept_data() {
+        QTest::addColumn<TBeaconConfig>("config");
+        QTest::addColumn<QString>("reason");
+        // The profile numbers the slots in use from 0: the only one here is the beacon's fourth.
+        TBeaconConfig lateHour = Config(303);
+        lateHour.Schedules[3].FromHour = 25;
+        TBeaconConfig thirteenthMonth = Config(303);
+        thirteenthMonth.Schedules[3].ToMonth = 12;
+        QTest::newRow("hour 25") << lateHour << u"schedules[0].from.time: must be a time"_s;
+        QTest::newRow("a thirteenth month")
+            << thirteenthMonth << u"schedules[0].to.month: must be an English month name"_s;
+    }
+
+    void aVisitTheEditorCannotShowIsRefusedAndTheEditorKept() {
+        QFETCH(TBeaconConfig, config);
+        QFETCH(QString, reason);
+        THistoryRig rig(1);
+        {
+            THistoryStore store(rig.HistoryPath());
+            THistoryVisit visit = VisitHolding(config);
+            QVERIFY(store.Record(visit));
+        }
+        rig.Window->ConfigToControls(Config(101));
+        FindSlot<QCheckBox>(*rig.Window, "cbEnabled", 2)->setChecked(true); // edited, not yet applied
+        const QMap<QString, QString> before = EditorState(*rig.Window);
+
+        QTest::mouseClick(Find<QPushButton>(*rig.Window, u"btnHistory"_s), Qt::LeftButton);
+        auto *dialog = rig.Window->findChild<THistoryDialog *>();
+        QVERIFY(dialog);
+        dialog->findChild<QTableWidget *>(u"tblVisits"_s)->setCurrentCell(0, 0);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"btnRestoreVisit"_s), Qt::LeftButton);
+        QTRY_VERIFY(!rig.Window->findChild<THistoryDialog *>()); // its controls are not the editor's
+
+        QCOMPARE(EditorState(*rig.Window), before);
+        QCOMPARE(rig.Boxes.Errors.size(), 1);
+        const QString refusal = u"The configuration of %1 was not loaded; the editor is unchanged.\n\n"_s.arg(
+            VisitTimeText(VisitHolding(config).RecordedAt));
+        QVERIFY2(rig.Boxes.Errors.front().startsWith(refusal + reason), qPrintable(rig.Boxes.Errors.front()));
+        QCOMPARE(rig.BottomBar(), QString());
+    }
+
+    void aVisitTheEditorCannotReproduceIsLoadedWithANote() {
+        // Low bits of a pattern byte: the editor shows pattern 2 and would write 0x20 back.
+        TBeaconConfig config = Config(303);
+        config.Schedules[3].FlashMode = 0x21;
+        THistoryRig rig(2);
+        {
+            THistoryStore store(rig.HistoryPath());
+            THistoryVisit visit = VisitHolding(config);
+            QVERIFY(store.Record(visit));
+        }
+        QTest::mouseClick(Find<QPushButton>(*rig.Window, u"btnHistory"_s), Qt::LeftButton);
+        auto *dialog = rig.Window->findChild<THistoryDialog *>();
+        QVERIFY(dialog);
+        dialog->findChild<QTableWidget *>(u"tblVisits"_s)->setCurrentCell(0, 0);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"btnRestoreVisit"_s), Qt::LeftButton);
+
+        QCOMPARE(Find<QSpinBox>(*rig.Window, u"editSlave1"_s)->value(), 303);
+        QCOMPARE(FindSlot<QComboBox>(*rig.Window, "cbFlashMode", 4)->currentIndex(), 2);
+        QCOMPARE(rig.BottomBar(),
+                 u"Configuration du %1 chargée, mais l'éditeur n'en garde pas tous les octets."_s.arg(
+                     VisitTimeText(VisitHolding(config).RecordedAt)));
+        QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
+    }
+
+    void aHistoryThatCannotBeUsedIsReportedWhollyInTheWindowsLanguage_data() {
+        QTest::addColumn<TUnopenable>("kind");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cannot be opened, English")
+            << TUnopenable::FolderInItsPlace << 1
+            << u"Visit not recorded in the history: the file cannot be opened"_s;
+        QTest::newRow("cannot be opened, French")
+            << TUnopenable::FolderInItsPlace << 2
+            << u"Visite non enregistrée dans l'historique : le fichier ne peut pas être ouvert"_s;
+        QTest::newRow("cannot be written, English")
+            << TUnopenable::NoVisitTable << 1
+            << u"Visit not recorded in the history: the file cannot be used"_s;
+        QTest::newRow("cannot be written, French")
+            << TUnopenable::NoVisitTable << 2
+            << u"Visite non enregistrée dans l'historique : le fichier ne peut pas être utilisé"_s;
+    }
+
+    void aHistoryThatCannotBeUsedIsReportedWhollyInTheWindowsLanguage() {
+        QFETCH(TUnopenable, kind);
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        THistoryRig rig(language);
+        if (kind == TUnopenable::FolderInItsPlace)
+            QVERIFY(QDir().mkpath(rig.HistoryPath()));
+        else
+            SetSchemaVersion(rig.HistoryPath(), HistorySchemaVersion); // up to date, and without its table
+
+        rig.Window->RefreshConnectionDetails();
+        QCOMPARE(Find<QLabel>(*rig.Window, u"LabelNodeAddress"_s)->text(), u"04711"_s);
+        // The path as the system names it may follow; nothing of the history's own English words.
+        QCOMPARE(rig.BottomBar(), message + u" ("_s + QDir::toNativeSeparators(rig.HistoryPath()) + u')');
+        QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
+    }
+
+    void readsAfterARetryAreShownButNotFiledUnderTheNode_data() {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("requests");
+        QTest::addColumn<bool>("configShown");
+        QTest::addColumn<bool>("configFiled");
+        QTest::addColumn<bool>("infoFiled");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("bottomBar");
+
+        const QStringList configAfterRetry{u""_s, u"silent"_s};
+        const QString notKept =
+            u"Configuration not kept: the beacon may have changed during the read. Refresh again."_s;
+        QTest::newRow("every read at its first attempt")
+            << QStringList{} << 1 << u"14 28 32"_s << true << true << true << u"complete"_s << QString();
+        QTest::newRow("the node read after a retry") << QStringList{u"silent"_s} << 1 << u"14 14 28 32"_s
+                                                     << true << true << true << u"complete"_s << QString();
+        QTest::newRow("the configuration after a retry")
+            << configAfterRetry << 1 << u"14 28 28 32"_s << true << false << false
+            << u"config-and-info-unread"_s << notKept;
+        QTest::newRow("the configuration after a retry, French")
+            << configAfterRetry << 2 << u"14 28 28 32"_s << true << false << false
+            << u"config-and-info-unread"_s
+            << u"Configuration non conservée : la balise a pu changer pendant la lecture. Actualisez de nouveau."_s;
+        QTest::newRow("the information after a retry")
+            << QStringList{u""_s, u""_s, u"silent"_s} << 1 << u"14 28 32 32"_s << true << true << false
+            << u"info-unread"_s << QString();
+        QTest::newRow("the configuration not read, the information at once")
+            << QStringList{u""_s, u"silent"_s, u"silent"_s, u"silent"_s} << 1 << u"14 28 28 28 32"_s << false
+            << false << false << u"config-and-info-unread"_s << QString();
+    }
+
+    void readsAfterARetryAreShownButNotFiledUnderTheNode() {
+        QFETCH(QStringList, script);
+        QFETCH(int, language);
+        QFETCH(QString, requests);
+        QFETCH(bool, configShown);
+        QFETCH(bool, configFiled);
+        QFETCH(bool, infoFiled);
+        QFETCH(QString, outcome);
+        QFETCH(QString, bottomBar);
+
+        THistoryRig rig(language);
+        rig.Beacon.SetConnectionScript(Script(script));
+        rig.Window->RefreshConnectionDetails();
+        QVERIFY(rig.Beacon.WaitIdle());
+
+        // No exchange more than the refresh's own, retries included.
+        QCOMPARE(Commands(rig.Beacon), requests);
+        // Shown whatever came: it is what the beacon at the address holds now.
+        TBeaconConfig shown;
+        QVERIFY(rig.Window->ControlsToConfig(shown));
+        QCOMPARE(SameBytes(shown, Config(101)), configShown);
+        QCOMPARE(Find<QLabel>(*rig.Window, u"LabelDeviceVersion"_s)->text(), u"2.4.1"_s);
+
+        const QList<THistoryVisit> visits = rig.Visits();
+        QCOMPARE(visits.size(), 1);
+        const THistoryVisit &visit = visits.front();
+        QCOMPARE(visit.Node, quint16(4711));
+        QCOMPARE(visit.Outcome, outcome);
+        QCOMPARE(visit.Config.has_value(), configFiled);
+        QCOMPARE(!visit.BackupFile.isEmpty(), configFiled);
+        QCOMPARE(BackupsOf(rig, u"04711"_s).size(), configFiled ? 1 : 0);
+        QCOMPARE(visit.Version.isEmpty(), !infoFiled);
+        QCOMPARE(visit.BatteryRaw.has_value(), infoFiled);
+        QCOMPARE(visit.DeviceClock.has_value(), infoFiled);
+        QCOMPARE(rig.BottomBar(), bottomBar);
+        QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
     }
 };
 

@@ -44,34 +44,6 @@ TBeaconConfig AlwaysOn(int pattern) {
     return config;
 }
 
-// Every value the operator can change in the editor, by control name, to see that nothing moved.
-QMap<QString, QString> EditorState(const TfrmMain &window) {
-    QMap<QString, QString> state;
-    for (const QComboBox *combo : window.findChildren<QComboBox *>())
-        state.insert(combo->objectName(), QString::number(combo->currentIndex()));
-    for (const QSpinBox *spin : window.findChildren<QSpinBox *>())
-        state.insert(spin->objectName(), QString::number(spin->value()));
-    for (const QAbstractButton *box : window.findChildren<QAbstractButton *>()) {
-        if (box->isCheckable())
-            state.insert(box->objectName(), box->isChecked() ? u"on"_s : u"off"_s);
-    }
-    for (const QTimeEdit *time : window.findChildren<QTimeEdit *>())
-        state.insert(time->objectName(), time->time().toString(u"HH:mm"_s));
-    return state;
-}
-
-// Stands in for the file dialogs: records each request and answers with a path.
-struct TChooser {
-    QString Answer;
-    QList<TFileRequest> Requests;
-    TFileChooser Function() {
-        return [this](QWidget *, const TFileRequest &request) {
-            Requests.append(request);
-            return Answer;
-        };
-    }
-};
-
 struct TClientRun {
     int Code = -1;
     QString Errors;

@@ -1,14 +1,17 @@
 // The window while the beacon link waits for a silent beacon: it keeps painting and its busy indicator
 // turns, while a click the operator makes meanwhile stays queued until the operation handles events
-// (the pause after the failed attempt). The click is queued the way a platform queues real input, so
-// that Qt's own filter of user input is what the test sees.
+// (the pause after the failed attempt). There a click on another operation's control is refused and a
+// close of the window waits for the operation's end. Clicks and closes are queued the way a platform
+// queues real input, so that Qt's own filter of user input is what the test sees.
 
 #include "AniIndicator.h"
+#include "ExampleProfile.h"
 #include "TestBeacon.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
@@ -47,7 +50,89 @@ void QueueClick(QWidget &window, QWidget &target) {
         handle, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
+// A close as the window system asks for it (the title bar's button): not user input, so it is delivered
+// even while the link waits.
+void QueueClose(QWidget &window) {
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window.windowHandle());
+}
+
+// The operations, by the control that starts them.
+enum class TOperation { Refresh, Apply, Detection, OpenProfile, SaveProfile, Backups, History };
+
+struct TOperationControl {
+    const char *Name;    // in the names of the rows
+    const char *Control; // the object name of its control
+};
+
+constexpr TOperationControl OperationControls[] = {{"refresh", "btnRefreshConnectionDetails"},
+                                                   {"Apply", "btnApplyConfig"},
+                                                   {"the connection picture", "imgConnection"},
+                                                   {"Open profile", "btnOpenProfile"},
+                                                   {"Save profile", "btnSaveProfile"},
+                                                   {"Backups", "btnBackups"},
+                                                   {"History", "btnHistory"}};
+
+const char *OperationName(TOperation operation) {
+    return OperationControls[static_cast<int>(operation)].Name;
+}
+
+QWidget &ControlOf(const TfrmMain &window, TOperation operation) {
+    return *Find<QWidget>(window,
+                          QString::fromLatin1(OperationControls[static_cast<int>(operation)].Control));
+}
+
+// The editor's configuration before the first operation; the beacon holds ExampleConfig(), so a nested
+// refresh would show the one in place of the other.
+TBeaconConfig EditorAlwaysOn() {
+    TBeaconConfig config{};
+    config.Mode = 1;
+    config.Flash = 0x20;
+    config.Slave2 = 77;
+    return config;
+}
+
+// What the operator would have seen, in order: the busy indicator going on and off (with the requests
+// the beacon had received by then), the message boxes, and the window closing.
+class TOperationTrace : public QObject {
+public:
+    TOperationTrace(TfrmMain &window, const TSimulatorThread &beacon) : FWindow(window), FBeacon(beacon) {
+        Find<QWidget>(window, u"AniIndicator1"_s)->installEventFilter(this);
+        window.installEventFilter(this);
+        FPreviousMessage =
+            SetMessagePresenter([this](const QString &text) { Lines.append(u"message "_s + text); });
+        FPreviousError = SetErrorPresenter([this](const QString &text) { Lines.append(u"error "_s + text); });
+    }
+    ~TOperationTrace() override {
+        SetMessagePresenter(FPreviousMessage);
+        SetErrorPresenter(FPreviousError);
+    }
+
+    QStringList Lines;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == &FWindow) {
+            if (event->type() == QEvent::Hide)
+                Lines.append(u"window closed"_s);
+        } else if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+            Lines.append(
+                u"busy %1 after %2 requests"_s.arg(event->type() == QEvent::ShowToParent ? u"on"_s : u"off"_s)
+                    .arg(FBeacon.RequestCount()));
+        }
+        return false;
+    }
+
+private:
+    TfrmMain &FWindow;
+    const TSimulatorThread &FBeacon;
+    TMessagePresenter FPreviousMessage;
+    TMessagePresenter FPreviousError;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(TOperation)
 
 class TestWindowWaits : public QObject {
     Q_OBJECT
@@ -55,6 +140,8 @@ class TestWindowWaits : public QObject {
 private Q_SLOTS:
     void busyIndicatorTurnsDuringASilentWait();
     void clickDuringTheWaitIsHandledOnlyAfterIt();
+    void anOperationRefusesOthersAndDefersACloseUntilItEnds_data();
+    void anOperationRefusesOthersAndDefersACloseUntilItEnds();
 };
 
 void TestWindowWaits::busyIndicatorTurnsDuringASilentWait() {
@@ -112,6 +199,104 @@ void TestWindowWaits::clickDuringTheWaitIsHandledOnlyAfterIt() {
              qPrintable(u"clicked at %1 ms, handled at %2 ms"_s.arg(clickedAt).arg(handledAt)));
     QCOMPARE(enabled->isChecked(), !before); // handled once, not lost
     QCOMPARE(rig.Boxes.Errors, QStringList{});
+}
+
+void TestWindowWaits::anOperationRefusesOthersAndDefersACloseUntilItEnds_data() {
+    QTest::addColumn<TOperation>("first");
+    QTest::addColumn<TOperation>("second");
+    QTest::addColumn<bool>("close");
+    const QList<TOperation> every{TOperation::Refresh,     TOperation::Apply,       TOperation::Detection,
+                                  TOperation::OpenProfile, TOperation::SaveProfile, TOperation::Backups,
+                                  TOperation::History};
+    // The operations that handle events while they run: where a second click or a close can arrive.
+    for (TOperation first : {TOperation::Refresh, TOperation::Apply, TOperation::Detection}) {
+        for (TOperation second : every)
+            QTest::addRow("%s, then %s", OperationName(first), OperationName(second))
+                << first << second << false;
+        QTest::addRow("%s, then the window closed", OperationName(first))
+            << first << TOperation::Refresh << true;
+    }
+}
+
+void TestWindowWaits::anOperationRefusesOthersAndDefersACloseUntilItEnds() {
+    QFETCH(TOperation, first);
+    QFETCH(TOperation, second);
+    QFETCH(bool, close);
+
+    // The first attempt of the refresh's configuration read, or of Apply's write, goes unanswered: the
+    // second click or the close is queued while the link waits for it, and delivered in the pause after.
+    TSimulatorThread beacon(StillBeacon({42, {}}, ExampleConfig()));
+    beacon.SetConnectionScript(
+        Script(first == TOperation::Refresh ? QStringList{u""_s, u"silent"_s} : QStringList{u"silent"_s}));
+    TChooser chooser;
+    const auto window = MakeWindow(
+        {.Endpoint = beacon.Endpoint(), .Runner = QuickRunner(300, 20), .ChooseFile = chooser.Function()});
+    window->ConfigToControls(EditorAlwaysOn());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    TOperationTrace trace(*window, beacon);
+
+    const auto queueSecond = [&] {
+        if (close)
+            QueueClose(*window);
+        else
+            QueueClick(*window, ControlOf(*window, second));
+    };
+    QTimer whileWaiting;
+    if (first == TOperation::Detection) {
+        // Nothing to wait for: the busy indicator's switch handles the events queued behind the click.
+        QueueClick(*window, ControlOf(*window, first));
+        queueSecond();
+    } else {
+        const int silentRequest = first == TOperation::Refresh ? 2 : 1;
+        whileWaiting.setInterval(1);
+        connect(&whileWaiting, &QTimer::timeout, window.get(), [&] {
+            if (beacon.RequestCount() < silentRequest)
+                return;
+            whileWaiting.stop();
+            queueSecond();
+        });
+        whileWaiting.start();
+        QueueClick(*window, ControlOf(*window, first));
+    }
+    QCoreApplication::processEvents(); // the first click, and within it the whole operation
+    QTest::qWait(50);                  // anything the window would have put off until after it
+    QVERIFY(beacon.WaitIdle());
+
+    QString requests;
+    QStringList expected{u"busy on after 0 requests"_s};
+    switch (first) {
+    case TOperation::Refresh:
+        requests = u"14 28 28 32"_s; // node, the silent configuration read and its retry, information
+        expected << u"busy off after 4 requests"_s;
+        break;
+    case TOperation::Apply:
+        requests = u"29 29"_s;
+        expected << u"message Opération réussie"_s << u"busy off after 2 requests"_s;
+        break;
+    default:
+        expected << u"busy off after 0 requests"_s;
+        break;
+    }
+    if (close)
+        expected << u"window closed"_s;
+    QStringList commands;
+    for (const QByteArray &request : beacon.Requests())
+        commands << QString::fromLatin1(request.mid(1, 1).toHex());
+    QCOMPARE(commands.join(u' '), requests);
+    QCOMPARE(trace.Lines, expected);
+
+    // The same editor given the same records, by no other way than the first operation's.
+    const auto reference = MakeWindow();
+    reference->ConfigToControls(EditorAlwaysOn());
+    if (first == TOperation::Refresh)
+        reference->ConfigToControls(ExampleConfig());
+    QCOMPARE(EditorState(*window), EditorState(*reference));
+    QVERIFY(Find<QWidget>(*window, u"AniIndicator1"_s)->isHidden());
+    QVERIFY(!window->OperationRunning());
+    QCOMPARE(chooser.Requests.size(), 0);
+    QCOMPARE(window->findChild<QDialog *>(), nullptr);
+    QCOMPARE(window->isVisible(), !close);
 }
 
 QTEST_MAIN(TestWindowWaits)

@@ -85,14 +85,21 @@ private slots:
     }
 
     void sectionsInTableOrderWithTheirRowCounts() {
-        const QList<QPair<QString, qsizetype>> expected = {
-            {u"stCaptions_Unicode"_s, 1},      {u"stHints_Unicode"_s, 0},
-            {u"stDisplayLabels_Unicode"_s, 0}, {u"stFonts_Unicode"_s, 0},
-            {u"stMultiLines_Unicode"_s, 24},   {u"stDlgsCaptions_Unicode"_s, 15},
-            {u"stStrings_Unicode"_s, 10},      {u"stOtherStrings_Unicode"_s, 139},
-            {u"stLocales_Unicode"_s, 0},       {u"stCollections_Unicode"_s, 0},
-            {u"stCharSets_Unicode"_s, 0},      {u"stAddedTexts_Unicode"_s, 3},
-            {u"ProfilesAndBackups"_s, 15},     {u"History"_s, 46}};
+        const QList<QPair<QString, qsizetype>> expected = {{u"stCaptions_Unicode"_s, 1},
+                                                           {u"stHints_Unicode"_s, 0},
+                                                           {u"stDisplayLabels_Unicode"_s, 0},
+                                                           {u"stFonts_Unicode"_s, 0},
+                                                           {u"stMultiLines_Unicode"_s, 24},
+                                                           {u"stDlgsCaptions_Unicode"_s, 15},
+                                                           {u"stStrings_Unicode"_s, 10},
+                                                           {u"stOtherStrings_Unicode"_s, 139},
+                                                           {u"stLocales_Unicode"_s, 0},
+                                                           {u"stCollections_Unicode"_s, 0},
+                                                           {u"stCharSets_Unicode"_s, 0},
+                                                           {u"stAddedTexts_Unicode"_s, 3},
+                                                           {u"ProfilesAndBackups"_s, 15},
+                                                           {u"History"_s, 46},
+                                                           {u"WindowChecks"_s, 5}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});

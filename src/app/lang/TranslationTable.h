@@ -28,6 +28,9 @@ inline constexpr QStringView SECTION_COLLECTIONS = u"stCollections_Unicode";
 inline constexpr QStringView SECTION_CHAR_SETS = u"stCharSets_Unicode";
 // After the eleven: the texts this program shows beyond those of the original window.
 inline constexpr QStringView SECTION_ADDED_TEXTS = u"stAddedTexts_Unicode";
+// The window's checks on where a configuration comes from and where it goes: a read a refresh cannot
+// attribute to the beacon, a visit the editor has no place for, a history file that cannot be used.
+inline constexpr QStringView SECTION_WINDOW_CHECKS = u"WindowChecks";
 
 struct TTranslationRow {
     QString Key;

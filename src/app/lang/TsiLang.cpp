@@ -83,3 +83,12 @@ QString TsiLang::GetText(const QString &key) const {
     const TTranslationRow *row = messages->Row(key);
     return row ? row->Text(FActiveLanguage) : QString();
 }
+
+QString TsiLang::AddedText(QStringView section, const QString &key) const {
+    const TTranslationSection *found = FTranslationData.Section(section);
+    const TTranslationRow *row = found ? found->Row(key) : nullptr;
+    if (!row)
+        return key;
+    const QString text = row->Text(FActiveLanguage);
+    return text.isEmpty() ? row->Text(LANGUAGE_ENGLISH) : text;
+}

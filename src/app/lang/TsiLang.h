@@ -65,6 +65,10 @@ public:
     // The text of a message key in the active language. A key that is not in the messages section gives an
     // empty text; an empty text stays empty (no other language stands in for it).
     QString GetText(const QString &key) const;
+    // The text of a key of a section of the window's additions (profiles, history, ...) in the active
+    // language, English where that language has none; the key itself when the table lacks the row, so a
+    // missing row shows up instead of leaving a blank.
+    QString AddedText(QStringView section, const QString &key) const;
 
     const TTranslationTable &TranslationData() const { return FTranslationData; }
 
