@@ -5,17 +5,22 @@
 // busy time-out let them take turns. Opening it for recording creates it or brings its schema up to date.
 // A file that holds no history of ours (garbage, a damaged or foreign database) is moved aside under a
 // timestamped name and a new history started; a file from a newer program, or one that cannot be
-// written, is left as it is and reported.
+// written, is left as it is and reported. Only looking at it writes nothing at all, not even beside it.
 //
 // One store belongs to the thread that made it (a Qt SQL connection of its own, removed when it ends).
 // Needs a QCoreApplication: the SQLite driver is a plug-in.
 
+#include "FileIdentity.h"
 #include "HistoryVisit.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QTemporaryDir;
 
 // What kept the store from its work, so a window can say it in its own language.
 enum class THistoryProblem {
@@ -30,7 +35,8 @@ enum class THistoryProblem {
 
 enum class THistoryAccess {
     Record,  // create the file when missing, migrate, write visits
-    ReadOnly // only look: a missing file is an empty history; nothing is created, changed or moved
+    ReadOnly // only look: a missing file is an empty history; nothing is created, changed or moved,
+             // in the file's folder either, and a read-only file or folder can be looked at
 };
 
 struct THistoryNode {
@@ -63,7 +69,7 @@ public:
     const QString &NoticeText() const { return FNotice; }
     // Where the damaged file went; empty when none was moved.
     const QString &KeptAsidePath() const { return FKeptAside; }
-    // The schema version of the open file.
+    // The schema version of the open file (of its layout, for a copy that lost the number).
     int FileSchemaVersion() const { return FFileVersion; }
 
     // Adds the visit (Id is set); opens the store first when needed.
@@ -76,10 +82,25 @@ public:
 
 private:
     enum class TCheck { Ours, Unreadable, Newer, Failed };
+    // How a connection reaches the file. SQLite, left to itself, makes the log and its index beside the
+    // file even for a reader, with the file's permissions (so a read-only history gets read-only ones
+    // that then refuse every writer) and not at all in a read-only folder: a look takes the way that
+    // needs neither, chosen by what lies beside the file.
+    enum class TWay {
+        Write,     // recording: SQLite's ordinary access, shared with other programs
+        Unchanged, // a look at a file without a log: read as it stands, without locks or files of its own
+        LogIndex,  // a look at a file with a log and its index: read through both, changing neither
+        Copy,      // a look at a file whose log has no index, or with an unfinished rollback: a copy is read
+    };
 
-    bool Connect(bool readOnly);
+    bool Connect(TWay way);
+    bool CopyToLook();
     void Disconnect();
-    TCheck CheckFile();     // the header, the version and the table list: what opening needs
+    bool OpenToLook();
+    // A look reads the file anew each time; a read without locks is checked against the file afterwards.
+    bool Read(const std::function<bool()> &read);
+    bool StillTheOpenedFile() const;
+    TCheck CheckFile();      // the header, the version and the table list: what opening needs
     TCheck CheckEveryPage(); // after an error that says the file is damaged somewhere inside
     bool Migrate();
     bool ReplaceUnreadableFile(bool checkEveryPage = false);
@@ -90,8 +111,12 @@ private:
     QString FPath;
     THistoryAccess FAccess;
     QString FConnection;
+    TWay FWay = TWay::Write;
+    std::unique_ptr<QTemporaryDir> FCopy;     // the copy a look reads, for as long as it is open
+    std::optional<TFileIdentity> FOpenedFile; // the file the recording connection opened
     bool FOpen = false;
-    bool FMissing = false; // read-only look at a file that does not exist yet
+    bool FMissing = false;     // read-only look at a file that does not exist yet
+    bool FUnversioned = false; // our layout without its version number: adopted when recording
     int FFileVersion = 0;
     QString FError;
     THistoryProblem FProblem = THistoryProblem::None;
