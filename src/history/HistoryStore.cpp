@@ -3,6 +3,7 @@
 #include "BackupFolder.h"
 #include "HexBackup.h"
 #include "HistorySchema.h"
+#include "SqliteCheckpointAtClose.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -184,6 +185,8 @@ bool THistoryStore::Connect(TWay way) {
         opened = database.open();
         if (!opened)
             why = database.lastError().text();
+        else if (way == TWay::Write)
+            SkipCheckpointAtClose(database);
     }
     FConnection = name;
     FWay = way;
@@ -298,6 +301,9 @@ bool THistoryStore::Migrate() {
     QSqlQuery query(QSqlDatabase::database(FConnection, false));
     // A file system without shared memory keeps the file in its rollback journal: slower, still correct.
     query.exec(u"PRAGMA journal_mode = WAL"_s);
+    // A commit writes the log without waiting for the disk; a checkpoint makes the log durable before it
+    // copies it into the file. A power cut may take the visits not yet on the disk (the system writes
+    // within seconds), never the file's soundness; a program that crashes loses nothing.
     query.exec(u"PRAGMA synchronous = NORMAL"_s);
     // Recording appends a row at a time and reads next to nothing: a small page cache is enough, and
     // SQLite's default of 2 MiB would only be the window's memory growing for as long as it records.
@@ -538,7 +544,22 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
     if (!query.exec(u"COMMIT"_s))
         return fail(true);
     visit.Id = id;
+    KeepLogShort();
     return true;
+}
+
+void THistoryStore::KeepLogShort() {
+    // The log stays beside the file when a program ends (SkipCheckpointAtClose), and the next program to
+    // open the file reads all of it first. SQLite's own checkpoint copies the log into the file but lets a
+    // later writer start the log afresh only within the same program; so once the log has grown past the
+    // limit, the program that recorded copies it in and empties it. A reader that would make it wait is
+    // not waited for: the visit is in, and the next program tries again.
+    if (QFileInfo(FPath + LogSuffix).size() < LogCheckpointBytes)
+        return;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.exec(u"PRAGMA busy_timeout = 0"_s);
+    query.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    query.exec(u"PRAGMA busy_timeout = %1"_s.arg(BusyTimeoutMs));
 }
 
 bool THistoryStore::Record(THistoryVisit &visit) {

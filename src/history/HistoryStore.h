@@ -2,7 +2,9 @@
 
 // The history of visits: one SQLite file, history.sqlite in the program's data folder, shared by the
 // window and the command-line client and written by several of them at once: write-ahead logging and a
-// busy time-out let them take turns. Opening it for recording creates it or brings its schema up to date.
+// busy time-out let them take turns. The log stays beside the file from one program to the next, so that
+// a program recording one visit does not wait for the disk; it is copied into the file once it has grown.
+// Opening it for recording creates it or brings its schema up to date.
 // A file that holds no history of ours (garbage, a damaged or foreign database) is moved aside under a
 // timestamped name and a new history started; a file from a newer program, or one that cannot be
 // written, is left as it is and reported. Only looking at it writes nothing at all, not even beside it.
@@ -55,6 +57,8 @@ public:
     static QString DefaultPath(); // <ZyDataFolder>/history.sqlite
     // How long a writer waits for another to finish before giving up.
     static constexpr int BusyTimeoutMs = 2000;
+    // How long the log beside the file may grow before the program that recorded copies it into the file.
+    static constexpr qint64 LogCheckpointBytes = 1024 * 1024;
 
     const QString &Path() const { return FPath; }
     // Opens the file once; later calls return at once. False: ErrorText() says why.
@@ -107,6 +111,7 @@ private:
     bool MoveAside();
     bool Fail(const QString &text, THistoryProblem problem = THistoryProblem::Other);
     bool InsertVisit(THistoryVisit &visit, bool *unreadable);
+    void KeepLogShort();
 
     QString FPath;
     THistoryAccess FAccess;

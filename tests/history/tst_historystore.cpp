@@ -7,6 +7,7 @@
 #include "HistoryStore.h"
 #include "HistoryTestVisits.h"
 #include "OrdinaryUser.h"
+#include "SqliteCheckpointAtClose.h"
 #include "TestFiles.h"
 
 #include <QCryptographicHash>
@@ -251,8 +252,10 @@ void MakeUnusableFile(TUnusable kind, const QString &path) {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         break;
     case TUnusable::DamagedInside:
-        // Its first page (header, version, table list) reads well; the visits' pages are garbage.
+        // Its first page (header, version, table list) reads well; the visits' pages are garbage. The log
+        // is copied in first (by closing a plain connection), so that no newer page in it hides the damage.
         RecordVisits(path, 7, 300);
+        Sql(path, {u"PRAGMA user_version"_s});
         WriteBytes(path, QByteArray(3 * 4096, '\xA5'), 4096);
         break;
     }
@@ -353,6 +356,49 @@ private slots:
         store.Close();
         QCOMPARE(Sql(path, {u"PRAGMA user_version"_s}).toInt(), HistorySchemaVersion);
         QCOMPARE(Sql(path, {u"PRAGMA journal_mode"_s}).toString(), u"wal"_s);
+    }
+
+    void theLogOutlivesARecordingProgramAndIsRead() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        bool skips = false;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"test-skip"_s);
+            database.setDatabaseName(folder.filePath(u"probe.sqlite"_s));
+            QVERIFY(database.open());
+            skips = SkipCheckpointAtClose(database);
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(u"test-skip"_s);
+        if (!skips)
+            QSKIP("the SQLite of Qt's driver cannot be reached here: the log is copied in at close, as "
+                  "SQLite does");
+
+        RecordVisits(path, 7, 3);
+        QVERIFY(QFileInfo(path + u"-wal"_s).size() > 0);
+        QCOMPARE(AllVisits(path).size(), 3);
+        // Any SQLite tool reads the log with the file.
+        QCOMPARE(Sql(path, {u"SELECT count(*) FROM visit"_s}).toInt(), 3);
+    }
+
+    void theLogStaysShortWhenEveryVisitIsAProgramOfItsOwn() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        // Enough single-visit programs (as the client's --record runs are) for the log to pass its limit
+        // twice.
+        constexpr int Visits = 250;
+        qint64 longest = 0;
+        for (int sequence = 0; sequence < Visits; ++sequence) {
+            THistoryStore store(path);
+            THistoryVisit visit = HistoryTestVisit(7, sequence, Start.addSecs(sequence));
+            QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+            store.Close();
+            longest = std::max(longest, QFileInfo(path + u"-wal"_s).size());
+        }
+        QVERIFY2(longest < THistoryStore::LogCheckpointBytes + 64 * 1024,
+                 qPrintable(QString::number(longest)));
+        QCOMPARE(AllVisits(path).size(), Visits);
+        QCOMPARE(Sql(path, {u"PRAGMA integrity_check"_s}).toString(), u"ok"_s);
     }
 
     void anEmptyFileIsANewHistoryNotADamagedOne() {
