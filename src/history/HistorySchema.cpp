@@ -1,5 +1,11 @@
 #include "HistorySchema.h"
 
+#include <QAtomicInteger>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
 using namespace Qt::StringLiterals;
 
 const QList<QStringList> &HistorySchemaSteps() {
@@ -22,4 +28,116 @@ const QList<QStringList> &HistorySchemaSteps() {
          u"CREATE INDEX visit_by_node ON visit (node, recorded_utc)"_s},
     };
     return steps;
+}
+
+namespace {
+
+// A database of each version, made in memory by its steps: what a file of that version holds.
+class TReferenceDatabase {
+public:
+    explicit TReferenceDatabase(int version) {
+        static QAtomicInteger<quint64> counter;
+        FName = u"zyhistory-reference-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, FName);
+        database.setDatabaseName(u":memory:"_s);
+        if (!database.open())
+            return;
+        QSqlQuery query(database);
+        for (int step = 0; step < version; ++step) {
+            for (const QString &statement : HistorySchemaSteps()[step]) {
+                if (!query.exec(statement))
+                    return;
+            }
+        }
+        FMade = true;
+    }
+    ~TReferenceDatabase() {
+        {
+            QSqlDatabase database = QSqlDatabase::database(FName, false);
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(FName);
+    }
+    TReferenceDatabase(const TReferenceDatabase &) = delete;
+    TReferenceDatabase &operator=(const TReferenceDatabase &) = delete;
+
+    bool Made() const { return FMade; }
+    QSqlDatabase Database() const { return QSqlDatabase::database(FName, false); }
+
+private:
+    QString FName;
+    bool FMade = false;
+};
+
+// Index name -> the statement that makes it.
+QMap<QString, QString> IndexesOf(const QSqlDatabase &database) {
+    QMap<QString, QString> indexes;
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (query.exec(u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"_s)) {
+        while (query.next())
+            indexes.insert(query.value(0).toString(), query.value(1).toString());
+    }
+    return indexes;
+}
+
+} // namespace
+
+bool ReadHistoryLayout(const QSqlDatabase &database, THistoryLayout &layout, QSqlError &error) {
+    layout.clear();
+    QSqlQuery objects(database);
+    objects.setForwardOnly(true);
+    // SQLite's own tables (statistics, sequences) come and go with the tools used on the file.
+    if (!objects.exec(u"SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+                      u"AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s)) {
+        error = objects.lastError();
+        return false;
+    }
+    while (objects.next())
+        layout.insert(objects.value(0).toString() + u' ' + objects.value(1).toString(), {});
+    QSqlQuery columns(database);
+    columns.setForwardOnly(true);
+    for (auto object = layout.begin(); object != layout.end(); ++object) {
+        if (!object.key().startsWith(u"table "_s))
+            continue;
+        columns.prepare(u"SELECT name, type, \"notnull\", quote(dflt_value), pk FROM pragma_table_info(?) "
+                        u"ORDER BY cid"_s);
+        columns.addBindValue(object.key().mid(6));
+        if (!columns.exec()) {
+            error = columns.lastError();
+            return false;
+        }
+        while (columns.next()) {
+            object->append(u"%1 %2 %3 %4 %5"_s.arg(columns.value(0).toString(), columns.value(1).toString(),
+                                                   columns.value(2).toString(), columns.value(3).toString(),
+                                                   columns.value(4).toString()));
+        }
+    }
+    return true;
+}
+
+std::optional<int> HistoryVersionOfLayout(const THistoryLayout &layout) {
+    if (layout.isEmpty())
+        return 0;
+    for (int version = HistorySchemaVersion; version >= 1; --version) {
+        const TReferenceDatabase reference(version);
+        THistoryLayout expected;
+        QSqlError error;
+        if (reference.Made() && ReadHistoryLayout(reference.Database(), expected, error) &&
+            expected == layout)
+            return version;
+    }
+    return std::nullopt;
+}
+
+QStringList MissingHistoryIndexes(int version, const QSqlDatabase &database) {
+    const TReferenceDatabase reference(version);
+    const QMap<QString, QString> present = IndexesOf(database);
+    QStringList statements;
+    const QMap<QString, QString> expected = IndexesOf(reference.Database());
+    for (auto index = expected.begin(); index != expected.end(); ++index) {
+        if (!present.contains(index.key()))
+            statements.append(index.value());
+    }
+    return statements;
 }

@@ -3,6 +3,7 @@
 #include "BackupFolder.h"
 #include "HexBackup.h"
 #include "HistorySchema.h"
+#include "SqliteCheckpointAtClose.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QVariant>
 
 #include <utility>
@@ -46,6 +49,41 @@ QString UniqueConnectionName() {
 
 QString Native(const QString &path) {
     return QDir::toNativeSeparators(path);
+}
+
+// SQLite takes options for one file from a URI, where the path's own characters are escaped.
+QString FileUri(const QString &path, const QString &options) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) + u'?' +
+           options;
+}
+
+// What SQLite may keep beside a file: its log and the log's index (write-ahead logging), or the journal of
+// a transaction in rollback-journal mode (a copy made by a tool, before a program of ours converts it).
+const QString LogSuffix = u"-wal"_s;
+const QString LogIndexSuffix = u"-shm"_s;
+const QString JournalSuffix = u"-journal"_s;
+
+bool HoldsBytes(const QString &path) {
+    return QFileInfo(path).size() > 0;
+}
+
+// A file and what lies beside it, as far as a writer would change them: compared before and after a
+// look that reads without locks.
+struct TFileState {
+    std::optional<TFileIdentity> Identity;
+    qint64 Size = -1;
+    QDateTime Modified;
+
+    bool operator==(const TFileState &) const = default;
+};
+
+QList<TFileState> StatesOf(const QString &path) {
+    QList<TFileState> states;
+    for (const QString &suffix : {QString(), LogSuffix, JournalSuffix}) {
+        const QFileInfo file(path + suffix);
+        states.append({FileIdentity(path + suffix), file.exists() ? file.size() : -1, file.lastModified()});
+    }
+    return states;
 }
 
 const QString VisitColumns = u"id, recorded_utc, node, version, battery_raw, battery_volts, device_clock, "
@@ -112,24 +150,71 @@ bool THistoryStore::Fail(const QString &text, THistoryProblem problem) {
     return false;
 }
 
-bool THistoryStore::Connect(bool readOnly) {
+bool THistoryStore::Connect(TWay way) {
+    QString file = FPath;
+    QString options = u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs);
+    switch (way) {
+    case TWay::Write:
+        break;
+    case TWay::Unchanged:
+        // No lock taken and no log looked for: right as long as no writer changes the file meanwhile, which
+        // Read() checks once it has read.
+        file = FileUri(FPath, u"immutable=1"_s);
+        options += u";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s;
+        break;
+    case TWay::LogIndex:
+        // The index is only read. When no program holds it, SQLite cannot trust it and reads the log itself
+        // into memory: the visits of a writer that stopped without closing are read all the same.
+        file = FileUri(FPath, u"readonly_shm=1"_s);
+        options += u";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s;
+        break;
+    case TWay::Copy:
+        if (!CopyToLook())
+            return false;
+        file = FCopy->filePath(u"history.sqlite"_s);
+        break;
+    }
+
     const QString name = UniqueConnectionName();
     bool opened = false;
     QString why;
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(Driver, name);
-        database.setDatabaseName(FPath);
-        database.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1%2"_s.arg(BusyTimeoutMs)
-                                       .arg(readOnly ? u";QSQLITE_OPEN_READONLY"_s : QString()));
+        database.setDatabaseName(file);
+        database.setConnectOptions(options);
         opened = database.open();
         if (!opened)
             why = database.lastError().text();
+        else if (way == TWay::Write)
+            SkipCheckpointAtClose(database);
     }
     FConnection = name;
+    FWay = way;
     if (!opened) {
         Disconnect();
         return Fail(u"cannot open the history file %1: %2"_s.arg(Native(FPath), why),
                     THistoryProblem::CannotOpen);
+    }
+    if (way == TWay::Write)
+        FOpenedFile = FileIdentity(FPath);
+    return true;
+}
+
+bool THistoryStore::CopyToLook() {
+    FCopy = std::make_unique<QTemporaryDir>();
+    const QString copy = FCopy->filePath(u"history.sqlite"_s);
+    if (!FCopy->isValid())
+        return Fail(u"cannot read the history file %1: no temporary folder for a copy: %2"_s.arg(
+            Native(FPath), FCopy->errorString()));
+    for (const QString &suffix : {QString(), LogSuffix, JournalSuffix}) {
+        if (!suffix.isEmpty() && !QFile::exists(FPath + suffix))
+            continue;
+        QFile original(FPath + suffix);
+        if (!original.copy(copy + suffix))
+            return Fail(
+                u"cannot read the history file %1: %2"_s.arg(Native(FPath + suffix), original.errorString()));
+        // The copy is this program's own: SQLite may replay the log or roll the journal back in it.
+        QFile::setPermissions(copy + suffix, QFile::ReadOwner | QFile::WriteOwner);
     }
     return true;
 }
@@ -147,8 +232,18 @@ void THistoryStore::Disconnect() {
 
 void THistoryStore::Close() {
     Disconnect();
+    FCopy.reset();
+    FOpenedFile.reset();
     FOpen = false;
     FMissing = false;
+    FUnversioned = false;
+}
+
+bool THistoryStore::StillTheOpenedFile() const {
+    // Where the system cannot tell one file from another, a file at the path is taken for the one opened.
+    if (!FOpenedFile)
+        return QFile::exists(FPath);
+    return FileIdentity(FPath) == FOpenedFile;
 }
 
 THistoryStore::TCheck THistoryStore::CheckFile() {
@@ -170,12 +265,24 @@ THistoryStore::TCheck THistoryStore::CheckFile() {
              THistoryProblem::Newer);
         return TCheck::Newer;
     }
+    FUnversioned = false;
     if (FFileVersion == 0) {
-        // A new file has no tables yet; one that has tables but no version is some other database.
-        if (!query.exec(u"SELECT count(*) FROM sqlite_master"_s) || !query.next())
-            return failed();
-        if (query.value(0).toInt() != 0)
+        // A new file has no tables yet. One with tables but no version is a copy of a history that lost
+        // the number (SQLite's .dump copies the rows, not the file's header), whose tables tell its
+        // version, or some other program's database.
+        THistoryLayout layout;
+        QSqlError error;
+        if (!ReadHistoryLayout(QSqlDatabase::database(FConnection, false), layout, error)) {
+            if (SaysUnreadable(error))
+                return TCheck::Unreadable;
+            Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), error.text()));
+            return TCheck::Failed;
+        }
+        const std::optional<int> version = HistoryVersionOfLayout(layout);
+        if (!version)
             return TCheck::Unreadable;
+        FFileVersion = *version;
+        FUnversioned = *version != 0;
     }
     return TCheck::Ours;
 }
@@ -195,11 +302,14 @@ bool THistoryStore::Migrate() {
     QSqlQuery query(QSqlDatabase::database(FConnection, false));
     // A file system without shared memory keeps the file in its rollback journal: slower, still correct.
     query.exec(u"PRAGMA journal_mode = WAL"_s);
+    // A commit writes the log without waiting for the disk; a checkpoint makes the log durable before it
+    // copies it into the file. A power cut may take the visits not yet on the disk (the system writes
+    // within seconds), never the file's soundness; a program that crashes loses nothing.
     query.exec(u"PRAGMA synchronous = NORMAL"_s);
     // Recording appends a row at a time and reads next to nothing: a small page cache is enough, and
     // SQLite's default of 2 MiB would only be the window's memory growing for as long as it records.
     query.exec(u"PRAGMA cache_size = -256"_s);
-    if (FFileVersion == HistorySchemaVersion)
+    if (FFileVersion == HistorySchemaVersion && !FUnversioned)
         return true;
 
     const auto fail = [&](const QString &what) {
@@ -220,6 +330,29 @@ bool THistoryStore::Migrate() {
                         Native(FPath), QString::number(version)),
                     THistoryProblem::Newer);
     }
+    if (version == 0) {
+        // Looked at again under the lock: another program may have begun the file or adopted it meanwhile.
+        const QSqlDatabase database = QSqlDatabase::database(FConnection, false);
+        THistoryLayout layout;
+        QSqlError error;
+        if (!ReadHistoryLayout(database, layout, error)) {
+            query.exec(u"ROLLBACK"_s);
+            return Fail(u"cannot prepare the history file %1: %2"_s.arg(Native(FPath), error.text()));
+        }
+        const std::optional<int> adopted = HistoryVersionOfLayout(layout);
+        if (!adopted) {
+            query.exec(u"ROLLBACK"_s);
+            return Fail(u"the history file %1 could not be read as a history"_s.arg(Native(FPath)),
+                        THistoryProblem::Unreadable);
+        }
+        version = *adopted;
+        // A copy keeps the indexes with the tables; one put together by hand may lack them, and later
+        // steps count on them.
+        for (const QString &statement : MissingHistoryIndexes(version, database)) {
+            if (!query.exec(statement))
+                return fail(u"update"_s);
+        }
+    }
     const QList<QStringList> &steps = HistorySchemaSteps();
     for (; version < HistorySchemaVersion; ++version) {
         for (const QString &statement : steps[version]) {
@@ -230,6 +363,7 @@ bool THistoryStore::Migrate() {
     if (!query.exec(u"PRAGMA user_version = %1"_s.arg(HistorySchemaVersion)) || !query.exec(u"COMMIT"_s))
         return fail(u"update"_s);
     FFileVersion = HistorySchemaVersion;
+    FUnversioned = false;
     return true;
 }
 
@@ -266,14 +400,14 @@ bool THistoryStore::ReplaceUnreadableFile(bool checkEveryPage) {
     if (!lock.tryLock(5 * BusyTimeoutMs))
         return Fail(u"the history file %1 is damaged and another program holds its lock"_s.arg(Native(FPath)),
                     THistoryProblem::Unreadable);
-    if (!Connect(false))
+    if (!Connect(TWay::Write))
         return false;
     TCheck check = CheckFile();
     if (check == TCheck::Ours && checkEveryPage)
         check = CheckEveryPage();
     if (check == TCheck::Unreadable) {
         Disconnect();
-        if (!MoveAside() || !Connect(false))
+        if (!MoveAside() || !Connect(TWay::Write))
             return false;
         check = CheckFile();
     }
@@ -296,38 +430,15 @@ bool THistoryStore::Open() {
                     THistoryProblem::NoDriver);
     const QFileInfo file(FPath);
 
-    if (FAccess == THistoryAccess::ReadOnly) {
-        if (!file.exists()) {
-            FMissing = true;
-            FOpen = true;
-            return true;
-        }
-        if (!Connect(true))
-            return false;
-        const TCheck check = CheckFile();
-        if (check != TCheck::Ours) {
-            if (check == TCheck::Unreadable)
-                Fail(u"the history file %1 could not be read as a history (damaged or another kind of "
-                     u"file)"_s.arg(Native(FPath)),
-                     THistoryProblem::Unreadable);
-            Disconnect();
-            return false;
-        }
-        // A file that no program has prepared yet (empty) holds no visits.
-        if (FFileVersion == 0) {
-            Disconnect();
-            FMissing = true;
-        }
-        FOpen = true;
-        return true;
-    }
+    if (FAccess == THistoryAccess::ReadOnly)
+        return OpenToLook();
 
     if (file.exists() && !file.isWritable())
         return Fail(u"the history file %1 is read-only"_s.arg(Native(FPath)), THistoryProblem::ReadOnly);
     if (!QDir().mkpath(file.absolutePath()))
         return Fail(u"cannot create the folder %1"_s.arg(Native(file.absolutePath())),
                     THistoryProblem::CannotCreate);
-    if (!Connect(false))
+    if (!Connect(TWay::Write))
         return false;
     const TCheck check = CheckFile();
     if (check == TCheck::Unreadable) {
@@ -339,6 +450,62 @@ bool THistoryStore::Open() {
     }
     FOpen = true;
     return true;
+}
+
+bool THistoryStore::OpenToLook() {
+    if (!QFileInfo::exists(FPath)) {
+        FWay = TWay::Unchanged;
+        FMissing = true;
+        FOpen = true;
+        return true;
+    }
+    TWay way = TWay::Unchanged;
+    if (HoldsBytes(FPath + JournalSuffix))
+        way = TWay::Copy; // only a writer may finish a transaction a program left in the middle
+    else if (HoldsBytes(FPath + LogSuffix))
+        way = QFileInfo::exists(FPath + LogIndexSuffix) ? TWay::LogIndex : TWay::Copy;
+    TCheck check = Connect(way) ? CheckFile() : TCheck::Failed;
+    if (check == TCheck::Failed && way == TWay::LogIndex) {
+        // An index this user may not open (a folder shared between users): a copy is read instead.
+        Disconnect();
+        check = Connect(TWay::Copy) ? CheckFile() : TCheck::Failed;
+    }
+    if (check != TCheck::Ours) {
+        if (check == TCheck::Unreadable)
+            Fail(
+                u"the history file %1 could not be read as a history (damaged or another kind of file)"_s.arg(
+                    Native(FPath)),
+                THistoryProblem::Unreadable);
+        Close();
+        return false;
+    }
+    // A file that no program has prepared yet (empty) holds no visits.
+    if (FFileVersion == 0) {
+        Disconnect();
+        FMissing = true;
+    }
+    FOpen = true;
+    return true;
+}
+
+bool THistoryStore::Read(const std::function<bool()> &read) {
+    if (FAccess == THistoryAccess::Record)
+        return Open() && read();
+    // Each look sees the file as it is now: a dialog kept open shows the visits recorded meanwhile.
+    constexpr int Attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        Close();
+        const QList<TFileState> before = StatesOf(FPath);
+        const bool done = Open() && read();
+        if (FWay == TWay::LogIndex || StatesOf(FPath) == before)
+            return done;
+        // A writer changed the file while it was read without locks: what was read may be torn.
+        if (attempt == Attempts) {
+            Close();
+            return Fail(u"the history file %1 kept changing while it was read; look again later"_s.arg(
+                Native(FPath)));
+        }
+    }
 }
 
 bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
@@ -378,15 +545,31 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
     if (!query.exec(u"COMMIT"_s))
         return fail(true);
     visit.Id = id;
+    KeepLogShort();
     return true;
+}
+
+void THistoryStore::KeepLogShort() {
+    // The log stays beside the file when a program ends (SkipCheckpointAtClose), and the next program to
+    // open the file reads all of it first. SQLite's own checkpoint copies the log into the file but lets a
+    // later writer start the log afresh only within the same program; so once the log has grown past the
+    // limit, the program that recorded copies it in and empties it. A reader that would make it wait is
+    // not waited for: the visit is in, and the next program tries again.
+    if (QFileInfo(FPath + LogSuffix).size() < LogCheckpointBytes)
+        return;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.exec(u"PRAGMA busy_timeout = 0"_s);
+    query.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    query.exec(u"PRAGMA busy_timeout = %1"_s.arg(BusyTimeoutMs));
 }
 
 bool THistoryStore::Record(THistoryVisit &visit) {
     if (FAccess != THistoryAccess::Record)
         return Fail(u"the history file %1 is open for reading only"_s.arg(Native(FPath)),
                     THistoryProblem::ReadOnly);
-    // A file moved or deleted while open would take every later visit with it, unseen: start anew.
-    if (FOpen && !QFile::exists(FPath))
+    // Another program may have moved the file aside, deleted it or put another in its place while it was
+    // open here: the visit belongs in the file at the path, so that one is opened.
+    if (FOpen && !StillTheOpenedFile())
         Close();
     if (!Open())
         return false;
@@ -404,42 +587,48 @@ bool THistoryStore::Record(THistoryVisit &visit) {
 }
 
 std::optional<QList<THistoryVisit>> THistoryStore::Visits(std::optional<quint16> node, bool newestFirst) {
-    if (!Open())
-        return std::nullopt;
     QList<THistoryVisit> visits;
-    if (FMissing)
-        return visits;
-    QSqlQuery query(QSqlDatabase::database(FConnection, false));
-    query.setForwardOnly(true);
-    const QString order = newestFirst ? u"DESC"_s : u"ASC"_s;
-    query.prepare(u"SELECT %1 FROM visit %2 ORDER BY recorded_utc %3, id %3"_s.arg(
-        VisitColumns, node ? u"WHERE node = ?"_s : QString(), order));
-    if (node)
-        query.addBindValue(int(*node));
-    if (!query.exec()) {
-        Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+    const bool read = Read([&] {
+        visits.clear();
+        if (FMissing)
+            return true;
+        QSqlQuery query(QSqlDatabase::database(FConnection, false));
+        query.setForwardOnly(true);
+        const QString order = newestFirst ? u"DESC"_s : u"ASC"_s;
+        query.prepare(u"SELECT %1 FROM visit %2 ORDER BY recorded_utc %3, id %3"_s.arg(
+            VisitColumns, node ? u"WHERE node = ?"_s : QString(), order));
+        if (node)
+            query.addBindValue(int(*node));
+        if (!query.exec())
+            return Fail(
+                u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        while (query.next())
+            visits.append(VisitFromRow(query));
+        return true;
+    });
+    if (!read)
         return std::nullopt;
-    }
-    while (query.next())
-        visits.append(VisitFromRow(query));
     return visits;
 }
 
 std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
-    if (!Open())
-        return std::nullopt;
     QList<THistoryNode> nodes;
-    if (FMissing)
-        return nodes;
-    QSqlQuery query(QSqlDatabase::database(FConnection, false));
-    query.setForwardOnly(true);
-    if (!query.exec(u"SELECT node, count(*), max(recorded_utc) AS last FROM visit GROUP BY node "
-                    u"ORDER BY last DESC, node"_s)) {
-        Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+    const bool read = Read([&] {
+        nodes.clear();
+        if (FMissing)
+            return true;
+        QSqlQuery query(QSqlDatabase::database(FConnection, false));
+        query.setForwardOnly(true);
+        if (!query.exec(u"SELECT node, count(*), max(recorded_utc) AS last FROM visit GROUP BY node "
+                        u"ORDER BY last DESC, node"_s))
+            return Fail(
+                u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        while (query.next())
+            nodes.append({static_cast<quint16>(query.value(0).toUInt()), query.value(1).toInt(),
+                          TimeFromStore(query.value(2))});
+        return true;
+    });
+    if (!read)
         return std::nullopt;
-    }
-    while (query.next())
-        nodes.append({static_cast<quint16>(query.value(0).toUInt()), query.value(1).toInt(),
-                      TimeFromStore(query.value(2))});
     return nodes;
 }

@@ -2,20 +2,27 @@
 
 // The history of visits: one SQLite file, history.sqlite in the program's data folder, shared by the
 // window and the command-line client and written by several of them at once: write-ahead logging and a
-// busy time-out let them take turns. Opening it for recording creates it or brings its schema up to date.
+// busy time-out let them take turns. The log stays beside the file from one program to the next, so that
+// a program recording one visit does not wait for the disk; it is copied into the file once it has grown.
+// Opening it for recording creates it or brings its schema up to date.
 // A file that holds no history of ours (garbage, a damaged or foreign database) is moved aside under a
 // timestamped name and a new history started; a file from a newer program, or one that cannot be
-// written, is left as it is and reported.
+// written, is left as it is and reported. Only looking at it writes nothing at all, not even beside it.
 //
 // One store belongs to the thread that made it (a Qt SQL connection of its own, removed when it ends).
 // Needs a QCoreApplication: the SQLite driver is a plug-in.
 
+#include "FileIdentity.h"
 #include "HistoryVisit.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QTemporaryDir;
 
 // What kept the store from its work, so a window can say it in its own language.
 enum class THistoryProblem {
@@ -31,7 +38,8 @@ enum class THistoryProblem {
 
 enum class THistoryAccess {
     Record,  // create the file when missing, migrate, write visits
-    ReadOnly // only look: a missing file is an empty history; nothing is created, changed or moved
+    ReadOnly // only look: a missing file is an empty history; nothing is created, changed or moved,
+             // in the file's folder either, and a read-only file or folder can be looked at
 };
 
 struct THistoryNode {
@@ -50,6 +58,8 @@ public:
     static QString DefaultPath(); // <ZyDataFolder>/history.sqlite
     // How long a writer waits for another to finish before giving up.
     static constexpr int BusyTimeoutMs = 2000;
+    // How long the log beside the file may grow before the program that recorded copies it into the file.
+    static constexpr qint64 LogCheckpointBytes = 1024 * 1024;
 
     const QString &Path() const { return FPath; }
     // Opens the file once; later calls return at once. False: ErrorText() says why.
@@ -64,7 +74,7 @@ public:
     const QString &NoticeText() const { return FNotice; }
     // Where the damaged file went; empty when none was moved.
     const QString &KeptAsidePath() const { return FKeptAside; }
-    // The schema version of the open file.
+    // The schema version of the open file (of its layout, for a copy that lost the number).
     int FileSchemaVersion() const { return FFileVersion; }
 
     // Adds the visit (Id is set); opens the store first when needed.
@@ -77,22 +87,42 @@ public:
 
 private:
     enum class TCheck { Ours, Unreadable, Newer, Failed };
+    // How a connection reaches the file. SQLite, left to itself, makes the log and its index beside the
+    // file even for a reader, with the file's permissions (so a read-only history gets read-only ones
+    // that then refuse every writer) and not at all in a read-only folder: a look takes the way that
+    // needs neither, chosen by what lies beside the file.
+    enum class TWay {
+        Write,     // recording: SQLite's ordinary access, shared with other programs
+        Unchanged, // a look at a file without a log: read as it stands, without locks or files of its own
+        LogIndex,  // a look at a file with a log and its index: read through both, changing neither
+        Copy,      // a look at a file whose log has no index, or with an unfinished rollback: a copy is read
+    };
 
-    bool Connect(bool readOnly);
+    bool Connect(TWay way);
+    bool CopyToLook();
     void Disconnect();
-    TCheck CheckFile();     // the header, the version and the table list: what opening needs
+    bool OpenToLook();
+    // A look reads the file anew each time; a read without locks is checked against the file afterwards.
+    bool Read(const std::function<bool()> &read);
+    bool StillTheOpenedFile() const;
+    TCheck CheckFile();      // the header, the version and the table list: what opening needs
     TCheck CheckEveryPage(); // after an error that says the file is damaged somewhere inside
     bool Migrate();
     bool ReplaceUnreadableFile(bool checkEveryPage = false);
     bool MoveAside();
     bool Fail(const QString &text, THistoryProblem problem = THistoryProblem::Other);
     bool InsertVisit(THistoryVisit &visit, bool *unreadable);
+    void KeepLogShort();
 
     QString FPath;
     THistoryAccess FAccess;
     QString FConnection;
+    TWay FWay = TWay::Write;
+    std::unique_ptr<QTemporaryDir> FCopy;     // the copy a look reads, for as long as it is open
+    std::optional<TFileIdentity> FOpenedFile; // the file the recording connection opened
     bool FOpen = false;
-    bool FMissing = false; // read-only look at a file that does not exist yet
+    bool FMissing = false;     // read-only look at a file that does not exist yet
+    bool FUnversioned = false; // our layout without its version number: adopted when recording
     int FFileVersion = 0;
     QString FError;
     THistoryProblem FProblem = THistoryProblem::None;

@@ -1,5 +1,7 @@
 // Recording beside an operation: a store that cannot be used is reported once, not at every visit, and
-// again after it has worked; a damaged file moved aside is told; nothing escapes as an exception.
+// again after it has worked; a damaged file moved aside is told; nothing escapes as an exception; a
+// recorder kept open follows the file at its path; a visit the disk cannot take is a failure, never a
+// success, and costs the history nothing.
 
 #include "HistoryRecorder.h"
 #include "HistoryTestVisits.h"
@@ -10,6 +12,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +38,73 @@ void MarkAsNewer(const QString &path) {
     QSqlDatabase::removeDatabase(name);
 }
 
+QList<THistoryVisit> VisitsAt(const QString &path) {
+    THistoryStore look(path, THistoryAccess::ReadOnly);
+    const auto visits = look.Visits();
+    if (!visits)
+        qFatal("cannot read %s: %s", qPrintable(path), qPrintable(look.ErrorText()));
+    return *visits;
+}
+
+// Each visit by node and version: the version's last number is the visit's sequence.
+QStringList VisitNames(const QList<THistoryVisit> &visits) {
+    QStringList names;
+    for (const THistoryVisit &visit : visits)
+        names.append(u"%1/%2"_s.arg(visit.Node).arg(visit.Version));
+    return names;
+}
+
+QString IntegrityOf(const QString &path) {
+    const QString name = u"test-integrity"_s;
+    QString result;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        database.setDatabaseName(path);
+        database.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (database.open()) {
+            QSqlQuery query(database);
+            if (query.exec(u"PRAGMA integrity_check"_s) && query.next())
+                result = query.value(0).toString();
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+enum class TMovedBy { MovedAsideAndNewHistory, DeletedAndNewHistory, MovedAsideOnly };
+
+#ifdef Q_OS_UNIX
+// A limit on the size of every file this process writes, as a shell's ulimit -f sets it, with the signal
+// that would end the process ignored: writes past the limit then fail with EFBIG, as on a full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &FBefore);
+        FSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FBefore;
+        limit.rlim_cur = bytes;
+        FSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FBefore);
+        std::signal(SIGXFSZ, FSignal);
+    }
+    TFileSizeLimit(const TFileSizeLimit &) = delete;
+    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
+
+    bool Set() const { return FSet; }
+
+private:
+    rlimit FBefore{};
+    void (*FSignal)(int) = SIG_DFL;
+    bool FSet = false;
+};
+#endif
+
 } // namespace
+
+Q_DECLARE_METATYPE(TMovedBy)
 
 class TestHistoryRecorder : public QObject {
     Q_OBJECT
@@ -115,6 +188,103 @@ private slots:
         QVERIFY(recorder.Record(Visit(1)));
         QCOMPARE(reports.size(), 1);
         QCOMPARE(QDir(folder.path()).entryList({u"history-damaged-*"_s}).size(), 1);
+    }
+
+    void aVisitGoesToTheFileAtThePathWhenAnotherProgramMovedTheOpenOne_data() {
+        QTest::addColumn<TMovedBy>("moved");
+        QTest::newRow("moved aside with its log, a new history begun") << TMovedBy::MovedAsideAndNewHistory;
+        QTest::newRow("deleted, a new history begun") << TMovedBy::DeletedAndNewHistory;
+        QTest::newRow("moved aside, nothing in its place") << TMovedBy::MovedAsideOnly;
+    }
+
+    void aVisitGoesToTheFileAtThePathWhenAnotherProgramMovedTheOpenOne() {
+        QFETCH(TMovedBy, moved);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        const QString aside = folder.filePath(u"history-damaged-20261216-040809.sqlite"_s);
+        THistoryRecorder recorder(
+            path, [](const THistoryReport &report) { qWarning("%s", qPrintable(report.Text)); });
+        QVERIFY(recorder.Record(Visit(1))); // the recorder now holds the file open
+
+        // What another program does to it meanwhile; moving, it takes the log along and drops its index,
+        // as the store does with a damaged file.
+        if (moved == TMovedBy::DeletedAndNewHistory) {
+            for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+                QFile::remove(path + suffix);
+        } else {
+            QVERIFY(QFile::rename(path, aside));
+            QFile::rename(path + u"-wal"_s, aside + u"-wal"_s);
+            QFile::remove(path + u"-shm"_s);
+        }
+        if (moved != TMovedBy::MovedAsideOnly) {
+            THistoryStore other(path);
+            THistoryVisit visit = HistoryTestVisit(12, 7, QDateTime::currentDateTimeUtc().addSecs(-60));
+            QVERIFY2(other.Record(visit), qPrintable(other.ErrorText()));
+        }
+
+        QVERIFY(recorder.Record(Visit(2)));
+        const QStringList atPath = VisitNames(VisitsAt(path));
+        QVERIFY2(atPath.contains(u"4711/2.4.2"_s), qPrintable(atPath.join(u", "_s)));
+        QCOMPARE(atPath.size(), moved == TMovedBy::MovedAsideOnly ? 1 : 2);
+        if (moved != TMovedBy::DeletedAndNewHistory)
+            QCOMPARE(VisitNames(VisitsAt(aside)), QStringList{u"4711/2.4.1"_s});
+    }
+
+    void aVisitTheDiskCannotTakeFailsAndLeavesTheHistoryWhole_data() {
+        QTest::addColumn<int>("bytes");          // what any file may reach...
+        QTest::addColumn<bool>("beyondLargest"); // ...counted from the size of the largest file there
+        QTest::addColumn<bool>("mayRecord");     // whether the visit fits at all
+
+        QTest::newRow("nothing may be written") << 0 << false << false;
+        QTest::newRow("1 KiB") << 1024 << false << false;
+        QTest::newRow("no file may grow") << 0 << true << true;
+        QTest::newRow("room for a few pages") << 64 * 1024 << true << true;
+    }
+
+    void aVisitTheDiskCannotTakeFailsAndLeavesTheHistoryWhole() {
+#ifdef Q_OS_UNIX
+        QFETCH(int, bytes);
+        QFETCH(bool, beyondLargest);
+        QFETCH(bool, mayRecord);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        {
+            THistoryRecorder recorder(path);
+            for (int sequence = 0; sequence < 40; ++sequence)
+                QVERIFY(recorder.Record(Visit(sequence)));
+        }
+        const QStringList before = VisitNames(VisitsAt(path));
+        qint64 largest = 0;
+        for (const QFileInfo &file : QDir(folder.path()).entryInfoList(QDir::Files))
+            largest = std::max(largest, file.size());
+        const qint64 limit = beyondLargest ? largest + bytes : bytes;
+
+        bool recorded = false;
+        QList<THistoryReport> reports;
+        {
+            const TFileSizeLimit sizeLimit(static_cast<rlim_t>(limit));
+            QVERIFY(sizeLimit.Set());
+            // Closed within the limit too: what a program writes when it ends is part of recording.
+            THistoryRecorder recorder(path, [&](const THistoryReport &report) { reports.append(report); });
+            recorded = recorder.Record(Visit(100));
+        }
+
+        const QStringList after = VisitNames(VisitsAt(path));
+        if (recorded) {
+            QVERIFY2(mayRecord, "a visit recorded although no file could take it");
+            QCOMPARE(after, QStringList{u"4711/2.4.100"_s} + before);
+        } else {
+            QCOMPARE(after, before);
+            QCOMPARE(reports.size(), 1);
+            QVERIFY(reports[0].Problem != THistoryProblem::None);
+            QVERIFY2(reports[0].Text.startsWith(u"History: visit not recorded: "_s),
+                     qPrintable(reports[0].Text));
+        }
+        QCOMPARE(IntegrityOf(path), u"ok"_s);
+        QCOMPARE(QDir(folder.path()).entryList({u"history-damaged-*"_s}), QStringList());
+#else
+        QSKIP("the file size limit is a Unix one");
+#endif
     }
 };
 

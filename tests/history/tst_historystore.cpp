@@ -1,14 +1,16 @@
-// The history store: visits come back as recorded, the file's schema and journal, files that cannot be
-// used (each reported, none overwritten, a damaged one kept aside), and several programs recording into
-// one file at once.
+// The history store: visits come back as recorded, the file's schema and journal, a copy that lost its
+// version number, files that cannot be used (each reported, none overwritten, a damaged one kept aside),
+// looking that leaves the folder as it was, and several programs recording into one file at once.
 
 #include "BeaconText.h"
 #include "HistorySchema.h"
 #include "HistoryStore.h"
 #include "HistoryTestVisits.h"
 #include "OrdinaryUser.h"
+#include "SqliteCheckpointAtClose.h"
 #include "TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,9 +22,14 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -87,7 +94,130 @@ bool SameBytes(const TBeaconConfig &a, const TBeaconConfig &b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-enum class TUnusable { Garbage, ShortText, ForeignDatabase, NewerSchema, ReadOnly, DamagedInside };
+// What `sqlite3 from .dump | sqlite3 to` makes: the same tables, indexes and rows in a file in
+// rollback-journal mode, and no version number, which lives in the file's header, not in a table.
+void DumpCopy(const QString &from, const QString &to) {
+    const QString name = u"test-dump"_s;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        database.setDatabaseName(to);
+        if (!database.open())
+            qFatal("cannot open %s", qPrintable(to));
+        QSqlQuery query(database);
+        const auto run = [&](const QString &statement) {
+            if (!query.exec(statement))
+                qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        };
+        run(u"ATTACH DATABASE '%1' AS original"_s.arg(from));
+        run(u"SELECT type, name, sql FROM original.sqlite_master WHERE sql IS NOT NULL ORDER BY type = 'index'"_s);
+        QList<QStringList> objects;
+        while (query.next())
+            objects.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+        run(u"BEGIN"_s);
+        for (const QStringList &object : objects) {
+            run(object[2]);
+            if (object[0] == u"table"_s)
+                run(u"INSERT INTO main.%1 SELECT * FROM original.%1"_s.arg(object[1]));
+        }
+        run(u"COMMIT"_s);
+        run(u"DETACH DATABASE original"_s);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A writer that stopped without closing (a crash, a power cut): its files as they were while it had the
+// history open, its last visits in the log only. Made by copying them aside while a writer holds them.
+void StoppedWriterCopy(const QString &path, const QString &copy, int visits, bool withLogIndex) {
+    THistoryStore writer(path);
+    for (int sequence = 0; sequence < visits; ++sequence) {
+        THistoryVisit visit = HistoryTestVisit(12, sequence, Start.addSecs(sequence));
+        if (!writer.Record(visit))
+            qFatal("cannot record: %s", qPrintable(writer.ErrorText()));
+    }
+    QStringList suffixes{QString(), u"-wal"_s};
+    if (withLogIndex)
+        suffixes.append(u"-shm"_s);
+    for (const QString &suffix : suffixes) {
+        if (!QFile::copy(path + suffix, copy + suffix))
+            qFatal("cannot copy %s", qPrintable(path + suffix));
+    }
+}
+
+// Every entry of the folder with its size, time and bytes: a look must leave all of it as it was.
+QStringList FolderState(const QString &folder) {
+    QStringList state;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        state.append(u"%1 %2 bytes, modified %3, permissions %4, %5"_s.arg(
+            entry.fileName(), QString::number(entry.size()), entry.lastModified().toString(Qt::ISODateWithMs),
+            QString::number(int(entry.permissions()), 16),
+            QString::fromLatin1(
+                QCryptographicHash::hash(FileBytes(entry.filePath()), QCryptographicHash::Sha256).toHex())));
+    }
+    return state;
+}
+
+// A look through the store: every visit, and every node, as the dialog and the client ask for them.
+std::optional<int> LookedAtVisits(const QString &path, QString *error = nullptr) {
+    THistoryStore look(path, THistoryAccess::ReadOnly);
+    const auto visits = look.Visits();
+    const auto nodes = look.Nodes();
+    if (error)
+        *error = look.ErrorText();
+    if (!visits || !nodes)
+        return std::nullopt;
+    return int(visits->size());
+}
+
+enum class TLookedAt {
+    ClosedHistory,
+    LogCopiedIn, // closed by a program that copies the log into the file when it closes, as SQLite does
+    StoppedWriter,
+    StoppedWriterWithoutLogIndex,
+    DumpCopy,
+    EmptyFile
+};
+
+// Makes the history a look finds: folder/history.sqlite; the number of visits in it.
+int MakeHistoryToLookAt(TLookedAt kind, const QString &folder) {
+    const QString path = folder + u"/history.sqlite"_s;
+    QTemporaryDir elsewhere;
+    switch (kind) {
+    case TLookedAt::ClosedHistory:
+        RecordVisits(path, 7, 5);
+        return 5;
+    case TLookedAt::LogCopiedIn:
+        RecordVisits(path, 7, 5);
+        Sql(path, {u"PRAGMA user_version"_s});
+        if (QFile::exists(path + u"-wal"_s))
+            qFatal("the log is still beside %s", qPrintable(path));
+        return 5;
+    case TLookedAt::StoppedWriter:
+    case TLookedAt::StoppedWriterWithoutLogIndex:
+        StoppedWriterCopy(elsewhere.filePath(u"history.sqlite"_s), path, 4, kind == TLookedAt::StoppedWriter);
+        return 4;
+    case TLookedAt::DumpCopy:
+        RecordVisits(elsewhere.filePath(u"history.sqlite"_s), 7, 3);
+        DumpCopy(elsewhere.filePath(u"history.sqlite"_s), path);
+        return 3;
+    case TLookedAt::EmptyFile:
+        WriteBytes(path, {});
+        return 0;
+    }
+    return -1;
+}
+
+enum class TUnusable {
+    Garbage,
+    ShortText,
+    ForeignDatabase,
+    OurTablesAndAnother,
+    OurTablesWithAnotherColumn,
+    NewerSchema,
+    ReadOnly,
+    DamagedInside
+};
 
 // Makes the kind of file a technician's disk may hold instead of a sound history.
 void MakeUnusableFile(TUnusable kind, const QString &path) {
@@ -105,6 +235,14 @@ void MakeUnusableFile(TUnusable kind, const QString &path) {
     case TUnusable::ForeignDatabase:
         Sql(path, {u"CREATE TABLE notes (text TEXT)"_s, u"INSERT INTO notes VALUES ('keep me')"_s});
         break;
+    case TUnusable::OurTablesAndAnother:
+        RecordVisits(path, 7, 1);
+        Sql(path, {u"PRAGMA user_version = 0"_s, u"CREATE TABLE notes (text TEXT)"_s});
+        break;
+    case TUnusable::OurTablesWithAnotherColumn:
+        RecordVisits(path, 7, 1);
+        Sql(path, {u"PRAGMA user_version = 0"_s, u"ALTER TABLE visit ADD COLUMN colour TEXT"_s});
+        break;
     case TUnusable::NewerSchema:
         RecordVisits(path, 7, 1);
         Sql(path, {u"PRAGMA user_version = 99"_s});
@@ -114,8 +252,10 @@ void MakeUnusableFile(TUnusable kind, const QString &path) {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         break;
     case TUnusable::DamagedInside:
-        // Its first page (header, version, table list) reads well; the visits' pages are garbage.
+        // Its first page (header, version, table list) reads well; the visits' pages are garbage. The log
+        // is copied in first (by closing a plain connection), so that no newer page in it hides the damage.
         RecordVisits(path, 7, 300);
+        Sql(path, {u"PRAGMA user_version"_s});
         WriteBytes(path, QByteArray(3 * 4096, '\xA5'), 4096);
         break;
     }
@@ -124,6 +264,7 @@ void MakeUnusableFile(TUnusable kind, const QString &path) {
 } // namespace
 
 Q_DECLARE_METATYPE(TUnusable)
+Q_DECLARE_METATYPE(TLookedAt)
 
 class TestHistoryStore : public QObject {
     Q_OBJECT
@@ -217,6 +358,49 @@ private slots:
         QCOMPARE(Sql(path, {u"PRAGMA journal_mode"_s}).toString(), u"wal"_s);
     }
 
+    void theLogOutlivesARecordingProgramAndIsRead() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        bool skips = false;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"test-skip"_s);
+            database.setDatabaseName(folder.filePath(u"probe.sqlite"_s));
+            QVERIFY(database.open());
+            skips = SkipCheckpointAtClose(database);
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(u"test-skip"_s);
+        if (!skips)
+            QSKIP("the SQLite of Qt's driver cannot be reached here: the log is copied in at close, as "
+                  "SQLite does");
+
+        RecordVisits(path, 7, 3);
+        QVERIFY(QFileInfo(path + u"-wal"_s).size() > 0);
+        QCOMPARE(AllVisits(path).size(), 3);
+        // Any SQLite tool reads the log with the file.
+        QCOMPARE(Sql(path, {u"SELECT count(*) FROM visit"_s}).toInt(), 3);
+    }
+
+    void theLogStaysShortWhenEveryVisitIsAProgramOfItsOwn() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        // Enough single-visit programs (as the client's --record runs are) for the log to pass its limit
+        // twice.
+        constexpr int Visits = 250;
+        qint64 longest = 0;
+        for (int sequence = 0; sequence < Visits; ++sequence) {
+            THistoryStore store(path);
+            THistoryVisit visit = HistoryTestVisit(7, sequence, Start.addSecs(sequence));
+            QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+            store.Close();
+            longest = std::max(longest, QFileInfo(path + u"-wal"_s).size());
+        }
+        QVERIFY2(longest < THistoryStore::LogCheckpointBytes + 64 * 1024,
+                 qPrintable(QString::number(longest)));
+        QCOMPARE(AllVisits(path).size(), Visits);
+        QCOMPARE(Sql(path, {u"PRAGMA integrity_check"_s}).toString(), u"ok"_s);
+    }
+
     void anEmptyFileIsANewHistoryNotADamagedOne() {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
@@ -231,6 +415,148 @@ private slots:
         QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
         QVERIFY(store.NoticeText().isEmpty());
         QVERIFY(KeptAside(folder).isEmpty());
+    }
+
+    void aCopyMadeWithDumpIsAdoptedWithEveryVisit() {
+        QTemporaryDir folder;
+        const QString original = folder.filePath(u"original.sqlite"_s);
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        RecordVisits(original, 7, 3);
+        DumpCopy(original, path);
+        QCOMPARE(Sql(path, {u"PRAGMA user_version"_s}).toInt(), 0);
+        const QList<THistoryVisit> recorded = AllVisits(original);
+
+        const auto ids = [](const QList<THistoryVisit> &visits) {
+            QList<qint64> list;
+            for (const THistoryVisit &visit : visits)
+                list.append(visit.Id);
+            return list;
+        };
+        {
+            THistoryStore look(path, THistoryAccess::ReadOnly);
+            const auto visits = look.Visits();
+            QVERIFY2(visits, qPrintable(look.ErrorText()));
+            QCOMPARE(ids(*visits), ids(recorded));
+            QCOMPARE(look.FileSchemaVersion(), HistorySchemaVersion);
+        }
+        QCOMPARE(Sql(path, {u"PRAGMA user_version"_s}).toInt(), 0); // a look adopts nothing
+
+        THistoryVisit visit = HistoryTestVisit(7, 3, Start.addSecs(3));
+        {
+            THistoryStore store(path);
+            QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+            QVERIFY2(store.NoticeText().isEmpty(), qPrintable(store.NoticeText()));
+            QCOMPARE(store.FileSchemaVersion(), HistorySchemaVersion);
+        }
+        QVERIFY(KeptAside(folder).isEmpty());
+        QCOMPARE(Sql(path, {u"PRAGMA user_version"_s}).toInt(), HistorySchemaVersion);
+        QCOMPARE(Sql(path, {u"PRAGMA journal_mode"_s}).toString(), u"wal"_s);
+        QCOMPARE(ids(AllVisits(path)), QList<qint64>{visit.Id} + ids(recorded));
+    }
+
+    void aCopyWithoutItsIndexIsAdoptedWithIt() {
+        QTemporaryDir folder;
+        const QString original = folder.filePath(u"original.sqlite"_s);
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        RecordVisits(original, 7, 2);
+        DumpCopy(original, path);
+        Sql(path, {u"DROP INDEX visit_by_node"_s});
+        THistoryStore store(path);
+        THistoryVisit visit = HistoryTestVisit(7, 2, Start.addSecs(2));
+        QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+        store.Close();
+        QCOMPARE(Sql(path, {u"SELECT count(*) FROM sqlite_master WHERE name = 'visit_by_node'"_s}).toInt(),
+                 1);
+        QCOMPARE(AllVisits(path).size(), 3);
+    }
+
+    void lookingLeavesTheFolderAsItWas_data() {
+        QTest::addColumn<TLookedAt>("kind");
+        QTest::newRow("closed history") << TLookedAt::ClosedHistory;
+        QTest::newRow("log copied into the file") << TLookedAt::LogCopiedIn;
+        QTest::newRow("writer stopped with its log") << TLookedAt::StoppedWriter;
+        QTest::newRow("writer stopped, log without its index") << TLookedAt::StoppedWriterWithoutLogIndex;
+        QTest::newRow("copy made with dump") << TLookedAt::DumpCopy;
+        QTest::newRow("empty file") << TLookedAt::EmptyFile;
+    }
+
+    void lookingLeavesTheFolderAsItWas() {
+        QFETCH(TLookedAt, kind);
+        QTemporaryDir folder;
+        const int expected = MakeHistoryToLookAt(kind, folder.path());
+        const QStringList before = FolderState(folder.path());
+        // Past the file system's clock step, so that a write would show in the times too.
+        QThread::msleep(30);
+
+        QString error;
+        QCOMPARE(LookedAtVisits(folder.filePath(u"history.sqlite"_s), &error), std::optional<int>(expected));
+        QCOMPARE(FolderState(folder.path()), before);
+    }
+
+    void aReadOnlyFileOrFolderCanBeLookedAtAndRecordedIntoLater_data() {
+        QTest::addColumn<TLookedAt>("kind");
+        QTest::addColumn<bool>("fileReadOnly");
+        QTest::addColumn<bool>("folderReadOnly");
+        for (const auto &[name, kind] :
+             {std::pair{"closed history", TLookedAt::ClosedHistory},
+              std::pair{"writer stopped with its log", TLookedAt::StoppedWriter}}) {
+            QTest::addRow("%s, read-only file", name) << kind << true << false;
+            QTest::addRow("%s, read-only folder", name) << kind << false << true;
+            QTest::addRow("%s, read-only file and folder", name) << kind << true << true;
+        }
+    }
+
+    void aReadOnlyFileOrFolderCanBeLookedAtAndRecordedIntoLater() {
+#ifdef Q_OS_UNIX
+        QFETCH(TLookedAt, kind);
+        QFETCH(bool, fileReadOnly);
+        QFETCH(bool, folderReadOnly);
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"history"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u"/history.sqlite"_s;
+        const int expected = MakeHistoryToLookAt(kind, folder);
+
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        const QFile::Permissions enterable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        // Everything the user's own, as the user's history is; then the file, the folder or both made
+        // read-only.
+        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files))
+            QFile::setPermissions(entry.filePath(), readable | writable);
+        QFile::setPermissions(path, fileReadOnly ? readable : readable | writable);
+        QFile::setPermissions(folder,
+                              folderReadOnly ? readable | enterable : readable | writable | enterable);
+        const auto restore =
+            qScopeGuard([&] { QFile::setPermissions(folder, readable | writable | enterable); });
+        const QStringList before = FolderState(folder);
+        QThread::msleep(30);
+        {
+            TOrdinaryUser user(root.path());
+            if (geteuid() == 0)
+                QSKIP("runs as the administrator, who may write anything, and cannot become another user: "
+                      "read-only would mean nothing");
+            QVERIFY(!QFileInfo(folderReadOnly ? folder : path).isWritable());
+            QString error;
+            QCOMPARE(LookedAtVisits(path, &error), std::optional<int>(expected));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        QCOMPARE(FolderState(folder), before);
+
+        // Made writable again, the history takes the next visit: nothing the look left behind stands in its
+        // way.
+        QFile::setPermissions(path, readable | writable);
+        QFile::setPermissions(folder, readable | writable | enterable);
+        {
+            TOrdinaryUser user(root.path());
+            THistoryStore store(path);
+            THistoryVisit visit = HistoryTestVisit(7, 99, Start.addDays(1));
+            QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+        }
+        QCOMPARE(LookedAtVisits(path), std::optional<int>(expected + 1));
+#else
+        QSKIP("file permissions are Unix ones");
+#endif
     }
 
     void lookingAtAMissingHistoryCreatesNothing() {
@@ -256,6 +582,11 @@ private slots:
                                     << u"could not be read as a history"_s;
         QTest::newRow("another program's database")
             << TUnusable::ForeignDatabase << true << true << u"could not be read as a history"_s;
+        // Without their version number, tables are ours only when they are exactly ours.
+        QTest::newRow("our tables and another, no version")
+            << TUnusable::OurTablesAndAnother << true << true << u"could not be read as a history"_s;
+        QTest::newRow("our tables with another column, no version")
+            << TUnusable::OurTablesWithAnotherColumn << true << true << u"could not be read as a history"_s;
         QTest::newRow("damaged inside")
             << TUnusable::DamagedInside << true << true << u"could not be read as a history"_s;
         QTest::newRow("newer schema") << TUnusable::NewerSchema << false << false
