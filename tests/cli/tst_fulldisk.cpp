@@ -10,6 +10,7 @@
 #include "ConfigFile.h"
 #include "ExampleProfile.h"
 #include "HexBackup.h"
+#include "HistoryRecorder.h"
 #include "ProvisionLog.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
@@ -59,13 +60,15 @@ private:
 };
 
 // Every file under the folder with its bytes, hidden ones included, so that a leftover temporary file
-// counts as much as a cut one.
+// counts as much as a cut one. The history's shared-memory index (-shm) holds no data: SQLite rebuilds
+// it from the file and its log whenever it finds it short, so only its name counts.
 QMap<QString, QByteArray> FilesUnder(const QString &folder) {
     QMap<QString, QByteArray> files;
     QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QString path = entries.next();
-        files.insert(QDir(folder).relativeFilePath(path), FileBytes(path));
+        files.insert(QDir(folder).relativeFilePath(path),
+                     path.endsWith(u"-shm"_s) ? QByteArray() : FileBytes(path));
     }
     return files;
 }
@@ -83,6 +86,16 @@ TBeaconRecord ConfiguredRecord() {
     record.Node = TNodeIdent{4711, {0, 0, 0}};
     record.Outcome = TOutcome::Configured;
     return record;
+}
+
+THistoryVisit Visit(quint16 node) {
+    THistoryVisit visit;
+    visit.RecordedAt = QDateTime::currentDateTimeUtc();
+    visit.Node = node;
+    visit.Source = VisitSource::Read;
+    visit.Outcome = VisitOutcome::Complete;
+    visit.Config = ExampleConfig();
+    return visit;
 }
 
 // Prepares the folder as it was before the write (old files), then writes under the limit; true when the
@@ -120,6 +133,9 @@ private slots:
         const TPrepare oldLog = [](const QString &folder) {
             QVERIFY(WriteFile(folder + u"/log.csv"_s, OldLog));
         };
+        const TPrepare earlierVisit = [](const QString &folder) {
+            QVERIFY(THistoryRecorder(folder + u"/history.sqlite"_s).Record(Visit(4711)));
+        };
         const TPrepare oldState = [](const QString &folder) {
             QVERIFY(SaveBeaconState(DefaultBeaconState(), folder + u"/state.json"_s).isEmpty());
         };
@@ -149,6 +165,10 @@ private slots:
             << oldLog << TWrite([](const QString &folder) {
                    TProvisionLog log;
                    return log.Open(folder + u"/log.csv"_s) && log.Append(ConfiguredRecord());
+               });
+        QTest::newRow("history, a visit after earlier ones")
+            << earlierVisit << TWrite([](const QString &folder) {
+                   return THistoryRecorder(folder + u"/history.sqlite"_s).Record(Visit(4711));
                });
         QTest::newRow("simulator state") << oldState << TWrite([](const QString &folder) {
             TBeaconState state = DefaultBeaconState();
