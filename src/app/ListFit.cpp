@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QHash>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
 
@@ -108,8 +109,22 @@ void TFitList::RefitLater() {
 void TFitList::Refit() {
     QFont font = parentWidget() ? parentWidget()->font() : this->font();
     const qreal room = TextRoom(*this);
-    while (font.pointSizeF() > SmallestPointSize && WidestItem(*this, font) > room)
-        font.setPointSizeF(font.pointSizeF() - Step);
+    // Lists with the same items in the same room get the same size: each schedule page holds a copy of the
+    // same three lists. Measuring the texts is what costs, so each kind of list is measured once.
+    static QHash<QString, qreal> sizes;
+    QString kind = font.key() + u'\n' + QString::number(room);
+    for (int index = 0; index < count(); ++index)
+        kind += u'\n' + itemText(index);
+    if (const auto known = sizes.constFind(kind); known != sizes.cend()) {
+        if (*known != font.pointSizeF())
+            font.setPointSizeF(*known);
+    } else {
+        while (font.pointSizeF() > SmallestPointSize && WidestItem(*this, font) > room)
+            font.setPointSizeF(font.pointSizeF() - Step);
+        if (sizes.size() >= 256) // a bound for a program that changes its lists' items without end
+            sizes.clear();
+        sizes.insert(kind, font.pointSizeF());
+    }
     if (this->font() != font)
         setFont(font);
 }
