@@ -92,7 +92,7 @@ private slots:
             {u"stStrings_Unicode"_s, 10},      {u"stOtherStrings_Unicode"_s, 139},
             {u"stLocales_Unicode"_s, 0},       {u"stCollections_Unicode"_s, 0},
             {u"stCharSets_Unicode"_s, 0},      {u"stAddedTexts_Unicode"_s, 3},
-            {u"ProfilesAndBackups"_s, 15},     {u"History"_s, 46}};
+            {u"ProfilesAndBackups"_s, 15},     {u"History"_s, 47}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});
