@@ -15,7 +15,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QSqlQuery;
 
 // What kept the store from its work, so a window can say it in its own language.
 enum class THistoryProblem {
@@ -79,7 +82,7 @@ private:
 
     bool Connect(bool readOnly);
     void Disconnect();
-    TCheck CheckFile();     // the header, the version and the table list: what opening needs
+    TCheck CheckFile();      // the header, the version and the table list: what opening needs
     TCheck CheckEveryPage(); // after an error that says the file is damaged somewhere inside
     bool Migrate();
     bool ReplaceUnreadableFile(bool checkEveryPage = false);
@@ -90,6 +93,7 @@ private:
     QString FPath;
     THistoryAccess FAccess;
     QString FConnection;
+    std::unique_ptr<QSqlQuery> FInsert; // the visit's INSERT, prepared once per connection
     bool FOpen = false;
     bool FMissing = false; // read-only look at a file that does not exist yet
     int FFileVersion = 0;
