@@ -2,6 +2,7 @@
 
 // The one window: connection row, device details, the configuration editor and Apply.
 
+#include "BackupFolder.h"
 #include "FileChooser.h"
 #include "HistoryRecorder.h"
 #include "ZyCommUnit.h"
@@ -154,6 +155,7 @@ private:
     QString FProfileFolder;           // where Open and Save start: the folder used last
     std::optional<quint16> FLastNode; // the node address of the last refresh, for Save and Backups
     bool FBackupFailing = false;      // a failed backup is shown once, until one succeeds again
+    std::optional<TBackupFolder> FBackups; // the refreshes' backups, made at the first one
     QPushButton *btnHistory = nullptr;
     std::unique_ptr<THistoryRecorder> FHistory; // opened at the first visit recorded
 };
