@@ -4,7 +4,7 @@
 // which brings Qt OpenGL and OpenGL Widgets along; so the chart lives in a module of its own
 // (zybatterychart), loaded by the first dialog that shows it, and the window starts without those three
 // libraries. The module is looked for beside the program, then where it is installed
-// (<prefix>/lib/zybeaconcfg).
+// (<prefix>/lib/<multiarch triplet>/zybeaconcfg).
 
 #include <QList>
 #include <QPointF>
