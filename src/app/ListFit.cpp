@@ -59,7 +59,7 @@ bool TFitList::PopupIsShown() const {
 }
 
 void TFitList::changeEvent(QEvent *event) {
-    // The list's own part of a style or font change is the repaint and the new size hint; the rest is
+    // What a style or font change means to the list itself is a repaint and a new size hint; the rest is
     // for the popup, which Qt would build first in order to tell it. An editable list's line edit needs
     // the whole of it.
     const bool forPopup = event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange;

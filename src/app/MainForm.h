@@ -155,7 +155,8 @@ private:
     QString FProfileFolder;           // where Open and Save start: the folder used last
     std::optional<quint16> FLastNode; // the node address of the last refresh, for Save and Backups
     bool FBackupFailing = false;      // a failed backup is shown once, until one succeeds again
-    std::optional<TBackupFolder> FBackups; // the refreshes' backups, made at the first one
+    // The refreshes' backups, made at the first one.
+    std::optional<TBackupFolder> FBackups;
     QPushButton *btnHistory = nullptr;
     std::unique_ptr<THistoryRecorder> FHistory; // opened at the first visit recorded
 };
