@@ -13,7 +13,6 @@
 #include "ZyCommUnit.h"
 
 #include <QApplication>
-#include <QLineSeries>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -101,7 +100,7 @@ void DialogPaired(benchmark::State &state) {
         [&] {
             THistoryDialog dialog(TenThousandStore, quint16(node++ % Nodes), *Lang);
             dialog.show();
-            points = int(dialog.BatterySeries().count());
+            points = int(dialog.BatteryPoints().size());
             return WaitUntilExposed(dialog) && points == VisitsPerNode;
         },
         [] {

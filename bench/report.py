@@ -92,7 +92,7 @@ def in_process(build, repetitions, min_time, environment, program="inprocess_ben
                                    max(ratios[name]))
             figures[name + " cpu"] = Figure(entry["ours_cpu_us"], entry["floor_cpu_us"])
             if "ours_widgets" in entry:
-                figures[name + " widgets"] = entry["ours_widgets"]
+                figures[name + " widgets"] = Figure(entry["ours_widgets"], entry["floor_widgets"])
         else:
             figures[name] = Figure(entry["real_time"] * scale[entry["time_unit"]])
     return figures
@@ -150,6 +150,9 @@ def whole_process(build, runs, environment):
     try:
         beacon = f"127.0.0.1:{simulator.port}"
         programs["zybeacon read"] = [str(build / "src" / "cli" / "zybeacon"), "--beacon", beacon, "read"]
+        # The same exchange with and without a visit recorded (into this run's data folder).
+        programs["zybeacon info"] = [str(build / "src" / "cli" / "zybeacon"), "--beacon", beacon, "info"]
+        programs["zybeacon info --record"] = [*programs["zybeacon info"], "--record"]
         programs["python read"] = [sys.executable, str(HERE / "read_config.py"), "127.0.0.1", str(simulator.port)]
 
         # Both clients must read the same 86 bytes for the comparison to mean anything.
@@ -191,8 +194,11 @@ def rows(figures, times, memory):
     def mib(kib):
         return f"{kib / 1024:,.1f} MiB"
 
+    def count(value):
+        return f"{value:,.0f}"
+
     f = figures
-    widgets = f"{f['window: TfrmMain vs minimal window widgets']:.0f} widgets"
+    widgets = f"{f['window: TfrmMain vs minimal window widgets'].ours:.0f} widgets"
     table = [
         ("one runner call (ReadConfig) / bare socket", f["exchange: runner ReadConfig vs bare socket"], us, 1.1),
         ("  client thread's CPU time: runner / bare socket", f["exchange: runner ReadConfig vs bare socket cpu"],
@@ -205,18 +211,24 @@ def rows(figures, times, memory):
         table.append((f"ControlsToConfig, {kind}", f[f"editor/ControlsToConfig/{index}"], us, None))
     table += [
         (f"window creation to shown ({widgets}) / minimal window", f["window: TfrmMain vs minimal window"], ms, 1.3),
-        ("  window creation to shown / the same form alone", f["window: TfrmMain vs the same form alone"], ms, None),
+        ("  window creation to shown / the same form alone", f["window: TfrmMain vs the same form alone"], ms, 1.5),
+        ("  widgets at creation / the same form alone", f["window: TfrmMain vs the same form alone widgets"], count,
+         1.1),
         ("process start-up to shown / minimal Qt Widgets program", process_figure(times, "window", "minimal window"),
          ms, 1.3),
         ("  process start-up / minimal program with one label",
-         process_figure(times, "window", "minimal window with text"), ms, None),
+         process_figure(times, "window", "minimal window with text"), ms, 1.35),
         ("process peak memory / minimal Qt Widgets program", Figure(memory["window"], memory["minimal window"]), mib,
          1.3),
         ("  process peak memory / minimal program with one label",
-         Figure(memory["window"], memory["minimal window with text"]), mib, None),
+         Figure(memory["window"], memory["minimal window with text"]), mib, 1.3),
         ("zybeacon read (process) / Python script", process_figure(times, "zybeacon read", "python read"), ms, None),
         ("  peak memory: zybeacon read / Python script", Figure(memory["zybeacon read"], memory["python read"]), mib,
          None),
+        ("zybeacon info --record (process) / zybeacon info",
+         process_figure(times, "zybeacon info --record", "zybeacon info"), ms, None),
+        ("  peak memory: zybeacon info --record / zybeacon info",
+         Figure(memory["zybeacon info --record"], memory["zybeacon info"]), mib, None),
     ]
     # The history's targets are times, not ratios: (limit in microseconds, its text).
     table += [

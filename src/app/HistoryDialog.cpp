@@ -1,5 +1,6 @@
 #include "HistoryDialog.h"
 
+#include "BatteryChart.h"
 #include "BeaconText.h"
 #include "ClockDriftLabel.h"
 #include "ConfigDiff.h"
@@ -7,19 +8,14 @@
 #include "TsiLang.h"
 
 #include <QBoxLayout>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
-#include <QDateTimeAxis>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +55,10 @@ THistoryDialog::THistoryDialog(const QString &historyFile, std::optional<quint16
 
 THistoryDialog::~THistoryDialog() = default;
 
+QList<QPointF> THistoryDialog::BatteryPoints() const {
+    return FChart ? FChart->Points() : QList<QPointF>();
+}
+
 QString THistoryDialog::Text(const QString &key) const {
     return HistoryText(FLang, key);
 }
@@ -71,27 +71,18 @@ void THistoryDialog::BuildControls() {
     nodeRow->addWidget(nodeLabel);
     nodeRow->addWidget(FNodeList, 1);
 
-    FBattery = new QLineSeries;
-    FBattery->setName(Text(u"IDS_HISTORY_CHART"_s));
-    FBattery->setPointsVisible(true);
-    auto *chart = new QChart;
-    chart->legend()->hide();
-    chart->setTitle(Text(u"IDS_HISTORY_CHART"_s));
-    chart->addSeries(FBattery);
-    FTimeAxis = new QDateTimeAxis;
-    FTimeAxis->setFormat(u"yyyy-MM-dd"_s);
-    FTimeAxis->setTickCount(5);
-    FVoltAxis = new QValueAxis;
-    FVoltAxis->setLabelFormat(u"%.1f V"_s);
-    chart->addAxis(FTimeAxis, Qt::AlignBottom);
-    chart->addAxis(FVoltAxis, Qt::AlignLeft);
-    FBattery->attachAxis(FTimeAxis);
-    FBattery->attachAxis(FVoltAxis);
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    FChartView = new QChartView(chart, this);
-    FChartView->setObjectName(u"chartBattery"_s);
-    FChartView->setRenderHint(QPainter::Antialiasing);
-    FChartView->setMinimumHeight(200);
+    QString noChart;
+    FChart = MakeBatteryChart(Text(u"IDS_HISTORY_CHART"_s), *this, noChart);
+    QWidget *chart = FChart ? FChart->Widget() : nullptr;
+    if (!FChart) {
+        // The rest of the history is still there to read.
+        auto *missing = new QLabel(Text(u"IDS_HISTORY_NO_CHART"_s), this);
+        missing->setObjectName(u"LabelNoChart"_s);
+        missing->setToolTip(noChart);
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setWordWrap(true);
+        chart = missing;
+    }
 
     FTable = new QTableWidget(0, ColumnCount, this);
     FTable->setObjectName(u"tblVisits"_s);
@@ -131,7 +122,7 @@ void THistoryDialog::BuildControls() {
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(nodeRow);
     layout->addWidget(FMessage);
-    layout->addWidget(FChartView, 3);
+    layout->addWidget(chart, 3);
     layout->addWidget(FTable, 4);
     layout->addWidget(FDifferences, 1);
     layout->addLayout(buttons);
@@ -213,28 +204,8 @@ void THistoryDialog::FillChart() {
             points.append(
                 {double(visit->RecordedAt.toMSecsSinceEpoch()), double(float(*visit->BatteryVolts))});
     }
-    FBattery->replace(points);
-    if (points.isEmpty()) {
-        const QDateTime now = QDateTime::currentDateTime();
-        FTimeAxis->setRange(now.addDays(-1), now);
-        FVoltAxis->setRange(0, 15);
-        return;
-    }
-    const auto [lowest, highest] = std::minmax_element(
-        points.cbegin(), points.cend(), [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
-    const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(points.front().x()));
-    const QDateTime last = QDateTime::fromMSecsSinceEpoch(qint64(points.back().x()));
-    // A single visit, or visits within an hour, still get a readable span of days.
-    const qint64 span = std::max<qint64>(first.msecsTo(last), 24LL * 3600 * 1000);
-    FTimeAxis->setRange(first.addMSecs(-span / 20), first.addMSecs(span + span / 20));
-    // Whole volts at the ends, a tick on each (or nice steps when the span is wide).
-    const double low = std::floor(lowest->y() - 0.3);
-    const double high = std::ceil(highest->y() + 0.3);
-    FVoltAxis->setRange(low, high);
-    if (high - low <= 10)
-        FVoltAxis->setTickCount(int(high - low) + 1);
-    else
-        FVoltAxis->applyNiceNumbers();
+    if (FChart)
+        FChart->ShowPoints(points);
 }
 
 void THistoryDialog::FillTable() {

@@ -10,18 +10,17 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointF>
 
+#include <memory>
 #include <optional>
 
-class QChartView;
 class QComboBox;
-class QDateTimeAxis;
 class QLabel;
-class QLineSeries;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
-class QValueAxis;
+class TBatteryChart;
 class TsiLang;
 
 class THistoryDialog : public QDialog {
@@ -37,8 +36,9 @@ public:
     std::optional<quint16> ShownNode() const { return FShownNode; }
     // The shown node's visits, newest first: the table's rows.
     const QList<THistoryVisit> &ShownVisits() const { return FVisits; }
-    // The chart's one line: a point per visit that read the battery (the chart is no child widget).
-    const QLineSeries &BatterySeries() const { return *FBattery; }
+    // The chart's points, one per visit that read the battery, oldest first; none when the chart cannot
+    // be shown.
+    QList<QPointF> BatteryPoints() const;
     // Why the history could not be read; empty when it could.
     const QString &ErrorText() const { return FError; }
 
@@ -66,10 +66,7 @@ private:
     QString FError;
 
     QComboBox *FNodeList = nullptr;
-    QChartView *FChartView = nullptr;
-    QLineSeries *FBattery = nullptr;
-    QDateTimeAxis *FTimeAxis = nullptr;
-    QValueAxis *FVoltAxis = nullptr;
+    std::unique_ptr<TBatteryChart> FChart; // its widget is the dialog's child
     QTableWidget *FTable = nullptr;
     QListWidget *FDifferences = nullptr;
     QPushButton *FRestore = nullptr;

@@ -1,7 +1,9 @@
 #include "ListFit.h"
 
-#include <QComboBox>
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QFrame>
+#include <QHash>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
 
@@ -46,29 +48,91 @@ qreal WidestItem(const QComboBox &list, const QFont &font) {
     return widest;
 }
 
-void FitFont(QComboBox &list) {
-    QFont font = list.parentWidget() ? list.parentWidget()->font() : list.font();
-    const qreal room = TextRoom(list);
-    while (font.pointSizeF() > SmallestPointSize && WidestItem(list, font) > room)
-        font.setPointSizeF(font.pointSizeF() - Step);
-    if (list.font() != font)
-        list.setFont(font);
+} // namespace
+
+TFitList::TFitList(QWidget *parent) : QComboBox(parent) {}
+
+bool TFitList::PopupIsShown() const {
+    // The popup is the list's only frame, made the first time anything needs it.
+    const auto *popup = findChild<QFrame *>(QString(), Qt::FindDirectChildrenOnly);
+    return popup && popup->isVisible();
 }
 
-} // namespace
+void TFitList::changeEvent(QEvent *event) {
+    // What a style or font change means to the list itself is a repaint and a new size hint; the rest is
+    // for the popup, which Qt would build first in order to tell it. An editable list's line edit needs
+    // the whole of it.
+    const bool forPopup = event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange;
+    if (forPopup && !isEditable() && !PopupIsShown()) {
+        FPopupBehind = true;
+        QWidget::changeEvent(event);
+        return;
+    }
+    QComboBox::changeEvent(event);
+}
+
+void TFitList::showPopup() {
+    if (FPopupBehind) {
+        FPopupBehind = false;
+        QEvent style(QEvent::StyleChange);
+        QComboBox::changeEvent(&style);
+        QEvent font(QEvent::FontChange);
+        QComboBox::changeEvent(&font);
+    }
+    QComboBox::showPopup();
+}
+
+void TFitList::FitWithStyle(QStyle *style) {
+    setStyle(style);
+    const QAbstractItemModel *items = model();
+    connect(items, &QAbstractItemModel::dataChanged, this, &TFitList::RefitLater);
+    connect(items, &QAbstractItemModel::rowsInserted, this, &TFitList::RefitLater);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, &TFitList::RefitLater);
+    connect(items, &QAbstractItemModel::modelReset, this, &TFitList::RefitLater);
+    RefitLater();
+}
+
+void TFitList::RefitLater() {
+    if (FRefitDue)
+        return;
+    FRefitDue = true;
+    // Queued: before the next paint, which Qt queues behind other events.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRefitDue = false;
+            Refit();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFitList::Refit() {
+    QFont font = parentWidget() ? parentWidget()->font() : this->font();
+    const qreal room = TextRoom(*this);
+    // Lists with the same items in the same room get the same size: each schedule page holds a copy of the
+    // same three lists. Measuring the texts is what costs, so each kind of list is measured once.
+    static QHash<QString, qreal> sizes;
+    QString kind = font.key() + u'\n' + QString::number(room);
+    for (int index = 0; index < count(); ++index)
+        kind += u'\n' + itemText(index);
+    if (const auto known = sizes.constFind(kind); known != sizes.cend()) {
+        if (*known != font.pointSizeF())
+            font.setPointSizeF(*known);
+    } else {
+        while (font.pointSizeF() > SmallestPointSize && WidestItem(*this, font) > room)
+            font.setPointSizeF(font.pointSizeF() - Step);
+        if (sizes.size() >= 256) // a bound for a program that changes its lists' items without end
+            sizes.clear();
+        sizes.insert(kind, font.pointSizeF());
+    }
+    if (this->font() != font)
+        setFont(font);
+}
 
 void FitListsToTheirItems(QWidget &window) {
     auto *style = new TListStyle;
     style->setParent(&window); // outlives the lists: children are deleted in the order they were made
-    const auto lists = window.findChildren<QComboBox *>();
-    for (QComboBox *list : lists) {
-        list->setStyle(style);
-        FitFont(*list);
-        QAbstractItemModel *items = list->model();
-        const auto refit = [list] { FitFont(*list); };
-        QObject::connect(items, &QAbstractItemModel::dataChanged, list, refit);
-        QObject::connect(items, &QAbstractItemModel::rowsInserted, list, refit);
-        QObject::connect(items, &QAbstractItemModel::rowsRemoved, list, refit);
-        QObject::connect(items, &QAbstractItemModel::modelReset, list, refit);
-    }
+    const auto lists = window.findChildren<TFitList *>();
+    for (TFitList *list : lists)
+        list->FitWithStyle(style);
 }

@@ -2,6 +2,7 @@
 
 // The one window: connection row, device details, the configuration editor and Apply.
 
+#include "BackupFolder.h"
 #include "FileChooser.h"
 #include "HistoryRecorder.h"
 #include "ZyCommUnit.h"
@@ -174,6 +175,8 @@ private:
     // one succeeds again; a configuration not kept is shown at each refresh that reads one.
     enum class TBackupNotice { None, Failing, NotKept };
     TBackupNotice FBackupNotice = TBackupNotice::None;
+    // The refreshes' backups, made at the first one.
+    std::optional<TBackupFolder> FBackups;
     QPushButton *btnHistory = nullptr;
     std::unique_ptr<THistoryRecorder> FHistory; // opened at the first visit recorded
 };

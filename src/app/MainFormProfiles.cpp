@@ -184,7 +184,10 @@ bool TfrmMain::SaveProfile(const QString &path) {
 
 QString TfrmMain::KeepBackup(quint16 node, const TBeaconConfig &config) {
     FLastNode = node;
-    const TBackupResult backup = TBackupFolder(BackupFolder()).Store(node, config);
+    // One folder object for the window's life: it remembers each node's newest backup between refreshes.
+    if (!FBackups || FBackups->Root() != BackupFolder())
+        FBackups.emplace(BackupFolder());
+    const TBackupResult backup = FBackups->Store(node, config);
     if (backup.Ok()) {
         if (FBackupNotice != TBackupNotice::None)
             ShowProfileStatus({});

@@ -220,6 +220,7 @@ bool THistoryStore::CopyToLook() {
 }
 
 void THistoryStore::Disconnect() {
+    FInsert.reset(); // the connection goes only once no query holds it
     if (FConnection.isEmpty())
         return;
     {
@@ -510,8 +511,8 @@ bool THistoryStore::Read(const std::function<bool()> &read) {
 
 bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
     QSqlQuery query(QSqlDatabase::database(FConnection, false));
-    const auto fail = [&](bool rollback) {
-        const QSqlError error = query.lastError();
+    const auto fail = [&](const QSqlQuery &failed, bool rollback) {
+        const QSqlError error = failed.lastError();
         *unreadable = SaysUnreadable(error);
         if (rollback)
             query.exec(u"ROLLBACK"_s);
@@ -521,29 +522,37 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
     };
     // The write lock first, so a writer that has to wait does so in the busy handler.
     if (!query.exec(u"BEGIN IMMEDIATE"_s))
-        return fail(false);
-    if (!query.prepare(u"INSERT INTO visit (recorded_utc, node, version, battery_raw, battery_volts, "
-                       u"device_clock, computer_clock, source, outcome, backup_file, config_hex) "
-                       u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
-        return fail(true);
+        return fail(query, false);
+    // Prepared at the first visit of the connection rather than parsed again at each one.
+    if (!FInsert) {
+        auto insert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
+        if (!insert->prepare(u"INSERT INTO visit (recorded_utc, node, version, battery_raw, battery_volts, "
+                             u"device_clock, computer_clock, source, outcome, backup_file, config_hex) "
+                             u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+            return fail(*insert, true);
+        FInsert = std::move(insert);
+    }
+    QSqlQuery &insert = *FInsert;
     if (!visit.RecordedAt.isValid())
         visit.RecordedAt = QDateTime::currentDateTimeUtc();
-    query.addBindValue(StoredTime(visit.RecordedAt));
-    query.addBindValue(int(visit.Node));
-    query.addBindValue(NullableText(visit.Version));
-    query.addBindValue(visit.BatteryRaw ? QVariant(int(*visit.BatteryRaw)) : QVariant());
-    query.addBindValue(Nullable(visit.BatteryVolts));
-    query.addBindValue(Nullable(visit.DeviceClock));
-    query.addBindValue(Nullable(visit.ComputerClock));
-    query.addBindValue(visit.Source);
-    query.addBindValue(visit.Outcome);
-    query.addBindValue(NullableText(visit.BackupFile));
-    query.addBindValue(visit.Config ? QVariant(QString::fromLatin1(ConfigToHex(*visit.Config))) : QVariant());
-    if (!query.exec())
-        return fail(true);
-    const qint64 id = query.lastInsertId().toLongLong();
+    insert.bindValue(0, StoredTime(visit.RecordedAt));
+    insert.bindValue(1, int(visit.Node));
+    insert.bindValue(2, NullableText(visit.Version));
+    insert.bindValue(3, visit.BatteryRaw ? QVariant(int(*visit.BatteryRaw)) : QVariant());
+    insert.bindValue(4, Nullable(visit.BatteryVolts));
+    insert.bindValue(5, Nullable(visit.DeviceClock));
+    insert.bindValue(6, Nullable(visit.ComputerClock));
+    insert.bindValue(7, visit.Source);
+    insert.bindValue(8, visit.Outcome);
+    insert.bindValue(9, NullableText(visit.BackupFile));
+    insert.bindValue(10,
+                     visit.Config ? QVariant(QString::fromLatin1(ConfigToHex(*visit.Config))) : QVariant());
+    if (!insert.exec())
+        return fail(insert, true);
+    const qint64 id = insert.lastInsertId().toLongLong();
+    insert.finish();
     if (!query.exec(u"COMMIT"_s))
-        return fail(true);
+        return fail(query, true);
     visit.Id = id;
     KeepLogShort();
     return true;

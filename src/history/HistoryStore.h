@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class QSqlQuery;
 class QTemporaryDir;
 
 // What kept the store from its work, so a window can say it in its own language.
@@ -120,6 +121,7 @@ private:
     TWay FWay = TWay::Write;
     std::unique_ptr<QTemporaryDir> FCopy;     // the copy a look reads, for as long as it is open
     std::optional<TFileIdentity> FOpenedFile; // the file the recording connection opened
+    std::unique_ptr<QSqlQuery> FInsert;       // the visit's INSERT, prepared once per connection
     bool FOpen = false;
     bool FMissing = false;     // read-only look at a file that does not exist yet
     bool FUnversioned = false; // our layout without its version number: adopted when recording

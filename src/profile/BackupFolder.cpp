@@ -98,18 +98,38 @@ QString TBackupFolder::NewestBackup(quint16 node, const QDateTime &notAfter) con
     return newest.isEmpty() ? QString() : folder + u'/' + newest;
 }
 
+std::optional<TBackupFolder::TNewest> TBackupFolder::Remembered(quint16 node,
+                                                                const QDateTime &folderModified) const {
+    const auto newest = FNewest.constFind(node);
+    if (newest == FNewest.cend() || !folderModified.isValid() || newest->FolderModified != folderModified ||
+        QFileInfo(newest->Path).lastModified() != newest->FileModified)
+        return std::nullopt;
+    return *newest;
+}
+
 TBackupResult TBackupFolder::Store(quint16 node, const TBeaconConfig &config, const QDateTime &readAt) const {
     TBackupResult result;
-    const QString newest = NewestBackup(node, readAt);
-    if (!newest.isEmpty()) {
-        QFile file(newest);
-        if (file.open(QIODevice::ReadOnly)) {
-            const TConfigInput kept = ConfigFromHex(file.read(4096));
-            if (kept.Config && SameBytes(*kept.Config, config)) {
-                result.Path = newest;
-                return result;
-            }
+    // Looked at before the listing, so a change while it runs shows as a change next time.
+    const QDateTime folderModified = QFileInfo(NodeFolder(node)).lastModified();
+    std::optional<TNewest> newest = Remembered(node, folderModified);
+    if (!newest) {
+        FNewest.remove(node);
+        const QString path = NewestBackup(node, readAt);
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+            const QDateTime fileModified = QFileInfo(file).lastModified();
+            if (const TConfigInput kept = ConfigFromHex(file.read(4096)); kept.Config)
+                newest = TNewest{folderModified, path, fileModified, *kept.Config};
         }
+        // Remembered only once the folder has been still for a while: a time stamp may be as coarse as two
+        // seconds, and a backup another program adds within the same tick would leave it as it was.
+        const QDateTime now = QDateTime::currentDateTime();
+        if (newest && folderModified.msecsTo(now) > 3000 && newest->FileModified.msecsTo(now) > 3000)
+            FNewest.insert(node, *newest);
+    }
+    if (newest && SameBytes(newest->Config, config)) {
+        result.Path = newest->Path;
+        return result;
     }
 
     const QString folder = NodeFolder(node);
@@ -142,6 +162,7 @@ TBackupResult TBackupFolder::Store(quint16 node, const TBeaconConfig &config, co
         }
         if (file.rename(path)) {
             file.setAutoRemove(false);
+            FNewest.remove(node);
             result.Path = path;
             result.Written = true;
             return result;

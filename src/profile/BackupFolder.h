@@ -7,7 +7,10 @@
 #include "ZyStruct.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+
+#include <optional>
 
 // The folder the window and the command-line client share for what outlives a run (backups, history):
 // the user's data folder of the program, ~/.local/share/zybeaconcfg on Linux.
@@ -37,5 +40,17 @@ public:
                         const QDateTime &readAt = QDateTime::currentDateTimeUtc()) const;
 
 private:
+    // A node folder's newest backup and its bytes as last found, valid while neither the folder nor the
+    // file has changed: a program that stores the same node again and again (the window at each refresh)
+    // then looks at two time stamps instead of listing the folder and reading the file each time.
+    struct TNewest {
+        QDateTime FolderModified;
+        QString Path;
+        QDateTime FileModified;
+        TBeaconConfig Config{};
+    };
+    std::optional<TBackupFolder::TNewest> Remembered(quint16 node, const QDateTime &folderModified) const;
+
     QString FRoot;
+    mutable QHash<quint16, TNewest> FNewest;
 };

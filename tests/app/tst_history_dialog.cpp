@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
@@ -124,7 +123,7 @@ private slots:
         THistoryDialog dialog(path, 4711, french.Lang);
         dialog.show();
 
-        const QList<QPointF> points = dialog.BatterySeries().points();
+        const QList<QPointF> points = dialog.BatteryPoints();
         QList<QPointF> expected;
         for (const TKnownVisit &known : Visits4711()) {
             if (known.BatteryRaw)
@@ -219,7 +218,7 @@ private slots:
         nodes->setCurrentIndex(1);
         QCOMPARE(dialog.ShownNode(), std::optional<quint16>(4711));
         QCOMPARE(dialog.findChild<QTableWidget *>(u"tblVisits"_s)->rowCount(), 5);
-        QCOMPARE(dialog.BatterySeries().count(), 4);
+        QCOMPARE(dialog.BatteryPoints().size(), 4);
 
         QSignalSpy restored(&dialog, &THistoryDialog::RestoreRequested);
         dialog.findChild<QTableWidget *>(u"tblVisits"_s)->setCurrentCell(2, 0);

@@ -132,6 +132,14 @@ QStringList BackupsOf(const THistoryRig &rig, const QString &node) {
     return QDir(rig.Folder.filePath(u"backups/"_s + node)).entryList(QDir::Files);
 }
 
+// Whether Qt Charts is mapped into this process.
+bool ChartLibraryLoaded() {
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    return maps.readAll().contains("libQt6Charts");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TUnusable)
@@ -142,6 +150,27 @@ class TestHistoryWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // First of all: no history dialog has been opened in this process yet.
+    void theChartLibraryComesWithTheFirstHistoryDialogNotWithTheWindow() {
+#ifndef Q_OS_LINUX
+        QSKIP("reads the libraries mapped into the process from /proc");
+#endif
+        THistoryRig rig(1);
+        rig.Window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.Window.get()));
+        rig.Window->RefreshConnectionDetails();
+        QVERIFY(!ChartLibraryLoaded());
+
+        QTest::mouseClick(Find<QPushButton>(*rig.Window, u"btnHistory"_s), Qt::LeftButton);
+        auto *dialog = rig.Window->findChild<THistoryDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(ChartLibraryLoaded());
+        QVERIFY(dialog->findChild<QWidget *>(u"chartBattery"_s));
+        QVERIFY(!dialog->findChild<QLabel *>(u"LabelNoChart"_s));
+        QCOMPARE(dialog->BatteryPoints().size(), 1);
+        QCOMPARE(dialog->BatteryPoints().front().y(), double(RawToVoltage(752)));
+    }
+
     void clockDriftColoursTheLabelAndExplainsItInItsTooltip_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<qint64>("offset");

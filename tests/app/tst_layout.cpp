@@ -4,8 +4,10 @@
 #include "WindowFixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -190,6 +192,8 @@ private Q_SLOTS:
     void focusOrderOfTheForm();
     void everyTextFitsItsControl_data();
     void everyTextFitsItsControl();
+    void noListBuildsItsPopupBeforeItIsOpened();
+    void aListRefitsWhenItsItemsChangeAndItsPopupShowsThemInThatFont();
 };
 
 void TestLayout::everyControlInItsPlaceAndSize() {
@@ -249,6 +253,46 @@ void TestLayout::everyTextFitsItsControl() {
             clipped.append(u"%1: needs %2, has %3"_s.arg(fit.Where).arg(fit.Needed).arg(fit.Room));
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"; "_s)));
+}
+
+// The popup (its view, frame and scroll bars) of a list nobody has opened costs the window's creation for
+// nothing: a list's style and font reach it when it opens.
+void TestLayout::noListBuildsItsPopupBeforeItIsOpened() {
+    const auto window = MakeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const auto lists = window->findChildren<QComboBox *>();
+    QVERIFY(lists.size() > 20);
+    for (const QComboBox *list : lists)
+        QVERIFY2(!list->findChild<QFrame *>(QString(), Qt::FindDirectChildrenOnly),
+                 qPrintable(list->objectName()));
+}
+
+void TestLayout::aListRefitsWhenItsItemsChangeAndItsPopupShowsThemInThatFont() {
+    const auto window = MakeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *list = Find<QComboBox>(*window, u"cbFromMonth3"_s); // on a page not shown
+    const QFont before = list->font();
+    // Opened once: a popup that exists, hidden, must follow the list's font all the same.
+    list->showPopup();
+    QVERIFY(list->view()->isVisible());
+    list->hidePopup();
+
+    const QString longest = u"Du premier au dernier jour du mois"_s;
+    list->setItemText(1, longest);
+    QTRY_VERIFY(list->font().pointSizeF() < before.pointSizeF());
+    QVERIFY2(TextWidth(*list, longest) <= ListRoom(*list) || list->font().pointSizeF() <= 6.0,
+             qPrintable(u"%1 pt"_s.arg(list->font().pointSizeF())));
+
+    list->showPopup();
+    QVERIFY(list->view()->isVisible());
+    QCOMPARE(list->view()->font(), list->font());
+    list->hidePopup();
+
+    // The long item gone, the list is back at its size.
+    list->setItemText(1, u"Février"_s);
+    QTRY_COMPARE(list->font(), before);
 }
 
 QTEST_MAIN(TestLayout)

@@ -98,7 +98,7 @@ private slots:
                                                            {u"stCharSets_Unicode"_s, 0},
                                                            {u"stAddedTexts_Unicode"_s, 3},
                                                            {u"ProfilesAndBackups"_s, 15},
-                                                           {u"History"_s, 46},
+                                                           {u"History"_s, 47},
                                                            {u"WindowChecks"_s, 5}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())

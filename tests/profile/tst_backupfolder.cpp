@@ -15,7 +15,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -42,6 +44,12 @@ TBeaconConfig ReadBackup(const QString &path) {
     if (!input.Config)
         qFatal("backup %s is not a hex backup", qPrintable(path));
     return *input.Config;
+}
+
+// Makes a file or folder look as if nothing had touched it for a while.
+void Age(const QString &path) {
+    using namespace std::chrono_literals;
+    std::filesystem::last_write_time(path.toStdString(), std::filesystem::file_time_type::clock::now() - 10s);
 }
 
 } // namespace
@@ -169,14 +177,15 @@ private slots:
 
     void twoProgramsInOneSecondKeepTheirOwnFiles() {
         QTemporaryDir root;
-        const TBackupFolder backups(root.path());
         constexpr int Writers = 8;
         std::vector<std::thread> writers;
         std::vector<TBackupResult> results(Writers);
         for (int writer = 0; writer < Writers; ++writer)
             writers.emplace_back([&, writer] {
-                results[std::size_t(writer)] = backups.Store(
-                    1, ConfigWithFlash(std::uint8_t(writer << 4 | 2)), Utc(u"2026-12-16T04:08:09"_qs));
+                // Each its own folder object, as each program has.
+                results[std::size_t(writer)] = TBackupFolder(root.path())
+                                                   .Store(1, ConfigWithFlash(std::uint8_t(writer << 4 | 2)),
+                                                          Utc(u"2026-12-16T04:08:09"_qs));
             });
         for (std::thread &writer : writers)
             writer.join();
@@ -210,6 +219,45 @@ private slots:
         QVERIFY(beside.Written);
         QCOMPARE(beside.Path, backups.NodeFolder(2) + u"/20261216-040000-02.hex"_qs);
         QCOMPARE(FileBytes(elsewhere.filePath(u"outside.hex"_qs)), ConfigToHex(ConfigWithFlash(0x20)));
+    }
+
+    // A folder object remembers a node's newest backup between stores; whatever changed the folder or the
+    // file since is seen all the same.
+    void aRememberedNewestBackupGivesWayToAnyChange_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing changed") << u"none"_qs << false;
+        QTest::newRow("another program adds a newer backup") << u"added"_qs << true;
+        QTest::newRow("the newest backup is rewritten in place") << u"rewritten"_qs << true;
+        QTest::newRow("the newest backup is removed") << u"removed"_qs << true;
+    }
+
+    void aRememberedNewestBackupGivesWayToAnyChange() {
+        QFETCH(QString, change);
+        QFETCH(bool, written);
+        QTemporaryDir root;
+        const TBackupFolder backups(root.path());
+        const TBackupResult first = backups.Store(7, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:00:00"_qs));
+        Age(first.Path);
+        Age(backups.NodeFolder(7));
+        QVERIFY(!backups.Store(7, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:01:00"_qs)).Written);
+
+        if (change == u"added"_qs) {
+            QVERIFY(TBackupFolder(root.path())
+                        .Store(7, ConfigWithFlash(0x30), Utc(u"2026-12-16T04:02:00"_qs))
+                        .Written);
+        } else if (change == u"rewritten"_qs) {
+            QFile file(first.Path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(ConfigToHex(ConfigWithFlash(0x30)) + '\n');
+        } else if (change == u"removed"_qs) {
+            QVERIFY(QFile::remove(first.Path));
+        }
+        const TBackupResult again = backups.Store(7, ConfigWithFlash(0x10), Utc(u"2026-12-16T04:03:00"_qs));
+        QVERIFY2(again.Ok(), qPrintable(again.Error));
+        QCOMPARE(again.Written, written);
+        QVERIFY(SameBytes(ReadBackup(backups.NewestBackup(7)), ConfigWithFlash(0x10)));
+        QCOMPARE(again.Path, backups.NewestBackup(7));
     }
 
     void aFolderThatCannotBeCreatedIsAnErrorNotACrash() {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -27,11 +28,37 @@ const QString PROPERTY_TEXT = u"Text"_s;
 const QString PROPERTY_ITEMS = u"Items"_s;
 const QString PROPERTY_HINT = u"Hint"_s;
 
-QObject *FindComponent(QWidget *form, const QString &name) {
-    if (name == QLatin1StringView(form->metaObject()->className()))
-        return form;
-    return form->findChild<QObject *>(name);
-}
+// The form's components by name, gathered in one pass: a search of the whole form for each of the table's
+// hundred-odd rows was most of the cost of a language switch. A name that several components share is
+// left to findChild, which picks among them as it always did.
+class TComponents {
+public:
+    explicit TComponents(QWidget *form) : FForm(form) {
+        const auto components = form->findChildren<QObject *>();
+        for (QObject *component : components) {
+            if (component->objectName().isEmpty())
+                continue;
+            const auto found = FByName.find(component->objectName());
+            if (found == FByName.end())
+                FByName.insert(component->objectName(), component);
+            else
+                *found = nullptr;
+        }
+    }
+
+    QObject *Find(const QString &name) const {
+        if (name == QLatin1StringView(FForm->metaObject()->className()))
+            return FForm;
+        const auto found = FByName.constFind(name);
+        if (found == FByName.cend())
+            return nullptr;
+        return *found ? *found : FForm->findChild<QObject *>(name);
+    }
+
+private:
+    QWidget *FForm;
+    QHash<QString, QObject *> FByName; // nullptr: more than one component has the name
+};
 
 template <typename Get, typename Set>
 void SetIfDifferent(const QString &text, Get current, Set set) {
@@ -109,7 +136,8 @@ void ApplyItems(QObject *component, const QString &commaText) {
     combo->setCurrentIndex(selected < combo->count() ? selected : -1);
 }
 
-void ApplyRow(QWidget *form, const QString &sectionName, const TTranslationRow &row, int language) {
+void ApplyRow(QWidget *form, const TComponents &components, const QString &sectionName,
+              const TTranslationRow &row, int language) {
     const QString text = row.Text(language);
     if (text.isEmpty())
         return; // no text for this language: the control keeps its own
@@ -124,7 +152,7 @@ void ApplyRow(QWidget *form, const QString &sectionName, const TTranslationRow &
         property = row.Key.sliced(point + 1);
     }
 
-    QObject *component = FindComponent(form, componentName);
+    QObject *component = components.Find(componentName);
     if (!component)
         return;
     if (property == PROPERTY_CAPTION)
@@ -144,12 +172,13 @@ void ApplyRow(QWidget *form, const QString &sectionName, const TTranslationRow &
 void ApplyLanguageToForm(QWidget *form, const TTranslationTable &table, int language) {
     if (!form)
         return;
+    const TComponents components(form);
     for (const QStringView sectionName :
          {SECTION_CAPTIONS, SECTION_MULTI_LINES, SECTION_OTHER_STRINGS, SECTION_ADDED_TEXTS}) {
         const TTranslationSection *section = table.Section(sectionName);
         if (!section)
             continue;
         for (const TTranslationRow &row : section->Rows)
-            ApplyRow(form, section->Name, row, language);
+            ApplyRow(form, components, section->Name, row, language);
     }
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+// The history dialog's chart: a beacon's battery voltage over its visits. It is the only user of Qt Charts,
+// which brings Qt OpenGL and OpenGL Widgets along; so the chart lives in a module of its own
+// (zybatterychart), loaded by the first dialog that shows it, and the window starts without those three
+// libraries. The module is looked for beside the program, then where it is installed
+// (<prefix>/lib/<multiarch triplet>/zybeaconcfg).
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+class TBatteryChart {
+public:
+    virtual ~TBatteryChart() = default;
+
+    // The chart's widget, a child of the parent it was made with.
+    virtual QWidget *Widget() = 0;
+    // One point per visit that read the battery, oldest first: x the time in milliseconds since the epoch,
+    // y the volts. The axes follow the points.
+    virtual void ShowPoints(const QList<QPointF> &points) = 0;
+    virtual QList<QPointF> Points() const = 0;
+};
+
+// What the program and the module must agree on; raised with every change of TBatteryChart.
+inline constexpr int BatteryChartInterface = 1;
+
+// The chart, titled, in the parent; empty when the module cannot be loaded, and why says why.
+std::unique_ptr<TBatteryChart> MakeBatteryChart(const QString &title, QWidget &parent, QString &why);
