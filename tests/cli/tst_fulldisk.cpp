@@ -9,6 +9,7 @@
 #include "ClientRun.h"
 #include "ConfigFile.h"
 #include "ExampleProfile.h"
+#include "FileSizeLimit.h"
 #include "HexBackup.h"
 #include "HistoryRecorder.h"
 #include "ProvisionLog.h"
@@ -24,9 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,30 +33,6 @@ namespace {
 
 // Small enough that no file written below fits; large enough that a write is cut part of the way.
 constexpr rlim_t FullAfterBytes = 40;
-
-// The limit holds for the lifetime of the object; the previous limit and signal action come back after.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        FPreviousSignal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &FPrevious);
-        rlimit limited = FPrevious;
-        limited.rlim_cur = bytes;
-        FApplied = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &FPrevious);
-        std::signal(SIGXFSZ, FPreviousSignal);
-    }
-    TFileSizeLimit(const TFileSizeLimit &) = delete;
-    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
-    bool Applied() const { return FApplied; }
-
-private:
-    rlimit FPrevious{};
-    void (*FPreviousSignal)(int) = SIG_DFL;
-    bool FApplied = false;
-};
 
 // Every file under the folder with its bytes, hidden ones included, so that a leftover temporary file
 // counts as much as a cut one. The history's shared-memory index (-shm) holds no data: SQLite rebuilds

@@ -14,8 +14,7 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
+#include "FileSizeLimit.h"
 #endif
 
 using namespace Qt::StringLiterals;
@@ -73,34 +72,6 @@ QString IntegrityOf(const QString &path) {
 }
 
 enum class TMovedBy { MovedAsideAndNewHistory, DeletedAndNewHistory, MovedAsideOnly };
-
-#ifdef Q_OS_UNIX
-// A limit on the size of every file this process writes, as a shell's ulimit -f sets it, with the signal
-// that would end the process ignored: writes past the limit then fail with EFBIG, as on a full disk.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &FBefore);
-        FSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FBefore;
-        limit.rlim_cur = bytes;
-        FSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &FBefore);
-        std::signal(SIGXFSZ, FSignal);
-    }
-    TFileSizeLimit(const TFileSizeLimit &) = delete;
-    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
-
-    bool Set() const { return FSet; }
-
-private:
-    rlimit FBefore{};
-    void (*FSignal)(int) = SIG_DFL;
-    bool FSet = false;
-};
-#endif
 
 } // namespace
 
@@ -263,7 +234,7 @@ private slots:
         QList<THistoryReport> reports;
         {
             const TFileSizeLimit sizeLimit(static_cast<rlim_t>(limit));
-            QVERIFY(sizeLimit.Set());
+            QVERIFY(sizeLimit.Applied());
             // Closed within the limit too: what a program writes when it ends is part of recording.
             THistoryRecorder recorder(path, [&](const THistoryReport &report) { reports.append(report); });
             recorded = recorder.Record(Visit(100));
