@@ -11,14 +11,11 @@ bool WriteAllBytes(QFileDevice &file, const QByteArray &bytes) {
 
 QString ReplaceFileWhole(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return u"cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
-    if (!WriteAllBytes(file, bytes)) {
-        const QString why = file.errorString();
+    const bool written = file.open(QIODevice::WriteOnly) && WriteAllBytes(file, bytes);
+    if (written && file.commit())
+        return {};
+    const QString why = file.errorString(); // before the cancel, which puts a reason of its own
+    if (!written)
         file.cancelWriting(); // the temporary file goes, the old file stays
-        return u"cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), why);
-    }
-    if (!file.commit())
-        return u"cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
-    return {};
+    return u"cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), why);
 }

@@ -16,6 +16,7 @@
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
 #include "TestFiles.h"
+#include "TestRecords.h"
 #include "ZyCommUnit.h"
 
 #include <QDir>
@@ -46,13 +47,6 @@ QMap<QString, QByteArray> FilesUnder(const QString &folder) {
                      path.endsWith(u"-shm"_s) ? QByteArray() : FileBytes(path));
     }
     return files;
-}
-
-TBeaconConfig ConfigWithFlash(std::uint8_t flash) {
-    TBeaconConfig config{};
-    config.Mode = 1;
-    config.Flash = flash;
-    return config;
 }
 
 TBeaconRecord ConfiguredRecord() {

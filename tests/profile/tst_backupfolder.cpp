@@ -5,6 +5,7 @@
 #include "BeaconFrame.h"
 #include "HexBackup.h"
 #include "TestFiles.h"
+#include "TestRecords.h"
 
 #include <QCollator>
 #include <QDir>
@@ -22,13 +23,6 @@
 #include <vector>
 
 namespace {
-
-TBeaconConfig ConfigWithFlash(std::uint8_t flash) {
-    TBeaconConfig config{};
-    config.Mode = 1;
-    config.Flash = flash;
-    return config;
-}
 
 QDateTime Utc(const QString &text) {
     QDateTime time = QDateTime::fromString(text, Qt::ISODate);
