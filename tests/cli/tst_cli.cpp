@@ -752,6 +752,9 @@ void TestCommandLine::aBeaconThatChangesDuringTheReadIsNotKeptUnderEitherNode() 
     TCommandLineSettings settings = Settings();
     settings.BackupRoot = root.filePath(u"backups"_s);
     settings.HistoryPath = root.filePath(u"history.sqlite"_s);
+    // The configuration's reply is held back long enough for the node to change meanwhile, and well
+    // within the read time-out, so that it comes at the first attempt even on a loaded machine.
+    settings.Runner = QuickRunner(3000);
     TSimulatorOptions options = WithFaults({u"delay=300,command=read-config"_s});
     options.State.Node.NodeAddress = 4711;
     options.State.Config = ExampleConfig();
