@@ -183,3 +183,29 @@ std::optional<quint16> ParseNodeAddress(const QString &text) {
         return std::nullopt;
     return static_cast<quint16>(value);
 }
+
+QString THistoryCommand::TakePositional(const QString &, const QStringList &positional) {
+    if (positional.size() > 1)
+        return u"history takes at most one NODE, \"%1\" is one too many"_s.arg(positional[1]);
+    if (positional.size() == 1) {
+        FNode = ParseNodeAddress(positional[0]);
+        if (!FNode)
+            return u"history \"%1\": a node address is a number from 0 to 65535"_s.arg(positional[0]);
+    }
+    return {};
+}
+
+QString THistoryCommand::TakeOptions(const TCommandArguments &arguments) {
+    const bool json = arguments.IsSet(u"json"_s);
+    const bool csv = arguments.IsSet(u"csv"_s);
+    if (json && csv)
+        return u"--json and --csv contradict each other"_s;
+    FFormat = json ? THistoryListFormat::Json : csv ? THistoryListFormat::Csv : THistoryListFormat::Text;
+    return {};
+}
+
+int THistoryCommand::Run(const TCommandContext &context) {
+    const TCommandLineSettings &settings = context.Settings;
+    return ListHistory({settings.HistoryPath, FNode, FFormat, settings.Zone, settings.DecimalSeparator},
+                       context.Output, context.Errors);
+}

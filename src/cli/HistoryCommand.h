@@ -3,6 +3,7 @@
 // zybeacon's side of the visit history: "zybeacon history" lists the visits, "--record" adds one for
 // info and read, and "info" tells the clock's drift.
 
+#include "ClientCommand.h"
 #include "ClockDrift.h"
 #include "HistoryVisit.h"
 
@@ -33,3 +34,15 @@ QString ClockDriftLine(const TClockDrift &drift);
 
 // "04711" or "4711" to a node address; empty when it is none.
 std::optional<quint16> ParseNodeAddress(const QString &text);
+
+// zybeacon history [NODE]: the recorded visits, newest first.
+class THistoryCommand final : public TClientCommand {
+public:
+    QString TakePositional(const QString &command, const QStringList &positional) override;
+    QString TakeOptions(const TCommandArguments &arguments) override;
+    int Run(const TCommandContext &context) override;
+
+private:
+    std::optional<quint16> FNode;
+    THistoryListFormat FFormat = THistoryListFormat::Text;
+};

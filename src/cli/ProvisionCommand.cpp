@@ -18,6 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// --probe-interval: quick enough for tests, never a flood; about once a second by default.
+constexpr int MinimumProbeIntervalMs = 50;
+constexpr int MaximumProbeIntervalMs = 60000;
+
 QString Native(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
@@ -135,4 +139,44 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
     }
     output << SummaryText(summary) << Qt::endl;
     return summary.AllWell() ? ExitSuccess : ExitNoAnswer;
+}
+
+QString TProvisionCommand::TakePositional(const QString &, const QStringList &positional) {
+    if (positional.size() != 1)
+        return u"provision needs one PROFILE: a JSON profile or a hex backup"_s;
+    FRequest.ProfileName = positional.front();
+    return {};
+}
+
+QString TProvisionCommand::TakeOptions(const TCommandArguments &arguments) {
+    const auto number = [&arguments](const QString &option, int lowest, int highest, int &into) {
+        if (!arguments.IsSet(option))
+            return true;
+        const QString text = arguments.Value(option);
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < lowest || value > highest || !text.front().isDigit())
+            return false;
+        into = value;
+        return true;
+    };
+    FRequest.Beacon = arguments.Beacon;
+    FRequest.Verbose = arguments.IsSet(u"verbose"_s);
+    FRequest.LogName = arguments.Value(u"log"_s);
+    if (arguments.IsSet(u"log"_s) && FRequest.LogName.isEmpty())
+        return u"--log needs a FILE"_s;
+    if (!number(u"count"_s, 1, 1000000, FRequest.Count))
+        return u"--count \"%1\": expected a whole number of beacons from 1"_s.arg(
+            arguments.Value(u"count"_s));
+    if (!number(u"probe-interval"_s, MinimumProbeIntervalMs, MaximumProbeIntervalMs,
+                FRequest.ProbeIntervalMs))
+        return u"--probe-interval \"%1\": expected milliseconds from %2 to %3"_s
+            .arg(arguments.Value(u"probe-interval"_s))
+            .arg(MinimumProbeIntervalMs)
+            .arg(MaximumProbeIntervalMs);
+    return {};
+}
+
+int TProvisionCommand::Run(const TCommandContext &context) {
+    return RunProvisioning(FRequest, context.Input, context.Output, context.Errors, context.Settings);
 }

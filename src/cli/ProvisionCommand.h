@@ -4,6 +4,7 @@
 // the backup folder before any traffic, then runs until the count is reached or Ctrl+C, with a status line
 // on a terminal, one line per beacon and a summary at the end.
 
+#include "ClientCommand.h"
 #include "CommandLine.h"
 #include "Provisioning.h"
 
@@ -27,3 +28,15 @@ QString DefaultProvisioningLog();
 // traffic when the profile, the log or the backup folder is unusable.
 int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStream &output,
                     QTextStream &errors, const TCommandLineSettings &settings);
+
+// The command's side: the profile named on the command line and the options --log, --count and
+// --probe-interval.
+class TProvisionCommand final : public TClientCommand {
+public:
+    QString TakePositional(const QString &command, const QStringList &positional) override;
+    QString TakeOptions(const TCommandArguments &arguments) override;
+    int Run(const TCommandContext &context) override;
+
+private:
+    TProvisionRequest FRequest;
+};

@@ -1,0 +1,63 @@
+// zybeacon --help and --version: the commands and options from their table, around the fixed texts.
+
+#include "BeaconEndpoint.h"
+#include "CommandLine.h"
+#include "CommandTable.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One entry of a list in the help: its synopsis, then its lines in a column; a synopsis too wide for
+// the column stands on a line of its own.
+QString HelpEntry(const QString &synopsis, const QString &help, qsizetype column) {
+    const QString indent(column, u' ');
+    QString text = u"  "_s + synopsis;
+    if (text.size() + 2 <= column)
+        text += QString(column - text.size(), u' ');
+    else
+        text += u'\n' + indent;
+    text += help.split(u'\n').join(u'\n' + indent);
+    return text + u'\n';
+}
+
+} // namespace
+
+QString ZyBeaconVersion() {
+    return QStringLiteral(ZY_VERSION);
+}
+
+QString ZyBeaconHelpText() {
+    QString commands;
+    for (const TCommandRow &row : CommandTable())
+        commands += HelpEntry(row.Synopsis, row.Help, 16);
+    QString options;
+    for (const TOptionRow &row : OptionTable())
+        options += HelpEntry(row.Synopsis, row.Help, 24);
+    const QString head = uR"(Usage: zybeacon COMMAND [options]
+
+Reads and writes a flashing light beacon's configuration over the beacon's Wi-Fi network.
+
+Commands:
+)"_s;
+    const QString tail = uR"(
+Each exchange is tried up to 3 times, with a 3 s connect and a 2 s reply time-out and
+a 0.5 s pause after each failed attempt, as the window does.
+
+Exit codes:
+  0  success (diff: the beacon holds the configuration of FILE)
+  1  the beacon did not answer correctly after every attempt, or (write --verify)
+     it does not hold what was written
+  2  the connection to the beacon could not be opened
+  3  bad input: the profile or backup is unreadable or wrong (nothing was sent), or
+     the history cannot be read
+  4  bad command line
+  5  diff: the beacon's configuration differs from FILE
+  6  read --backup: the configuration was printed but its backup could not be written
+provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
+
+The profile format is described in docs/command-line.md.
+)"_s;
+    return QString(head + commands + u"\nOptions:\n"_s + options + tail)
+        .arg(EndpointText(DefaultBeaconEndpoint()), QString::number(DefaultBeaconPort));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// zybeacon diff FILE: where the beacon's configuration differs from a profile or a backup.
+
+#include "ClientCommand.h"
+#include "ConfigFile.h"
+
+#include <optional>
+
+class TDiffCommand final : public TClientCommand {
+public:
+    QString TakePositional(const QString &command, const QStringList &positional) override;
+    QString TakeOptions(const TCommandArguments &arguments) override;
+    int Run(const TCommandContext &context) override;
+
+private:
+    QString FInputName; // the file, or "-"
+    TServerInfo FBeacon;
+    std::optional<TConfigFormat> FFormat;
+    bool FJson = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+// zybeacon node: the beacon's node address.
+
+#include "ClientCommand.h"
+
+class TNodeCommand final : public TClientCommand {
+public:
+    QString TakeOptions(const TCommandArguments &arguments) override;
+    int Run(const TCommandContext &context) override;
+
+private:
+    TServerInfo FBeacon;
+    bool FJson = false;
+};
