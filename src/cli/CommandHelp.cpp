@@ -54,6 +54,7 @@ Exit codes:
   4  bad command line
   5  diff: the beacon's configuration differs from FILE
   6  read --backup: the configuration was printed but its backup could not be written
+  7  report: the report could not be made or written (its file, the PDF module)
 provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.

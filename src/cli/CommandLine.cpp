@@ -29,6 +29,8 @@ QString Refusal(const TCommandRow &command, const TOptionRow &option) {
         if (refusal.Option == option.LongName())
             return refusal.Text.contains(u"%1"_s) ? refusal.Text.arg(where) : refusal.Text;
     }
+    if (!option.Refusal.isEmpty())
+        return option.Refusal;
     return u"--%1 applies to %2"_s.arg(option.LongName(), where);
 }
 

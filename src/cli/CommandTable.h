@@ -12,12 +12,14 @@
 #include <memory>
 
 struct TOptionRow {
-    QStringList Names;       // as QCommandLineParser takes them; the last is the long name the commands use
-    QString ValueName;       // empty for a switch
+    QStringList Names = {};  // as QCommandLineParser takes them; the last is the long name the commands use
+    QString ValueName = {};  // empty for a switch
     bool Once = false;       // may be given at most once
     bool Everywhere = false; // applies to every command, so no command lists it
-    QString Synopsis;        // in the help: "--format json|hex"
-    QString Help;            // in the help: lines already wrapped, without their indent
+    QString Synopsis = {};   // in the help: "--format json|hex"
+    QString Help = {};       // in the help: lines already wrapped, without their indent
+    // The usage error for a command that does not take it; empty: "--NAME applies to" its commands.
+    QString Refusal = {};
 
     QString LongName() const { return Names.back(); }
 };
@@ -28,11 +30,11 @@ struct TOptionRefusal {
 };
 
 struct TCommandRow {
-    QString Name;
-    QString Synopsis;               // in the help: "write FILE"
-    QString Help;                   // in the help: lines already wrapped, without their indent
-    QStringList Options;            // the long names of the options it takes besides those taken everywhere
-    QList<TOptionRefusal> Refusals; // usage errors of its own for options it does not take
+    QString Name = {};
+    QString Synopsis = {};    // in the help: "write FILE"
+    QString Help = {};        // in the help: lines already wrapped, without their indent
+    QStringList Options = {}; // the long names of the options it takes besides those taken everywhere
+    QList<TOptionRefusal> Refusals = {}; // usage errors of its own for options it does not take
     std::unique_ptr<TClientCommand> (*Make)() = nullptr;
 };
 

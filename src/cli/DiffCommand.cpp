@@ -3,6 +3,7 @@
 #include "BeaconCalls.h"
 #include "BeaconEndpoint.h"
 #include "ConfigDiff.h"
+#include "WordedDifference.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,11 @@ QString TDiffCommand::TakePositional(const QString &command, const QStringList &
 QString TDiffCommand::TakeOptions(const TCommandArguments &arguments) {
     FBeacon = arguments.Beacon;
     FJson = arguments.IsSet(u"json"_s);
+    if (arguments.IsSet(u"lang"_s)) {
+        FLanguage = LanguageByCode(arguments.Value(u"lang"_s));
+        if (!FLanguage)
+            return u"--lang \"%1\": expected fr or en"_s.arg(arguments.Value(u"lang"_s));
+    }
     return ReadFormatOption(arguments, FFormat);
 }
 
@@ -36,10 +42,14 @@ int TDiffCommand::Run(const TCommandContext &context) {
     const QList<TFieldDifference> differences = ConfigDifferences(actual, *expected);
     if (FJson) {
         QJsonArray list;
-        for (const TFieldDifference &difference : differences)
-            list.append(QJsonObject{{u"field"_s, difference.Field},
-                                    {u"beacon"_s, difference.Actual},
-                                    {u"profile"_s, difference.Expected}});
+        for (const TFieldDifference &difference : differences) {
+            QJsonObject object{{u"field"_s, difference.Field},
+                               {u"beacon"_s, difference.Actual},
+                               {u"profile"_s, difference.Expected}};
+            if (FLanguage)
+                object.insert(u"text"_s, WordedDifference(difference, FLanguage, TComparedWith::Profile));
+            list.append(object);
+        }
         context.Output << QJsonDocument(
                               QJsonObject{{u"identical"_s, differences.isEmpty()}, {u"differences"_s, list}})
                               .toJson();
@@ -48,7 +58,10 @@ int TDiffCommand::Run(const TCommandContext &context) {
                        << Qt::endl;
     } else {
         for (const TFieldDifference &difference : differences)
-            context.Output << DifferenceText(difference, u"on the beacon"_s, u"in the profile"_s) << Qt::endl;
+            context.Output << (FLanguage
+                                   ? WordedDifference(difference, FLanguage, TComparedWith::Profile)
+                                   : DifferenceText(difference, u"on the beacon"_s, u"in the profile"_s))
+                           << Qt::endl;
     }
     context.Output.flush();
     return differences.isEmpty() ? ExitSuccess : ExitDiffers;

@@ -1,6 +1,7 @@
 #pragma once
 
-// zybeacon diff FILE: where the beacon's configuration differs from a profile or a backup.
+// zybeacon diff FILE: where the beacon's configuration differs from a profile or a backup, in the
+// profile's field names or, with --lang, in the technician's words.
 
 #include "ClientCommand.h"
 #include "ConfigFile.h"
@@ -18,4 +19,5 @@ private:
     TServerInfo FBeacon;
     std::optional<TConfigFormat> FFormat;
     bool FJson = false;
+    int FLanguage = 0; // --lang: the differences in the technician's words; 0: the profile's field names
 };

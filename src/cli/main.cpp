@@ -1,12 +1,15 @@
 // zybeacon: the command-line client. Everything but the standard streams lives in zycli.
 
 #include "CommandLine.h"
+#include "ReportCommand.h"
+#include "ReportPdf.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -27,7 +30,15 @@ bool OutputIsTerminal() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QCoreApplication application(argc, argv);
+    // A PDF report paints text, which needs QtGui's application object: the PDF module makes it. Every other
+    // command runs without any graphical library loaded.
+    std::unique_ptr<QCoreApplication> application;
+    if (AsksForPdfReport(argc, argv)) {
+        QString why; // told by the report command, which finds the module missing too
+        application = MakeReportPdfApplication(argc, argv, why);
+    }
+    if (!application)
+        application = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zybeacon"));
     QCoreApplication::setApplicationVersion(ZyBeaconVersion());
 

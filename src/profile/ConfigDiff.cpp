@@ -38,20 +38,24 @@ std::optional<TProfileSchedule> ScheduleInSlot(const TBeaconProfile &profile, in
 
 class TDifferenceList {
 public:
-    void Compare(const QString &field, const QString &actual, const QString &expected) {
+    // The texts tell whether the two differ; the numbers go with them for the worded form.
+    void Compare(const QString &field, const QString &actual, const QString &expected,
+                 TDifferenceSubject subject, int index, int actualValue = 0, int expectedValue = 0) {
         if (actual != expected)
-            FList.append({field, actual, expected});
+            FList.append({field, actual, expected, subject, index, actualValue, expectedValue});
     }
-    void Compare(const QString &field, int actual, int expected) {
-        Compare(field, QString::number(actual), QString::number(expected));
+    void Compare(const QString &field, int actual, int expected, TDifferenceSubject subject, int index) {
+        Compare(field, QString::number(actual), QString::number(expected), subject, index, actual, expected);
     }
 
     void CompareBoundary(const QString &field, const TScheduleBoundary &actual,
-                         const TScheduleBoundary &expected) {
-        Compare(field + u".day"_s, actual.Day, expected.Day);
-        Compare(field + u".month"_s, MonthText(actual.Month), MonthText(expected.Month));
+                         const TScheduleBoundary &expected, int slot, bool from) {
+        using S = TDifferenceSubject;
+        Compare(field + u".day"_s, actual.Day, expected.Day, from ? S::FromDay : S::ToDay, slot);
+        Compare(field + u".month"_s, MonthText(actual.Month), MonthText(expected.Month),
+                from ? S::FromMonth : S::ToMonth, slot, actual.Month, expected.Month);
         Compare(field + u".time"_s, TimeText(actual.Hour, actual.Minute),
-                TimeText(expected.Hour, expected.Minute));
+                TimeText(expected.Hour, expected.Minute), from ? S::FromTime : S::ToTime, slot);
     }
 
     void CompareSchedules(const TBeaconProfile &actual, const TBeaconProfile &expected) {
@@ -62,13 +66,16 @@ public:
             if (!first && !second)
                 continue;
             if (!first || !second) {
-                Compare(field, first ? u"in use"_s : u"not in use"_s, second ? u"in use"_s : u"not in use"_s);
+                Compare(field, first ? u"in use"_s : u"not in use"_s, second ? u"in use"_s : u"not in use"_s,
+                        TDifferenceSubject::ScheduleInUse, slot, first ? 1 : 0, second ? 1 : 0);
                 continue;
             }
-            CompareBoundary(field + u".from"_s, first->From, second->From);
-            CompareBoundary(field + u".to"_s, first->To, second->To);
-            Compare(field + u".days"_s, DaysText(first->DaysOfWeek), DaysText(second->DaysOfWeek));
-            Compare(field + u".flashPattern"_s, first->FlashPattern, second->FlashPattern);
+            CompareBoundary(field + u".from"_s, first->From, second->From, slot, true);
+            CompareBoundary(field + u".to"_s, first->To, second->To, slot, false);
+            Compare(field + u".days"_s, DaysText(first->DaysOfWeek), DaysText(second->DaysOfWeek),
+                    TDifferenceSubject::Days, slot, first->DaysOfWeek, second->DaysOfWeek);
+            Compare(field + u".flashPattern"_s, first->FlashPattern, second->FlashPattern,
+                    TDifferenceSubject::ScheduleFlashPattern, slot);
         }
     }
 
@@ -82,12 +89,14 @@ QList<TFieldDifference> ConfigDifferences(const TBeaconConfig &actual, const TBe
     const TBeaconProfile second = ProfileFromConfig(expected);
 
     TDifferenceList differences;
-    differences.Compare(u"mode"_s, ModeName(first.Mode), ModeName(second.Mode));
+    differences.Compare(u"mode"_s, ModeName(first.Mode), ModeName(second.Mode), TDifferenceSubject::Mode, 0,
+                        int(first.Mode), int(second.Mode));
     if (first.Mode == second.Mode && first.Mode == TProfileMode::AlwaysOn)
-        differences.Compare(u"flashPattern"_s, first.FlashPattern, second.FlashPattern);
+        differences.Compare(u"flashPattern"_s, first.FlashPattern, second.FlashPattern,
+                            TDifferenceSubject::FlashPattern, 0);
     for (int index = 0; index < 3; ++index)
         differences.Compare(u"sendScheduleTo[%1]"_s.arg(index), first.SendScheduleTo[index],
-                            second.SendScheduleTo[index]);
+                            second.SendScheduleTo[index], TDifferenceSubject::SendScheduleTo, index);
     if (first.Mode == second.Mode && first.Mode == TProfileMode::Scheduled)
         differences.CompareSchedules(first, second);
     if (!differences.FList.isEmpty())
@@ -100,7 +109,8 @@ QList<TFieldDifference> ConfigDifferences(const TBeaconConfig &actual, const TBe
         if (a[offset] != b[offset])
             differences.FList.append({u"byte %1"_s.arg(offset),
                                       u"0x%1"_s.arg(a[offset], 2, 16, QLatin1Char('0')),
-                                      u"0x%1"_s.arg(b[offset], 2, 16, QLatin1Char('0'))});
+                                      u"0x%1"_s.arg(b[offset], 2, 16, QLatin1Char('0')),
+                                      TDifferenceSubject::Byte, offset, a[offset], b[offset]});
     }
     return differences.FList;
 }

@@ -99,7 +99,9 @@ private slots:
                                                            {u"stAddedTexts_Unicode"_s, 3},
                                                            {u"ProfilesAndBackups"_s, 15},
                                                            {u"History"_s, 47},
-                                                           {u"WindowChecks"_s, 5}};
+                                                           {u"WindowChecks"_s, 5},
+                                                           {u"ConfigWords"_s, 21},
+                                                           {u"Report"_s, 42}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});

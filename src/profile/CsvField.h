@@ -1,6 +1,6 @@
 #pragma once
 
-// One field of the client's CSV output (the history listing, the provisioning log).
+// One field of CSV output (the history listing, the provisioning log, the fleet report).
 
 #include <QString>
 

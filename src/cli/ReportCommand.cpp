@@ -1,0 +1,123 @@
+#include "ReportCommand.h"
+
+#include "ReportCsv.h"
+#include "ReportHtml.h"
+#include "ReportPdf.h"
+#include "ReportSource.h"
+#include "WholeFile.h"
+#include "WordedDifference.h"
+
+#include <QDir>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Beyond any battery of a beacon: a mark outside means a mistyped number.
+constexpr double HighestLowVolts = 30.0;
+constexpr int HighestStaleDays = 36500;
+
+} // namespace
+
+QString TReportCommand::TakeOptions(const TCommandArguments &arguments) {
+    if (arguments.IsSet(u"format"_s)) {
+        const QString format = arguments.Value(u"format"_s);
+        if (format == u"html")
+            FFormat = TReportFormat::Html;
+        else if (format == u"pdf")
+            FFormat = TReportFormat::Pdf;
+        else if (format == u"csv")
+            FFormat = TReportFormat::Csv;
+        else
+            return u"--format \"%1\": report expects html, pdf or csv"_s.arg(format);
+    }
+    FOutputFile = arguments.Value(u"output"_s);
+    if (arguments.IsSet(u"output"_s) && FOutputFile.isEmpty())
+        return u"--output needs a FILE"_s;
+    if (FFormat == TReportFormat::Pdf && FOutputFile.isEmpty())
+        return u"report --format pdf needs --output FILE"_s;
+    FStandardFile = arguments.Value(u"standard"_s);
+    if (arguments.IsSet(u"standard"_s) && FStandardFile.isEmpty())
+        return u"--standard needs a PROFILE"_s;
+    if (arguments.IsSet(u"lang"_s)) {
+        FOptions.Language = LanguageByCode(arguments.Value(u"lang"_s));
+        if (!FOptions.Language)
+            return u"--lang \"%1\": expected fr or en"_s.arg(arguments.Value(u"lang"_s));
+    }
+    if (arguments.IsSet(u"low"_s)) {
+        bool ok = false;
+        const double volts = arguments.Value(u"low"_s).toDouble(&ok);
+        if (!ok || !(volts > 0 && volts < HighestLowVolts))
+            return u"--low \"%1\": expected volts above 0 and below %2, as 11.5"_s
+                .arg(arguments.Value(u"low"_s))
+                .arg(HighestLowVolts);
+        FOptions.LowVolts = volts;
+    }
+    if (arguments.IsSet(u"stale"_s)) {
+        bool ok = false;
+        const int days = arguments.Value(u"stale"_s).toInt(&ok);
+        if (!ok || days < 1 || days > HighestStaleDays)
+            return u"--stale \"%1\": expected a whole number of days from 1 to %2"_s
+                .arg(arguments.Value(u"stale"_s))
+                .arg(HighestStaleDays);
+        FOptions.StaleDays = days;
+    }
+    return {};
+}
+
+int TReportCommand::Run(const TCommandContext &context) {
+    FOptions.Now = context.Settings.ComputerClock();
+    FOptions.Zone = context.Settings.Zone;
+    QString error;
+    const auto report = FleetReportOfHistory(context.Settings.HistoryPath, FStandardFile, FOptions, error);
+    if (!report) {
+        context.Errors << "zybeacon: " << error << Qt::endl;
+        return ExitBadInput;
+    }
+    QByteArray bytes;
+    switch (FFormat) {
+    case TReportFormat::Html:
+        bytes = FleetReportHtml(*report);
+        break;
+    case TReportFormat::Csv:
+        bytes = FleetReportCsv(*report);
+        break;
+    case TReportFormat::Pdf:
+        if (!FleetReportPdf(*report, bytes, error)) {
+            context.Errors << "zybeacon: the PDF report cannot be made: " << error << Qt::endl;
+            return ExitOutputFailed;
+        }
+        break;
+    }
+    if (FOutputFile.isEmpty()) {
+        context.Output << QString::fromUtf8(bytes) << Qt::flush;
+        return ExitSuccess;
+    }
+    if (const QString why = ReplaceFileWhole(FOutputFile, bytes); !why.isEmpty()) {
+        context.Errors << "zybeacon: cannot write the report " << QDir::toNativeSeparators(FOutputFile)
+                       << ": " << why << Qt::endl;
+        return ExitOutputFailed;
+    }
+    context.Output << "Report of " << report->Summary.Beacons
+                   << (report->Summary.Beacons == 1 ? " beacon" : " beacons") << " written to "
+                   << QDir::toNativeSeparators(FOutputFile) << "." << Qt::endl;
+    return ExitSuccess;
+}
+
+bool AsksForPdfReport(int argc, char **argv) {
+    bool report = false;
+    bool pdf = false;
+    for (int index = 1; index < argc; ++index) {
+        const char *argument = argv[index];
+        if (std::strcmp(argument, "report") == 0)
+            report = true;
+        const bool format = std::strcmp(argument, "--format") == 0 || std::strcmp(argument, "-format") == 0;
+        if (format && index + 1 < argc && std::strcmp(argv[index + 1], "pdf") == 0)
+            pdf = true;
+        if (std::strcmp(argument, "--format=pdf") == 0 || std::strcmp(argument, "-format=pdf") == 0)
+            pdf = true;
+    }
+    return report && pdf;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// The fleet at a glance: one row per beacon of the history, with its battery's trend and the date it is
+// expected to fall below the low mark, its clock drift and whether it holds the site's standard
+// configuration. Built from the visits alone, with the clock handed in, so the same history gives the
+// same report; the writers (CSV, HTML, PDF) only lay it out.
+
+#include "ClockDrift.h"
+#include "ConfigDiff.h"
+#include "HistoryVisit.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+inline constexpr double DefaultLowVolts = 11.5;
+inline constexpr int DefaultStaleDays = 90;
+// A beacon whose predicted date lies this close counts as low soon.
+inline constexpr int LowSoonDays = 30;
+// The trend's month: a twelfth of a year of 365.25 days.
+inline constexpr double DaysPerMonth = 365.25 / 12.0;
+
+struct TReportOptions {
+    double LowVolts = DefaultLowVolts;
+    int StaleDays = DefaultStaleDays;
+    int Language = 1; // LANGUAGE_ENGLISH; the differences' words and the HTML and PDF texts
+    std::optional<TBeaconConfig> Standard;
+    QString StandardName;          // the file, as the operator named it
+    QDateTime Now;                 // when the report is made
+    std::optional<QTimeZone> Zone; // of the dates; empty: the computer's local time
+};
+
+struct TBatteryPoint {
+    QDateTime Time; // UTC
+    double Volts = 0;
+};
+
+enum class TStandardState { NoStandard, Holds, Differs, NeverRead };
+
+struct TBeaconRow {
+    quint16 Node = 0;
+    QString Network;     // the beacon's Wi-Fi network; empty while the history does not know it
+    QDateTime LastVisit; // UTC
+    QDate LastVisitDate; // in the report's zone
+    qint64 DaysSinceVisit = 0;
+    QString LastOutcome;
+    std::optional<double> Battery;       // volts at the last visit that read them
+    QList<TBatteryPoint> BatteryHistory; // oldest first
+    std::optional<double> TrendPerMonth; // volts per month, least squares over every reading
+    std::optional<QDate> LowDate; // when the trend reaches the low mark; the last reading's date when low now
+    bool LowNow = false;
+    std::optional<TClockDrift> Drift; // at the last visit that read the clock
+    TStandardState Standard = TStandardState::NoStandard;
+    QList<TFieldDifference> Differences; // the last configuration read against the standard
+};
+
+struct TFleetSummary {
+    int Beacons = 0;
+    int LowNow = 0;
+    int LowSoon = 0; // not low now, but expected to be within LowSoonDays
+    int Stale = 0;   // not visited for StaleDays or more
+    int Differing = 0;
+};
+
+struct TFleetReport {
+    TReportOptions Options;
+    QDate Today;            // in the report's zone
+    QList<TBeaconRow> Rows; // lowest predicted date first, then lowest battery
+    TFleetSummary Summary;
+};
+
+// visits: of any nodes, in any order. The configuration of a visit that kept none in the history is read
+// from the backup it names, when there is one.
+TFleetReport BuildFleetReport(const QList<THistoryVisit> &visits, const TReportOptions &options);
+
+// Least squares slope of the readings in volts per day; none with fewer than two readings or when they
+// span less than a day.
+std::optional<double> VoltsPerDay(const QList<TBatteryPoint> &points);

@@ -1,0 +1,177 @@
+#include "ReportHtml.h"
+
+#include "BeaconText.h"
+#include "ReportTexts.h"
+#include "WordedDifference.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Escaped(const QString &text) {
+    return text.toHtmlEscaped();
+}
+
+// The battery over the visits: a polyline in a small box, the low mark dashed across it.
+QString BatteryCurve(const TBeaconRow &row, double lowVolts, const QString &title) {
+    if (row.BatteryHistory.isEmpty())
+        return {};
+    constexpr double width = 160;
+    constexpr double height = 40;
+    constexpr double margin = 3;
+    const qint64 first = row.BatteryHistory.front().Time.toSecsSinceEpoch();
+    const qint64 last = row.BatteryHistory.back().Time.toSecsSinceEpoch();
+    double lowest = lowVolts;
+    double highest = lowVolts;
+    for (const TBatteryPoint &point : row.BatteryHistory) {
+        lowest = std::min(lowest, point.Volts);
+        highest = std::max(highest, point.Volts);
+    }
+    lowest -= 0.1;
+    highest += 0.1;
+    const auto x = [&](const QDateTime &time) {
+        return last == first ? width / 2
+                             : margin + (width - 2 * margin) * double(time.toSecsSinceEpoch() - first) /
+                                            double(last - first);
+    };
+    const auto y = [&](double volts) {
+        return margin + (height - 2 * margin) * (highest - volts) / (highest - lowest);
+    };
+    QString points;
+    for (const TBatteryPoint &point : row.BatteryHistory)
+        points += u"%1,%2 "_s.arg(x(point.Time), 0, 'f', 1).arg(y(point.Volts), 0, 'f', 1);
+    QString svg = u"<svg class=\"curve\" viewBox=\"0 0 160 40\" width=\"160\" height=\"40\" role=\"img\" "
+                  u"aria-label=\"%1\"><title>%1</title>"_s.arg(Escaped(title));
+    svg += u"<line x1=\"0\" y1=\"%1\" x2=\"160\" y2=\"%1\" class=\"low\"/>"_s.arg(y(lowVolts), 0, 'f', 1);
+    if (row.BatteryHistory.size() == 1)
+        svg += u"<circle cx=\"%1\" cy=\"%2\" r=\"2.5\"/>"_s.arg(x(row.BatteryHistory.front().Time), 0, 'f', 1)
+                   .arg(y(row.BatteryHistory.front().Volts), 0, 'f', 1);
+    else
+        svg += u"<polyline points=\"%1\"/>"_s.arg(points.trimmed());
+    return svg + u"</svg>"_s;
+}
+
+const char *const Style = R"(
+body{font-family:sans-serif;margin:1em;color:#222}
+h1{font-size:1.4em;margin:0 0 .3em}
+p.meta{margin:.2em 0;color:#555}
+.summary{display:flex;flex-wrap:wrap;gap:.6em;margin:1em 0}
+.summary div{border:1px solid #ccc;border-radius:4px;padding:.4em .8em;min-width:8em}
+.summary b{display:block;font-size:1.5em}
+table{border-collapse:collapse;width:100%}
+th,td{border-bottom:1px solid #ddd;padding:.3em .4em;text-align:left;vertical-align:top}
+th{background:#f0f0f0}
+td.num{text-align:right;white-space:nowrap}
+.low-now{color:#b00020;font-weight:bold}
+.differs{color:#b00020}
+ul.diff{margin:.2em 0;padding-left:1.2em}
+svg.curve polyline{fill:none;stroke:#1565c0;stroke-width:1.5}
+svg.curve circle{fill:#1565c0}
+svg.curve line.low{stroke:#b00020;stroke-width:1;stroke-dasharray:4 3}
+@media (max-width:700px){
+ table,thead,tbody,tr,td{display:block}
+ thead{display:none}
+ tr{border:1px solid #ccc;border-radius:4px;margin:.6em 0;padding:.3em}
+ td{border:none;padding:.15em .3em}
+ td::before{content:attr(data-label) ": ";font-weight:bold}
+ td.num{text-align:left}
+}
+@media print{
+ @page{size:A4;margin:12mm}
+ body{margin:0;font-size:9pt}
+ tr{break-inside:avoid}
+ th{background:none}
+}
+)";
+
+} // namespace
+
+QByteArray FleetReportHtml(const TFleetReport &report) {
+    const TReportTexts texts(report.Options.Language);
+    const auto text = [&texts](const char *key) { return texts.Text(QString::fromLatin1(key)); };
+    const QString low = texts.Number(report.Options.LowVolts, 1);
+    const TFleetSummary &summary = report.Summary;
+
+    QString html = u"<!DOCTYPE html>\n<html lang=\"%1\"><head><meta charset=\"utf-8\">"
+                   u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                   u"<title>%2</title><style>"_s.arg(texts.Language() == 1 ? u"en"_s : u"fr"_s,
+                                                     Escaped(text("REPORT_TITLE")));
+    html += QString::fromLatin1(Style) + u"</style></head><body>\n"_s;
+    html += u"<h1>%1</h1>\n"_s.arg(Escaped(text("REPORT_TITLE")));
+    html += u"<p class=\"meta\">%1</p>\n"_s.arg(Escaped(text("REPORT_MADE").arg(texts.Date(report.Today))));
+    html += u"<p class=\"meta\">%1</p>\n"_s.arg(
+        Escaped(report.Options.Standard ? text("REPORT_STANDARD").arg(report.Options.StandardName)
+                                        : text("REPORT_NO_STANDARD")));
+
+    const auto box = [](const QString &label, int number) {
+        return u"<div><b>%1</b>%2</div>"_s.arg(number).arg(Escaped(label));
+    };
+    html += u"<div class=\"summary\">"_s + box(text("REPORT_BEACONS"), summary.Beacons) +
+            box(text("REPORT_LOW_NOW").arg(low), summary.LowNow) +
+            box(text("REPORT_LOW_SOON").arg(low), summary.LowSoon) +
+            box(text("REPORT_STALE").arg(report.Options.StaleDays), summary.Stale);
+    if (report.Options.Standard)
+        html += box(text("REPORT_DIFFERING"), summary.Differing);
+    html += u"</div>\n"_s;
+
+    if (report.Rows.isEmpty()) {
+        html += u"<p>%1</p>\n</body></html>\n"_s.arg(Escaped(text("REPORT_NO_BEACON")));
+        return html.toUtf8();
+    }
+
+    QStringList headers{text("REPORT_COL_NODE"),
+                        text("REPORT_COL_NETWORK"),
+                        text("REPORT_COL_LAST_VISIT"),
+                        text("REPORT_COL_OUTCOME"),
+                        text("REPORT_COL_BATTERY"),
+                        text("REPORT_COL_TREND"),
+                        text("REPORT_COL_LOW_DATE").arg(low),
+                        text("REPORT_COL_DRIFT")};
+    if (report.Options.Standard)
+        headers.append(text("REPORT_COL_STANDARD"));
+    html += u"<table><thead><tr>"_s;
+    for (const QString &header : std::as_const(headers))
+        html += u"<th>%1</th>"_s.arg(Escaped(header));
+    html += u"</tr></thead><tbody>\n"_s;
+
+    const QString none = text("REPORT_NONE");
+    const QString chartTitle = text("REPORT_CHART");
+    for (const TBeaconRow &row : report.Rows) {
+        const auto cell = [&headers](int column, const QString &content, const QString &cssClass = {}) {
+            return u"<td%1 data-label=\"%2\">%3</td>"_s.arg(
+                cssClass.isEmpty() ? QString() : u" class=\"%1\""_s.arg(cssClass), Escaped(headers[column]),
+                content);
+        };
+        html += u"<tr>"_s;
+        html += cell(0, Escaped(NodeAddressText(row.Node)));
+        html += cell(1, Escaped(row.Network.isEmpty() ? none : row.Network));
+        html += cell(2, Escaped(texts.Date(row.LastVisitDate)) + u"<br>"_s +
+                            Escaped(texts.DaysAgo(row.DaysSinceVisit)));
+        html += cell(3, Escaped(texts.Outcome(row.LastOutcome)));
+        html += cell(4,
+                     Escaped(row.Battery ? texts.Volts(*row.Battery) : none) + u"<br>"_s +
+                         BatteryCurve(row, report.Options.LowVolts, chartTitle),
+                     row.LowNow ? u"num low-now"_s : u"num"_s);
+        html += cell(5, Escaped(texts.Trend(row)), u"num"_s);
+        html += cell(6, Escaped(texts.LowDate(row)), row.LowNow ? u"num low-now"_s : u"num"_s);
+        html += cell(7, Escaped(texts.Drift(row)), u"num"_s);
+        if (report.Options.Standard) {
+            QString standard = Escaped(texts.StandardState(row));
+            if (!row.Differences.isEmpty()) {
+                standard += u"<ul class=\"diff\">"_s;
+                for (const TFieldDifference &difference : row.Differences)
+                    standard += u"<li>%1</li>"_s.arg(Escaped(
+                        WordedDifference(difference, report.Options.Language, TComparedWith::Standard)));
+                standard += u"</ul>"_s;
+            }
+            html += cell(8, standard, row.Standard == TStandardState::Differs ? u"differs"_s : QString());
+        }
+        html += u"</tr>\n"_s;
+    }
+    html += u"</tbody></table>\n</body></html>\n"_s;
+    return html.toUtf8();
+}

@@ -1,0 +1,34 @@
+#include "ReportSource.h"
+
+#include "ConfigFile.h"
+#include "HistoryStore.h"
+
+using namespace Qt::StringLiterals;
+
+std::optional<TFleetReport> FleetReportOfHistory(const QString &historyPath, const QString &standardFile,
+                                                 TReportOptions options, QString &error,
+                                                 bool *standardUnreadable) {
+    if (standardUnreadable)
+        *standardUnreadable = false;
+    if (!standardFile.isEmpty()) {
+        const TConfigInput standard = ReadConfigFile(standardFile);
+        if (!standard.Config) {
+            error = standardFile + u": "_s + standard.Error.Text();
+            if (standardUnreadable)
+                *standardUnreadable = true;
+            return std::nullopt;
+        }
+        options.Standard = standard.Config;
+        options.StandardName = standardFile;
+    }
+    std::optional<QList<THistoryVisit>> visits;
+    {
+        THistoryStore store(historyPath, THistoryAccess::ReadOnly);
+        visits = store.Visits();
+        if (!visits) {
+            error = u"the history %1 cannot be read: %2"_s.arg(historyPath, store.ErrorText());
+            return std::nullopt;
+        }
+    }
+    return BuildFleetReport(*visits, options);
+}

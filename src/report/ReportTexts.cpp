@@ -1,0 +1,102 @@
+#include "ReportTexts.h"
+
+#include "TranslationTable.h"
+
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView SectionReport = u"Report";
+constexpr QStringView SectionHistory = u"History";
+
+} // namespace
+
+TReportTexts::TReportTexts(int language) : FLanguage(language) {}
+
+QString TReportTexts::Text(const QString &key) const {
+    return TTranslationTable::Builtin().Text(SectionReport, key, FLanguage);
+}
+
+QString TReportTexts::Number(double value, int decimals) const {
+    QString text = QString::number(value, 'f', decimals);
+    if (FLanguage != LANGUAGE_ENGLISH)
+        text.replace(u'.', u',');
+    // A true minus sign: a hyphen before a number reads as a dash in a table.
+    if (text.startsWith(u'-'))
+        text.replace(0, 1, QChar(0x2212));
+    return text;
+}
+
+QString TReportTexts::Volts(double volts) const {
+    return Number(volts, 1) + u" V"_s;
+}
+
+QString TReportTexts::Date(const QDate &date) const {
+    return date.toString(Qt::ISODate);
+}
+
+QString TReportTexts::DaysAgo(qint64 days) const {
+    if (days <= 0)
+        return Text(u"REPORT_TODAY"_s);
+    if (days == 1)
+        return Text(u"REPORT_ONE_DAY_AGO"_s);
+    return Text(u"REPORT_DAYS_AGO"_s).arg(days);
+}
+
+QString TReportTexts::Trend(const TBeaconRow &row) const {
+    if (!row.TrendPerMonth)
+        return Text(u"REPORT_NONE"_s);
+    const QString number = Number(*row.TrendPerMonth, 2);
+    return Text(u"REPORT_PER_MONTH"_s).arg(*row.TrendPerMonth > 0 ? u"+"_s + number : number);
+}
+
+QString TReportTexts::LowDate(const TBeaconRow &row) const {
+    if (row.LowNow)
+        return Text(u"REPORT_LOW_ALREADY"_s);
+    return row.LowDate ? Date(*row.LowDate) : Text(u"REPORT_NONE"_s);
+}
+
+QString TReportTexts::Drift(const TBeaconRow &row) const {
+    if (!row.Drift)
+        return Text(u"REPORT_NONE"_s);
+    const auto history = [this](const QString &key) {
+        return TTranslationTable::Builtin().Text(SectionHistory, key, FLanguage);
+    };
+    TDriftUnits units;
+    units.Day = history(u"IDS_UNIT_DAY"_s);
+    units.Days = history(u"IDS_UNIT_DAYS"_s);
+    units.Hours = history(u"IDS_UNIT_HOURS"_s);
+    units.Minutes = history(u"IDS_UNIT_MINUTES"_s);
+    units.Seconds = history(u"IDS_UNIT_SECONDS"_s);
+    const QString amount = DriftAmountText(row.Drift->Seconds, units);
+    if (row.Drift->Seconds == 0)
+        return amount;
+    return (row.Drift->Fast() ? u"+"_s : QString(QChar(0x2212))) + amount;
+}
+
+QString TReportTexts::Outcome(const QString &outcome) const {
+    const auto history = [this](const QString &key) {
+        return TTranslationTable::Builtin().Text(SectionHistory, key, FLanguage);
+    };
+    static const QString failed = u"failed: "_s;
+    if (outcome.startsWith(failed))
+        return history(u"IDS_HISTORY_OUTCOME_failed"_s).arg(outcome.sliced(failed.size()));
+    const QString text = history(QString(u"IDS_HISTORY_OUTCOME_"_s + outcome));
+    return text.isEmpty() ? outcome : text;
+}
+
+QString TReportTexts::StandardState(const TBeaconRow &row) const {
+    switch (row.Standard) {
+    case TStandardState::NoStandard:
+        return {};
+    case TStandardState::Holds:
+        return Text(u"REPORT_HOLDS"_s);
+    case TStandardState::Differs:
+        return Text(u"REPORT_DIFFERS"_s);
+    case TStandardState::NeverRead:
+        return Text(u"REPORT_NOT_READ"_s);
+    }
+    return {};
+}
