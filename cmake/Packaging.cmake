@@ -77,9 +77,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: from the libraries the programs link (dpkg-shlibdeps), not written by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The history opens its file through Qt SQL's SQLite driver, a plugin loaded at run time, which the
-# computed dependencies cannot see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+# The history opens its file through Qt SQL's SQLite driver, a plugin loaded at run time, and the French
+# window loads Qt's own translations (file dialogs, message boxes): neither can the computed dependencies see.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-translations-l10n")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Directories the package shares with the system stay the system's (0755 root, as dpkg expects).
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

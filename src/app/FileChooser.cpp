@@ -2,19 +2,25 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString SuffixOf(const QString &filter) {
+QString SuffixOf(TFilePurpose purpose, const QString &filter) {
+    if (purpose == TFilePurpose::SaveReport) {
+        const qsizetype star = filter.indexOf(u"*."_s);
+        return star < 0 ? QString() : filter.sliced(star + 2).section(QRegularExpression(u"[ )]"_s), 0, 0);
+    }
     return filter.contains(u"*.hex"_s) ? u"hex"_s : u"json"_s;
 }
 
 } // namespace
 
 QString ChooseFileWithDialog(QWidget *parent, const TFileRequest &request) {
-    const bool save = request.Purpose == TFilePurpose::SaveProfile;
+    const bool save =
+        request.Purpose == TFilePurpose::SaveProfile || request.Purpose == TFilePurpose::SaveReport;
     const QString start = save && !request.SuggestedName.isEmpty()
                               ? QDir(request.Folder).filePath(request.SuggestedName)
                               : request.Folder;
@@ -22,9 +28,12 @@ QString ChooseFileWithDialog(QWidget *parent, const TFileRequest &request) {
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save) {
-        dialog.setDefaultSuffix(SuffixOf(dialog.selectedNameFilter()));
+        const TFilePurpose purpose = request.Purpose;
+        dialog.setDefaultSuffix(SuffixOf(purpose, dialog.selectedNameFilter()));
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&dialog](const QString &filter) { dialog.setDefaultSuffix(SuffixOf(filter)); });
+                         [&dialog, purpose](const QString &filter) {
+                             dialog.setDefaultSuffix(SuffixOf(purpose, filter));
+                         });
     }
     if (dialog.exec() != QDialog::Accepted)
         return {};

@@ -9,14 +9,15 @@
 
 class QWidget;
 
-enum class TFilePurpose { OpenProfile, SaveProfile, OpenBackup };
+enum class TFilePurpose { OpenProfile, SaveProfile, OpenBackup, SaveReport };
 
 struct TFileRequest {
     TFilePurpose Purpose = TFilePurpose::OpenProfile;
     QString Title;
     QString Folder;        // where the dialog starts
     QString SuggestedName; // Save: the file name offered
-    QString Filter;        // "Name (*.json *.hex);;..."; Save: a filter naming *.hex makes ".hex" the default
+    QString Filter; // "Name (*.json *.hex);;..."; Save: a filter naming *.hex makes ".hex" the default;
+                    // SaveReport: the chosen filter's first pattern gives the default (".pdf")
 };
 
 // The chosen file's path, or an empty string when the operator cancelled.

@@ -5,7 +5,9 @@
 #include "ClockDriftLabel.h"
 #include "ConfigDiff.h"
 #include "HistoryTexts.h"
+#include "ReportButton.h"
 #include "TsiLang.h"
+#include "WordedDifference.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -115,6 +117,7 @@ void THistoryDialog::BuildControls() {
     auto *close = new QPushButton(Text(u"IDS_HISTORY_CLOSE"_s), this);
     close->setObjectName(u"btnCloseHistory"_s);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(new TReportButton(FStore.Path(), FLang, this));
     buttons->addStretch(1);
     buttons->addWidget(FRestore);
     buttons->addWidget(close);
@@ -266,12 +269,11 @@ void THistoryDialog::ShowVisit(int row) {
         FDifferences->addItem(Text(u"IDS_HISTORY_DIFF_NONE"_s));
         break;
     case TConfigChange::Changed: {
-        const QString here = Text(u"IDS_HISTORY_DIFF_THIS"_s);
-        const QString before = Text(u"IDS_HISTORY_DIFF_BEFORE"_s);
         const auto differences =
             ConfigDifferences(*FVisits[row].Config, *FVisits[comparison.Previous].Config);
         for (const TFieldDifference &difference : differences)
-            FDifferences->addItem(DifferenceText(difference, here, before));
+            FDifferences->addItem(
+                WordedDifference(difference, FLang.ActiveLanguage(), TComparedWith::VisitBefore));
         break;
     }
     }

@@ -2,7 +2,8 @@
 
 // One beacon's visits: its battery voltage over the visits on a chart, the visits in a table (time,
 // version, voltage, clock drift, configuration changed or not, outcome) and, for the selected visit, what
-// changed in the configuration since the visit before, in the words of zybeacon diff. A visit's
+// changed in the configuration since the visit before, in the technician's words (WordedDifference.h). A
+// "Report…" button writes the fleet report (ReportButton.h). A visit's
 // configuration can be loaded into the window's editor, to be written with Apply.
 
 #include "HistoryStore.h"

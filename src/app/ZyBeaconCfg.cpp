@@ -2,6 +2,7 @@
 
 #include "DemoMode.h"
 #include "MainForm.h"
+#include "QtTranslations.h"
 #include "StartUp.h"
 
 #include <QIcon>
@@ -27,6 +28,8 @@ int main(int argc, char *argv[]) {
             return AnswerCommandLine(*options);
     }
     QApplication::setWindowIcon(QIcon(u":/bitmaps/BITMAP_1"_s));
+    // Missing translations leave Qt's own texts in English; the window is whole without them.
+    InstallQtTranslations(options->Language);
     if (options->Verbose)
         QLoggingCategory::setFilterRules(u"zybeacon.link.debug=true"_s);
 

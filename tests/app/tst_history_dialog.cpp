@@ -7,6 +7,7 @@
 #include "HistoryDialog.h"
 #include "HistoryStore.h"
 #include "TsiLang.h"
+#include "WordedDifference.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -166,6 +167,25 @@ private slots:
         QCOMPARE(table->item(3, 3)->toolTip(), QString());
     }
 
+    void theDifferencesAreInTheWindowsLanguage() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        FillStore(path);
+        TLanguage french(2);
+        THistoryDialog dialog(path, 4711, french.Lang);
+        const auto *differences = dialog.findChild<QListWidget *>(u"lstDifferences"_s);
+        QCOMPARE(Lines(*differences),
+                 (QStringList{u"Envoyer la cédule à l'appareil 1 : 300 (visite précédente : 100)"_s,
+                              u"Cédule 3, début : 20:30 (visite précédente : 22:30)"_s}));
+        QCOMPARE(dialog.findChild<QPushButton *>(u"btnHistoryReport"_s)->text(), u"Rapport…"_s);
+        // For the documentation: ZY_SCREENSHOT_DIR=docs keeps the dialog as the technician sees it.
+        if (const QString shots = qEnvironmentVariable("ZY_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(dialog.grab().save(shots + u"/history-dialog-worded-differences.png"_s));
+        }
+    }
+
     void aSelectedVisitShowsWhatChangedSinceTheVisitBefore() {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
@@ -179,16 +199,14 @@ private slots:
         const auto expected = [](const TBeaconConfig &now, const TBeaconConfig &before) {
             QStringList lines;
             for (const TFieldDifference &difference : ConfigDifferences(now, before))
-                lines.append(DifferenceText(difference, u"at this visit"_s, u"at the visit before"_s));
+                lines.append(WordedDifference(difference, LANGUAGE_ENGLISH, TComparedWith::VisitBefore));
             return lines;
         };
         // The newest is selected first; it is compared with the last visit that read a configuration.
         QCOMPARE(table->currentRow(), 0);
         QCOMPARE(Lines(*differences), expected(Config(300, 20), Config(100, 22)));
-        QCOMPARE(
-            Lines(*differences),
-            (QStringList{u"sendScheduleTo[0]: 300 at this visit, 100 at the visit before"_s,
-                         u"schedules[slot 3].from.time: 20:30 at this visit, 22:30 at the visit before"_s}));
+        QCOMPARE(Lines(*differences), (QStringList{u"Send schedule to device 1: 300 (visit before: 100)"_s,
+                                                   u"Schedule 3, from: 20:30 (visit before: 22:30)"_s}));
         QVERIFY(restore->isEnabled());
 
         table->setCurrentCell(1, 0);

@@ -6,13 +6,14 @@
 #include "FleetHistory.h"
 #include "FleetReport.h"
 #include "ReportHtml.h"
+#include "TestBeacon.h"
 #include "TranslationTable.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -199,6 +200,36 @@ private slots:
         QCOMPARE(QString::fromUtf8(file.readAll()), toOutput.Output);
     }
 
+    void diffSaysTheDifferencesInTheTechniciansWords_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fr") << u"fr"_s
+                            << u"Envoyer la cédule à l'appareil 1 : 13 (profil : 0)\n"
+                               u"Cédule 3, début : 20:30 (profil : 21:30)\n"
+                               u"Cédule 3, jours : Lun, Mer (profil : Dim, Lun, Mar, Mer, Jeu, Ven, Sam)\n"_s;
+        QTest::newRow("en") << u"en"_s
+                            << u"Send schedule to device 1: 13 (profile: 0)\n"
+                               u"Schedule 3, from: 20:30 (profile: 21:30)\n"
+                               u"Schedule 3, days: Mon, Wed (profile: Sun, Mon, Tue, Wed, Thu, Fri, Sat)\n"_s;
+    }
+
+    void diffSaysTheDifferencesInTheTechniciansWords() {
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        TBeaconConfig held = TFleetHistory::Standard();
+        held.Slave1 = 13;
+        held.Schedules[2].FromHour = 20;
+        held.Schedules[2].DaysOfWeek = 0x0a;
+        TSimulatorThread beacon(StillBeacon({}, held));
+        TCommandLineSettings settings = FHistory.Settings();
+        const TRun run = RunClient({u"diff"_s, FHistory.StandardFile(), u"--lang"_s, language, u"--beacon"_s,
+                                    u"127.0.0.1:%1"_s.arg(beacon.Port())},
+                                   {}, settings);
+        QCOMPARE(run.Errors, QString());
+        QCOMPARE(run.Output, expected);
+        QCOMPARE(run.Code, int(ExitDiffers));
+    }
+
     void emptyHistoryGivesAHeaderAndNoRow() {
         TCommandLineSettings settings = FHistory.Settings();
         settings.HistoryPath = FHistory.FilePath(u"none.sqlite"_s);
@@ -221,7 +252,8 @@ private slots:
         QVERIFY(QDir().mkpath(dataHome + u"/zybeaconcfg"_s));
         // The history with its log beside it.
         const QFileInfo historyFile(history.Settings().HistoryPath);
-        for (const QFileInfo &file : historyFile.dir().entryInfoList({historyFile.fileName() + u"*"_s}, QDir::Files))
+        for (const QFileInfo &file :
+             historyFile.dir().entryInfoList({historyFile.fileName() + u"*"_s}, QDir::Files))
             QVERIFY(QFile::copy(file.filePath(), dataHome + u"/zybeaconcfg/"_s + file.fileName()));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -231,8 +263,8 @@ private slots:
         const QString pdf = history.FilePath(u"fleet.pdf"_s);
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(ZYBEACON_PROGRAM), {u"report"_s, u"--format"_s, u"pdf"_s, u"--output"_s, pdf,
-                                                          u"--standard"_s, history.StandardFile()});
+        program.start(QStringLiteral(ZYBEACON_PROGRAM), {u"report"_s, u"--format"_s, u"pdf"_s, u"--output"_s,
+                                                         pdf, u"--standard"_s, history.StandardFile()});
         QVERIFY(program.waitForFinished(30000));
         QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
 

@@ -1,0 +1,136 @@
+// The history dialog's fleet report: the format the file's name asks for, written and handed to the
+// system's viewer; an unreadable standard told in the window's language and nothing opened; and Qt's own
+// texts (the file dialog) in French, as the French window shows them.
+
+#include "HexBackup.h"
+#include "HistoryStore.h"
+#include "MessageBoxes.h"
+#include "QtTranslations.h"
+#include "ReportButton.h"
+#include "TranslationTable.h"
+#include "TsiLang.h"
+#include "WholeFile.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TLanguage {
+    explicit TLanguage(int language) {
+        Lang.SetLangDispatcher(&Dispatcher);
+        Dispatcher.SetActiveLanguage(language);
+    }
+    QWidget Form;
+    TsiLangDispatcher Dispatcher;
+    TsiLang Lang{&Form};
+};
+
+void FillStore(const QString &path) {
+    THistoryStore store(path);
+    for (int day = 0; day < 3; ++day) {
+        THistoryVisit visit;
+        visit.Node = 4711;
+        visit.RecordedAt = QDateTime::currentDateTimeUtc().addDays(-10 * day);
+        visit.BatteryVolts = 12.0 + 0.1 * day;
+        visit.Source = VisitSource::Window;
+        visit.Outcome = VisitOutcome::Complete;
+        visit.Config = TBeaconConfig{};
+        QVERIFY(store.Record(visit));
+    }
+}
+
+} // namespace
+
+class TestReportDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesTheFormatItsNameAsksForAndOpensIt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("html") << u"fleet.html"_s << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("csv") << u"fleet.csv"_s << QByteArray("node,network,last_visit,");
+        QTest::newRow("pdf") << u"Fleet.PDF"_s << QByteArray("%PDF-");
+    }
+
+    void writesTheFormatItsNameAsksForAndOpensIt() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        QTemporaryDir folder;
+        FillStore(folder.filePath(u"history.sqlite"_s));
+        TLanguage french(LANGUAGE_FRENCH);
+        TReportDialog dialog(folder.filePath(u"history.sqlite"_s), french.Lang);
+        QList<QUrl> opened;
+        dialog.SetViewer([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        const QString path = folder.filePath(name);
+        QVERIFY(dialog.WriteTo(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY2(bytes.startsWith(start), bytes.left(40).constData());
+        if (name.endsWith(u".html"_s))
+            QVERIFY(bytes.contains("Rapport du parc de balises"));
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    }
+
+    void anUnreadableStandardIsToldAndNothingOpened() {
+        QTemporaryDir folder;
+        FillStore(folder.filePath(u"history.sqlite"_s));
+        QVERIFY(ReplaceFileWhole(folder.filePath(u"standard.json"_s), "{ not a profile").isEmpty());
+        TLanguage french(LANGUAGE_FRENCH);
+        TReportDialog dialog(folder.filePath(u"history.sqlite"_s), french.Lang);
+        QStringList messages;
+        const TMessagePresenter previous =
+            SetMessagePresenter([&messages](const QString &text) { messages.append(text); });
+        bool opened = false;
+        dialog.SetViewer([&opened](const QUrl &) { return opened = true; });
+        dialog.SetStandardFile(folder.filePath(u"standard.json"_s));
+        QCOMPARE(dialog.findChild<QLabel *>(u"LabelReportStandard"_s)->text(), u"standard.json"_s);
+        QVERIFY(!dialog.WriteTo(folder.filePath(u"fleet.html"_s)));
+        SetMessagePresenter(previous);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().startsWith(u"Le profil standard ne peut pas être lu : "_s),
+                 qPrintable(messages.front()));
+        QVERIFY(!opened);
+        QVERIFY(!QFile::exists(folder.filePath(u"fleet.html"_s)));
+    }
+
+    // Last: Qt's translator stays installed for the rest of the program.
+    void qtsOwnDialogTextsAreFrenchInTheFrenchWindow() {
+        const QString english = QFileDialog::tr("Look in:");
+        QVERIFY2(InstallQtTranslations(LANGUAGE_FRENCH),
+                 "Qt's translations (qt6-translations-l10n) are missing");
+        QFileDialog dialog(nullptr, u"Rapport du parc"_s);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const auto *lookIn = dialog.findChild<QLabel *>(u"lookInLabel"_s);
+        const auto *fileName = dialog.findChild<QLabel *>(u"fileNameLabel"_s);
+        QVERIFY(lookIn && fileName);
+        QCOMPARE(english, u"Look in:"_s);
+        QVERIFY2(lookIn->text() != english, qPrintable(lookIn->text()));
+        QVERIFY2(!fileName->text().contains(u"File name"_s), qPrintable(fileName->text()));
+        const auto *buttons = dialog.findChild<QDialogButtonBox *>(u"buttonBox"_s);
+        QVERIFY(buttons);
+        QVERIFY2(buttons->button(QDialogButtonBox::Cancel)->text() != u"Cancel"_s,
+                 qPrintable(buttons->button(QDialogButtonBox::Cancel)->text()));
+        if (const QString shots = qEnvironmentVariable("ZY_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            dialog.resize(620, 420);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(dialog.grab().save(shots + u"/file-dialog-french.png"_s));
+        }
+    }
+};
+
+QTEST_MAIN(TestReportDialog)
+#include "tst_report_dialog.moc"
