@@ -54,8 +54,8 @@ bool FillHistory(const QString &path, int beacons, int visits, const QDateTime &
     THistoryStore store(path);
     QRandomGenerator random(20261216);
     for (int node = 1; node <= beacons; ++node) {
-        const double start = 12.4 + random.bounded(0.6);
-        const double perDay = -0.002 - random.bounded(0.012) + (node % 9 == 0 ? 0.015 : 0.0);
+        const double start = 12.5 + random.bounded(0.7);
+        const double perDay = -0.001 - random.bounded(0.0065) + (node % 9 == 0 ? 0.008 : 0.0);
         TBeaconConfig config = Standard();
         if (node % 7 == 0)
             config.Schedules[2].FromHour = 20;

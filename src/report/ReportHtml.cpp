@@ -66,6 +66,7 @@ table{border-collapse:collapse;width:100%}
 th,td{border-bottom:1px solid #ddd;padding:.3em .4em;text-align:left;vertical-align:top}
 th{background:#f0f0f0}
 td.num{text-align:right;white-space:nowrap}
+.nowrap{white-space:nowrap}
 .low-now{color:#b00020;font-weight:bold}
 .differs{color:#b00020}
 ul.diff{margin:.2em 0;padding-left:1.2em}
@@ -149,8 +150,8 @@ QByteArray FleetReportHtml(const TFleetReport &report) {
         html += u"<tr>"_s;
         html += cell(0, Escaped(NodeAddressText(row.Node)));
         html += cell(1, Escaped(row.Network.isEmpty() ? none : row.Network));
-        html += cell(2, Escaped(texts.Date(row.LastVisitDate)) + u"<br>"_s +
-                            Escaped(texts.DaysAgo(row.DaysSinceVisit)));
+        html += cell(2, u"<span class=\"nowrap\">"_s + Escaped(texts.Date(row.LastVisitDate)) +
+                            u"</span><br>"_s + Escaped(texts.DaysAgo(row.DaysSinceVisit)));
         html += cell(3, Escaped(texts.Outcome(row.LastOutcome)));
         html += cell(4,
                      Escaped(row.Battery ? texts.Volts(*row.Battery) : none) + u"<br>"_s +

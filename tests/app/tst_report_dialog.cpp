@@ -110,7 +110,10 @@ private slots:
         const QString english = QFileDialog::tr("Look in:");
         QVERIFY2(InstallQtTranslations(LANGUAGE_FRENCH),
                  "Qt's translations (qt6-translations-l10n) are missing");
-        QFileDialog dialog(nullptr, u"Rapport du parc"_s);
+        QTemporaryDir folder;
+        for (const QString &name : {u"site.json"_s, u"rapport-du-parc.pdf"_s, u"rapport-du-parc.html"_s})
+            QVERIFY(ReplaceFileWhole(folder.filePath(name), "{}").isEmpty());
+        QFileDialog dialog(nullptr, u"Rapport du parc"_s, folder.path());
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         const auto *lookIn = dialog.findChild<QLabel *>(u"lookInLabel"_s);

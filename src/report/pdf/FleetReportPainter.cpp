@@ -87,16 +87,16 @@ private:
     void BuildColumns() {
         const QString low = FTexts.Number(FReport.Options.LowVolts, 1);
         const bool standard = FReport.Options.Standard.has_value();
-        FColumns = {{Text("REPORT_COL_NODE"), 0.07},
-                    {Text("REPORT_COL_NETWORK"), 0.09},
-                    {Text("REPORT_COL_LAST_VISIT"), 0.11},
-                    {Text("REPORT_COL_OUTCOME"), 0.12},
-                    {Text("REPORT_COL_BATTERY"), 0.14},
-                    {Text("REPORT_COL_TREND"), 0.1},
-                    {Text("REPORT_COL_LOW_DATE").arg(low), 0.1},
-                    {Text("REPORT_COL_DRIFT"), 0.09}};
+        FColumns = {{Text("REPORT_COL_NODE"), 0.065},
+                    {Text("REPORT_COL_NETWORK"), 0.08},
+                    {Text("REPORT_COL_LAST_VISIT"), 0.12},
+                    {Text("REPORT_COL_OUTCOME"), 0.10},
+                    {Text("REPORT_COL_BATTERY"), 0.115},
+                    {Text("REPORT_COL_TREND"), 0.135},
+                    {Text("REPORT_COL_LOW_DATE").arg(low), 0.11},
+                    {Text("REPORT_COL_DRIFT"), 0.105}};
         if (standard)
-            FColumns.append({Text("REPORT_COL_STANDARD"), 0.18});
+            FColumns.append({Text("REPORT_COL_STANDARD"), 0.17});
         double total = 0;
         for (const TColumn &column : std::as_const(FColumns))
             total += column.Width;
