@@ -1,10 +1,12 @@
 // The fleet report over a large history: 1,000 beacons with 20 visits each by default, recorded in a real
 // history file first (not measured), then the whole of zybeacon report measured per format: reading the
 // history, building the report and writing it (HTML, PDF, CSV). Prints one line per format with the best
-// and the median of the runs. With --write FOLDER it also keeps the three files there (the figures in the
-// README come from --beacons 12 --write docs-sample).
+// and the median of the runs. With --write FOLDER it also keeps the three files there (the pictures in the
+// README come from --beacons 14 --visits 12 --lang fr --write FOLDER), with --keep-history FOLDER the
+// history (to time the zybeacon program on it: XDG_DATA_HOME=FOLDER/.. with FOLDER ending in zybeaconcfg).
 //
-//   fleet_report_benchmark [--beacons N] [--visits N] [--runs N] [--write FOLDER]
+//   fleet_report_benchmark [--beacons N] [--visits N] [--runs N] [--lang fr|en] [--write FOLDER]
+//                          [--keep-history FOLDER]
 
 #include "FleetReport.h"
 #include "HexBackup.h"
@@ -18,7 +20,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -105,7 +110,8 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption runsOption(u"runs"_s, {}, u"N"_s, u"5"_s);
     const QCommandLineOption writeOption(u"write"_s, {}, u"FOLDER"_s);
     const QCommandLineOption langOption(u"lang"_s, {}, u"LANG"_s, u"en"_s);
-    parser.addOptions({beaconsOption, visitsOption, runsOption, writeOption, langOption});
+    const QCommandLineOption keepOption(u"keep-history"_s, {}, u"FOLDER"_s);
+    parser.addOptions({beaconsOption, visitsOption, runsOption, writeOption, langOption, keepOption});
     parser.process(*application);
     const int beacons = parser.value(beaconsOption).toInt();
     const int visits = parser.value(visitsOption).toInt();
@@ -122,6 +128,15 @@ int main(int argc, char *argv[]) {
         return 1;
     std::printf("history of %d beacons x %d visits recorded in %.1f s (not measured)\n", beacons, visits,
                 double(filling.elapsed()) / 1000.0);
+    if (parser.isSet(keepOption)) {
+        // The file with its log beside it, and the standard.
+        const QDir kept(parser.value(keepOption));
+        for (const QFileInfo &file : QDir(folder.path()).entryInfoList(QDir::Files)) {
+            QFile::remove(kept.filePath(file.fileName()));
+            if (!QFile::copy(file.filePath(), kept.filePath(file.fileName())))
+                return 1;
+        }
+    }
 
     const QList<TFormat> formats{
         {"html",

@@ -283,7 +283,12 @@ private slots:
         }
         QCOMPARE(lines.value(line).simplified(), u"5 1 1 2 1"_s);
         QVERIFY2(text.contains(u"Differing from the"_s), qPrintable(text));
-        QVERIFY2(text.contains(u"Schedule 3, from: 20:30"_s), qPrintable(text));
+        // A cell's lines follow each other in the text's reading order.
+        QProcess raw;
+        raw.start(pdftotext, {pdf, u"-"_s});
+        QVERIFY(raw.waitForFinished(30000));
+        const QString words = QString::fromUtf8(raw.readAllStandardOutput()).simplified();
+        QVERIFY2(words.contains(u"Schedule 3, from: 20:30 (standard: 21:30)"_s), qPrintable(words));
         QVERIFY(text.contains(u"Page 1 of 1"_s));
     }
 
