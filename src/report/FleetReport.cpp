@@ -88,6 +88,29 @@ bool ComesFirst(const TBeaconRow &a, const TBeaconRow &b) {
 
 } // namespace
 
+TCurveFrame::TCurveFrame(const QList<TBatteryPoint> &points, double lowVolts)
+    : FLowest(lowVolts), FHighest(lowVolts) {
+    for (const TBatteryPoint &point : points) {
+        FLowest = std::min(FLowest, point.Volts);
+        FHighest = std::max(FHighest, point.Volts);
+    }
+    // A tenth of a volt of room, so neither the curve nor the low mark runs along the box's edge.
+    FLowest -= 0.1;
+    FHighest += 0.1;
+    if (!points.isEmpty()) {
+        FFirst = points.front().Time.toSecsSinceEpoch();
+        FLast = points.back().Time.toSecsSinceEpoch();
+    }
+}
+
+double TCurveFrame::X(const QDateTime &time) const {
+    return FLast == FFirst ? 0.5 : double(time.toSecsSinceEpoch() - FFirst) / double(FLast - FFirst);
+}
+
+double TCurveFrame::Y(double volts) const {
+    return (FHighest - volts) / (FHighest - FLowest);
+}
+
 std::optional<double> VoltsPerDay(const QList<TBatteryPoint> &points) {
     if (points.size() < 2)
         return std::nullopt;

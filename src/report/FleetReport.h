@@ -77,6 +77,22 @@ struct TFleetReport {
 // from the backup it names, when there is one.
 TFleetReport BuildFleetReport(const QList<THistoryVisit> &visits, const TReportOptions &options);
 
+// Where a beacon's battery curve puts its points, as fractions of its box (0 to 1: left to right, top to
+// bottom), so the HTML and the PDF draw the same curve: time across the readings, volts from a little
+// below the lowest reading or the low mark to a little above the highest.
+class TCurveFrame {
+public:
+    TCurveFrame(const QList<TBatteryPoint> &points, double lowVolts);
+    double X(const QDateTime &time) const; // the middle for a single reading
+    double Y(double volts) const;
+
+private:
+    qint64 FFirst = 0;
+    qint64 FLast = 0;
+    double FLowest = 0;
+    double FHighest = 0;
+};
+
 // Least squares slope of the readings in volts per day; none with fewer than two readings or when they
 // span less than a day.
 std::optional<double> VoltsPerDay(const QList<TBatteryPoint> &points);

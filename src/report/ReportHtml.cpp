@@ -6,7 +6,6 @@
 
 #include <QLocale>
 
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,24 +22,9 @@ QString BatteryCurve(const TBeaconRow &row, double lowVolts, const QString &titl
     constexpr double width = 160;
     constexpr double height = 40;
     constexpr double margin = 3;
-    const qint64 first = row.BatteryHistory.front().Time.toSecsSinceEpoch();
-    const qint64 last = row.BatteryHistory.back().Time.toSecsSinceEpoch();
-    double lowest = lowVolts;
-    double highest = lowVolts;
-    for (const TBatteryPoint &point : row.BatteryHistory) {
-        lowest = std::min(lowest, point.Volts);
-        highest = std::max(highest, point.Volts);
-    }
-    lowest -= 0.1;
-    highest += 0.1;
-    const auto x = [&](const QDateTime &time) {
-        return last == first ? width / 2
-                             : margin + (width - 2 * margin) * double(time.toSecsSinceEpoch() - first) /
-                                            double(last - first);
-    };
-    const auto y = [&](double volts) {
-        return margin + (height - 2 * margin) * (highest - volts) / (highest - lowest);
-    };
+    const TCurveFrame frame(row.BatteryHistory, lowVolts);
+    const auto x = [&](const QDateTime &time) { return margin + (width - 2 * margin) * frame.X(time); };
+    const auto y = [&](double volts) { return margin + (height - 2 * margin) * frame.Y(volts); };
     QString points;
     for (const TBatteryPoint &point : row.BatteryHistory)
         points += u"%1,%2 "_s.arg(x(point.Time), 0, 'f', 1).arg(y(point.Volts), 0, 'f', 1);

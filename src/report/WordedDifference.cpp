@@ -29,8 +29,8 @@ QString DaysWords(int daysOfWeek, int language) {
     QStringList names;
     for (int weekday = 0; weekday < WeekdayCount; ++weekday) {
         if (daysOfWeek & (1 << weekday))
-            names.append(TTranslationTable::Builtin().Text(SECTION_OTHER_STRINGS, QString(boxes[weekday] + u".Text"_s),
-                                                           language));
+            names.append(TTranslationTable::Builtin().Text(SECTION_OTHER_STRINGS,
+                                                           QString(boxes[weekday] + u".Text"_s), language));
     }
     return names.isEmpty() ? Word(u"WORDS_NO_DAY"_s, language) : names.join(u", "_s);
 }

@@ -150,6 +150,35 @@ private slots:
         QVERIFY2(std::abs(*slope - perDay) < 1e-9, qPrintable(QString::number(*slope)));
     }
 
+    // The HTML and the PDF draw each curve in this frame: every reading and the low mark inside the box,
+    // time from left to right, higher volts higher up.
+    void curveFrameKeepsReadingsAndLowMarkInsideTheBox_data() {
+        QTest::addColumn<QList<TBatteryPoint>>("points");
+        QTest::newRow("one reading") << QList<TBatteryPoint>{{Day(3), 12.0}};
+        QTest::newRow("all above the mark")
+            << QList<TBatteryPoint>{{Day(20), 13.1}, {Day(10), 12.6}, {Day(0), 12.4}};
+        QTest::newRow("crossing the mark") << QList<TBatteryPoint>{{Day(20), 11.9}, {Day(0), 10.8}};
+        QTest::newRow("rising") << QList<TBatteryPoint>{{Day(5), 11.0}, {Day(1), 11.0}, {Day(0), 12.0}};
+    }
+
+    void curveFrameKeepsReadingsAndLowMarkInsideTheBox() {
+        QFETCH(QList<TBatteryPoint>, points);
+        const TCurveFrame frame(points, DefaultLowVolts);
+        const auto inside = [](double fraction) { return fraction > 0 && fraction < 1; };
+        QVERIFY(inside(frame.Y(DefaultLowVolts)));
+        for (const TBatteryPoint &point : points) {
+            QVERIFY(inside(frame.Y(point.Volts)));
+            QVERIFY(frame.X(point.Time) >= 0 && frame.X(point.Time) <= 1);
+        }
+        if (points.size() == 1) {
+            QCOMPARE(frame.X(points.front().Time), 0.5);
+            return;
+        }
+        QCOMPARE(frame.X(points.front().Time), 0.0);
+        QCOMPARE(frame.X(points.back().Time), 1.0);
+        QVERIFY(frame.Y(13.0) < frame.Y(12.0));
+    }
+
     void reportCommandLineErrors_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");

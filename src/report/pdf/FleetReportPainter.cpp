@@ -250,25 +250,12 @@ private:
     void PaintCurve(QPainter &painter, const TBeaconRow &row, const QRectF &box) const {
         if (row.BatteryHistory.isEmpty())
             return;
-        const double lowVolts = FReport.Options.LowVolts;
-        const qint64 first = row.BatteryHistory.front().Time.toSecsSinceEpoch();
-        const qint64 last = row.BatteryHistory.back().Time.toSecsSinceEpoch();
-        double lowest = lowVolts;
-        double highest = lowVolts;
-        for (const TBatteryPoint &point : row.BatteryHistory) {
-            lowest = std::min(lowest, point.Volts);
-            highest = std::max(highest, point.Volts);
-        }
-        lowest -= 0.1;
-        highest += 0.1;
+        const TCurveFrame frame(row.BatteryHistory, FReport.Options.LowVolts);
         const auto at = [&](const TBatteryPoint &point) {
-            const double x = last == first
-                                 ? box.center().x()
-                                 : box.left() + box.width() * double(point.Time.toSecsSinceEpoch() - first) /
-                                                    double(last - first);
-            return QPointF(x, box.top() + box.height() * (highest - point.Volts) / (highest - lowest));
+            return QPointF(box.left() + box.width() * frame.X(point.Time),
+                           box.top() + box.height() * frame.Y(point.Volts));
         };
-        const double lowY = box.top() + box.height() * (highest - lowVolts) / (highest - lowest);
+        const double lowY = box.top() + box.height() * frame.Y(FReport.Options.LowVolts);
         QPen low(QColor(0xb0, 0x00, 0x20), 0.5, Qt::DashLine);
         painter.setPen(low);
         painter.drawLine(QPointF(box.left(), lowY), QPointF(box.right(), lowY));
