@@ -83,7 +83,10 @@ void TReportDialog::ChooseFileAndWrite() {
     request.Purpose = TFilePurpose::SaveReport;
     request.Title = Text(u"IDS_REPORT_TITLE"_s);
     request.Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    request.SuggestedName = u"fleet-report-%1.html"_s.arg(QDate::currentDate().toString(Qt::ISODate));
+    if (request.Folder.isEmpty())
+        request.Folder = QDir::homePath();
+    request.SuggestedName =
+        u"%1-%2.html"_s.arg(Text(u"IDS_REPORT_FILE_NAME"_s), QDate::currentDate().toString(Qt::ISODate));
     request.Filter = Text(u"IDS_REPORT_FILE_FILTER"_s);
     const QString path = FChooser(this, request);
     if (!path.isEmpty() && WriteTo(path))

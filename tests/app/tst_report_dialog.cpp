@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +82,42 @@ private slots:
         if (name.endsWith(u".html"_s))
             QVERIFY(bytes.contains("Rapport du parc de balises"));
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    }
+
+    // The buttons as the operator uses them: the standard chosen, then the file; the report is written in
+    // the window's language, opened, and the dialog closes.
+    void theButtonsChooseTheStandardAndTheFile() {
+        QTemporaryDir folder;
+        FillStore(folder.filePath(u"history.sqlite"_s));
+        const QString standard = folder.filePath(u"site.hex"_s);
+        QVERIFY(ReplaceFileWhole(standard, ConfigToHex(TBeaconConfig{}) + '\n').isEmpty());
+        TLanguage french(LANGUAGE_FRENCH);
+        TReportDialog dialog(folder.filePath(u"history.sqlite"_s), french.Lang);
+        QList<TFileRequest> requests;
+        const QString output = folder.filePath(u"rapport.csv"_s);
+        dialog.SetFileChooser([&](QWidget *, const TFileRequest &request) {
+            requests.append(request);
+            return request.Purpose == TFilePurpose::SaveReport ? output : standard;
+        });
+        QList<QUrl> opened;
+        dialog.SetViewer([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnReportChooseStandard"_s), Qt::LeftButton);
+        QCOMPARE(dialog.StandardFile(), standard);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnReportWrite"_s), Qt::LeftButton);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].Purpose, TFilePurpose::OpenProfile);
+        QCOMPARE(requests[1].Purpose, TFilePurpose::SaveReport);
+        QVERIFY(requests[1].SuggestedName.startsWith(u"rapport-du-parc-"_s));
+        QVERIFY(requests[1].Filter.startsWith(u"Rapport HTML (*.html)"_s));
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(output)});
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // The configuration read at the visits is the standard: the CSV says so.
+        QVERIFY2(file.readAll().contains(",yes,"), "the beacon should hold the standard");
     }
 
     void anUnreadableStandardIsToldAndNothingOpened() {
