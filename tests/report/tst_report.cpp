@@ -202,6 +202,11 @@ private slots:
         QTest::newRow("unreadable standard")
             << QStringList{u"report"_s, u"--standard"_s, u"/nonexistent/standard.json"_s} << int(ExitBadInput)
             << u"/nonexistent/standard.json"_s;
+        // In a program that did not start as zybeacon does for a PDF (this test's own): told, nothing
+        // written.
+        QTest::newRow("pdf without its start")
+            << QStringList{u"report"_s, u"--format"_s, u"pdf"_s, u"--output"_s, FHistory.FilePath(u"x.pdf"_s)}
+            << int(ExitOutputFailed) << u"the PDF report cannot be made"_s;
         QTest::newRow("output in a missing folder")
             << QStringList{u"report"_s, u"--output"_s, u"/nonexistent/report.html"_s} << int(ExitOutputFailed)
             << u"cannot write the report"_s;
