@@ -9,6 +9,7 @@
 #include "HistoryRecorder.h"
 #include "ProfileJson.h"
 #include "ProvisionCommand.h"
+#include "SyncCommand.h"
 #include "TrafficLog.h"
 
 #include <QCommandLineParser>
@@ -48,6 +49,8 @@ public:
         : FInput(input), FOutput(output), FErrors(errors), FSettings(settings) {}
 
     int Run(const QStringList &arguments) {
+        if (IsSyncCommand(arguments))
+            return RunSyncCommand(arguments, FOutput, FErrors, FSettings);
         QCommandLineParser parser;
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
@@ -79,14 +82,14 @@ public:
         TRequest request;
         const QStringList positional = parser.positionalArguments();
         if (positional.isEmpty())
-            return Usage(u"a command is needed: node, info, read, write, diff, provision or history"_s);
+            return Usage(u"a command is needed: node, info, read, write, diff, provision, history or sync"_s);
         request.Command = positional.front();
         const QStringList commands{u"node"_s, u"info"_s,      u"read"_s,   u"write"_s,
                                    u"diff"_s, u"provision"_s, u"history"_s};
         if (!commands.contains(request.Command))
             return Usage(
-                u"unknown command \"%1\"; the commands are node, info, read, write, diff, provision and "
-                u"history"_s.arg(request.Command));
+                u"unknown command \"%1\"; the commands are node, info, read, write, diff, provision, "
+                u"history and sync"_s.arg(request.Command));
         const bool takesFile = request.Command == u"write" || request.Command == u"diff";
         if (request.Command == u"history") {
             if (positional.size() > 2)
@@ -557,6 +560,13 @@ Commands:
                 write PROFILE unless it already holds it, read it back to check, log one
                 CSV row; then wait for the next beacon (join each beacon's Wi-Fi in turn).
                 Ctrl+C stops between beacons and prints a summary.
+  sync [--server URL]
+                Share the history with the team's PostgreSQL server: send the visits
+                recorded here, receive the other laptops'. URL in libpq's form
+                (postgresql://USER@HOST/DATABASE), remembered once it has worked. The
+                password comes from ~/.pgpass or a service file, or is asked on the terminal.
+  sync --create-schema --server URL
+                Make the server's tables and roles (run by the database's administrator).
 
 Options:
   --beacon HOST[:PORT]  The beacon's address: an IPv4 address or localhost (default
@@ -592,6 +602,7 @@ Exit codes:
   4  bad command line
   5  diff: the beacon's configuration differs from FILE
   6  read --backup: the configuration was printed but its backup could not be written
+  7  sync: the team server could not be reached, refused the login or failed
 provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.

@@ -9,4 +9,5 @@ enum TExitCode : int {
     ExitUsage = 4,         // unknown command or option, or an option's value is wrong
     ExitDiffers = 5,       // diff: the beacon's configuration differs from the profile
     ExitBackupFailed = 6,  // read --backup: the configuration was read and printed, its backup not kept
+    ExitSyncFailed = 7,    // sync: the team server could not be reached, refused the login or failed
 };
