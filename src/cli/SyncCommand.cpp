@@ -83,6 +83,7 @@ int RunSyncCommand(const QStringList &arguments, QTextStream &output, QTextStrea
     request.HistoryPath = settings.HistoryPath;
     request.Server = *address;
     request.AskPassword = settings.AskPassword;
+    request.Origin = LocalOriginName(settings.TeamSettingsPath);
     const TSyncResult result = SyncHistory(request);
     if (!result.Ok()) {
         const bool partly = result.Counts.Sent + result.Counts.Received + result.Counts.AlreadyThere > 0;

@@ -9,6 +9,8 @@
 -- never change or remove one: no laptop can erase the team's history.
 
 BEGIN;
+-- "already exists, skipping" is what a second run is expected to say.
+SET LOCAL client_min_messages = warning;
 
 DO $roles$
 BEGIN

@@ -4,6 +4,7 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -41,6 +42,54 @@ bool Has(const QStringList &options, const QString &name) {
 }
 
 } // namespace
+
+QStringList SqlStatements(const QString &script) {
+    // Qt's driver sends a script whole but looks only at the first statement's result: each statement is
+    // run on its own so that any failure is seen. Semicolons inside quotes, dollar quotes and comments
+    // end nothing.
+    QStringList statements;
+    QString current;
+    for (qsizetype at = 0; at < script.size();) {
+        const QChar character = script[at];
+        if (character == u'-' && script.mid(at, 2) == u"--"_s) {
+            const qsizetype end = script.indexOf(u'\n', at);
+            at = end < 0 ? script.size() : end + 1;
+            current += u'\n';
+            continue;
+        }
+        if (character == u'\'') {
+            qsizetype end = at + 1;
+            while (end < script.size() && (script[end] != u'\'' || script.mid(end, 2) == u"''"_s))
+                end += script[end] == u'\'' ? 2 : 1;
+            current += script.mid(at, end + 1 - at);
+            at = end + 1;
+            continue;
+        }
+        if (character == u'$') {
+            static const QRegularExpression tag(u"\\$[A-Za-z_]*\\$"_s);
+            const QRegularExpressionMatch match = tag.match(script, at, QRegularExpression::NormalMatch,
+                                                            QRegularExpression::AnchorAtOffsetMatchOption);
+            if (match.hasMatch()) {
+                const qsizetype close = script.indexOf(match.captured(), at + match.capturedLength());
+                const qsizetype end = close < 0 ? script.size() : close + match.capturedLength();
+                current += script.mid(at, end - at);
+                at = end;
+                continue;
+            }
+        }
+        if (character == u';') {
+            if (!current.trimmed().isEmpty())
+                statements.append(current.trimmed());
+            current.clear();
+        } else {
+            current += character;
+        }
+        ++at;
+    }
+    if (!current.trimmed().isEmpty())
+        statements.append(current.trimmed());
+    return statements;
+}
 
 TTeamServer::TTeamServer(TTeamServerAddress address) : FAddress(std::move(address)) {}
 
@@ -109,10 +158,12 @@ void TTeamServer::Disconnect() {
 
 bool TTeamServer::CreateSchema() {
     QSqlQuery query(QSqlDatabase::database(FConnection, false));
-    if (!query.exec(TeamSchemaSql())) {
-        const QString why = query.lastError().databaseText();
-        query.exec(u"ROLLBACK"_s);
-        return Fail(why);
+    for (const QString &statement : SqlStatements(TeamSchemaSql())) {
+        if (!query.exec(statement)) {
+            const QString why = query.lastError().databaseText();
+            query.exec(u"ROLLBACK"_s);
+            return Fail(why);
+        }
     }
     return true;
 }
@@ -145,8 +196,12 @@ std::optional<int> TTeamServer::Send(const QList<THistoryVisit> &visits) {
         return fail(insert.lastError());
     const int added = insert.numRowsAffected();
     insert.finish();
-    if (!database.commit())
-        return fail(database.lastError());
+    if (!database.commit()) {
+        // A commit that failed ended the transaction, or the connection went with it: nothing to undo.
+        Fail(database.lastError().databaseText().isEmpty() ? database.lastError().text()
+                                                           : database.lastError().databaseText());
+        return std::nullopt;
+    }
     return added;
 }
 

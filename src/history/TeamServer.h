@@ -12,11 +12,14 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 // The tables, the sequence and the two roles, as an administrator runs them (also installed as a file).
 QString TeamSchemaSql();
+// A script's statements, one by one.
+QStringList SqlStatements(const QString &script);
 
 class TTeamServer {
 public:

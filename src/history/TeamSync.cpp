@@ -39,6 +39,8 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
     if (!ConnectAskingOnce(server, request, result))
         return result;
     THistoryStore store(request.HistoryPath, THistoryAccess::Record);
+    if (!request.Origin.isEmpty())
+        store.SetOrigin(request.Origin);
     const QString key = request.Server.Key();
     const auto state = store.TeamSyncState(key);
     if (!state)
