@@ -4,6 +4,7 @@
 #include "BeaconText.h"
 #include "ClockDriftLabel.h"
 #include "ConfigDiff.h"
+#include "HistorySyncBar.h"
 #include "HistoryTexts.h"
 #include "TsiLang.h"
 
@@ -31,6 +32,7 @@ enum TColumn {
     ColumnDrift,
     ColumnConfig,
     ColumnOutcome,
+    ColumnOrigin, // the laptop that recorded the visit
     ColumnCount
 };
 
@@ -47,7 +49,7 @@ THistoryDialog::THistoryDialog(const QString &historyFile, std::optional<quint16
     : QDialog(parent), FLang(lang), FStore(historyFile, THistoryAccess::ReadOnly) {
     setObjectName(u"dlgHistory"_s);
     setWindowTitle(Text(u"IDS_HISTORY_TITLE"_s));
-    BuildControls();
+    BuildControls(historyFile);
     LoadNodes(node);
     // The store is only looked at while the dialog is built: it holds no file open while shown.
     FStore.Close();
@@ -63,7 +65,7 @@ QString THistoryDialog::Text(const QString &key) const {
     return HistoryText(FLang, key);
 }
 
-void THistoryDialog::BuildControls() {
+void THistoryDialog::BuildControls(const QString &historyFile) {
     auto *nodeLabel = new QLabel(Text(u"IDS_HISTORY_NODE"_s), this);
     FNodeList = new QComboBox(this);
     FNodeList->setObjectName(u"cbHistoryNode"_s);
@@ -89,7 +91,8 @@ void THistoryDialog::BuildControls() {
     FTable->setHorizontalHeaderLabels({Text(u"IDS_HISTORY_COL_TIME"_s), Text(u"IDS_HISTORY_COL_VERSION"_s),
                                        Text(u"IDS_HISTORY_COL_VOLTAGE"_s), Text(u"IDS_HISTORY_COL_DRIFT"_s),
                                        Text(u"IDS_HISTORY_COL_CONFIG"_s),
-                                       Text(u"IDS_HISTORY_COL_OUTCOME"_s)});
+                                       Text(u"IDS_HISTORY_COL_OUTCOME"_s),
+                                       FLang.AddedText(SECTION_TEAM_HISTORY, u"IDS_TEAM_COL_ORIGIN"_s)});
     FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     FTable->setSelectionMode(QAbstractItemView::SingleSelection);
     FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -99,6 +102,7 @@ void THistoryDialog::BuildControls() {
     FTable->verticalHeader()->setDefaultSectionSize(FTable->fontMetrics().height() + 8);
     FTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FTable->horizontalHeader()->setStretchLastSection(true);
+    FTable->horizontalHeader()->setSectionResizeMode(ColumnOutcome, QHeaderView::Interactive);
 
     FDifferences = new QListWidget(this);
     FDifferences->setObjectName(u"lstDifferences"_s);
@@ -114,8 +118,10 @@ void THistoryDialog::BuildControls() {
     FRestore->setEnabled(false);
     auto *close = new QPushButton(Text(u"IDS_HISTORY_CLOSE"_s), this);
     close->setObjectName(u"btnCloseHistory"_s);
+    FSyncBar = new THistorySyncBar(historyFile, FLang, this);
+    connect(FSyncBar, &THistorySyncBar::Finished, this, &THistoryDialog::Reload);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->addWidget(FSyncBar, 1);
     buttons->addWidget(FRestore);
     buttons->addWidget(close);
 
@@ -135,6 +141,19 @@ void THistoryDialog::BuildControls() {
     connect(FTable, &QTableWidget::currentCellChanged, this, [this](int row) { ShowVisit(row); });
     connect(FRestore, &QPushButton::clicked, this, &THistoryDialog::Restore);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void THistoryDialog::Reload() {
+    // The visits a sync received: the node list and the shown node's visits read again.
+    const std::optional<quint16> shown = FShownNode;
+    FShownNode.reset();
+    {
+        const QSignalBlocker quiet(FNodeList);
+        FNodeList->clear();
+    }
+    ShowMessage({});
+    LoadNodes(shown);
+    FStore.Close();
 }
 
 void THistoryDialog::ShowMessage(const QString &text) {
@@ -235,6 +254,7 @@ void THistoryDialog::FillTable() {
         auto *outcome = Cell(OutcomeText(visit.Outcome));
         outcome->setToolTip(outcome->text());
         FTable->setItem(row, ColumnOutcome, outcome);
+        FTable->setItem(row, ColumnOrigin, Cell(visit.Origin));
     }
 }
 

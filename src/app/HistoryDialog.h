@@ -21,6 +21,7 @@ class QListWidget;
 class QPushButton;
 class QTableWidget;
 class TBatteryChart;
+class THistorySyncBar;
 class TsiLang;
 
 class THistoryDialog : public QDialog {
@@ -39,6 +40,10 @@ public:
     // The chart's points, one per visit that read the battery, oldest first; none when the chart cannot
     // be shown.
     QList<QPointF> BatteryPoints() const;
+    // The team's sync button and its line.
+    THistorySyncBar *SyncBar() const { return FSyncBar; }
+    // Reads the history again, staying on the shown node.
+    void Reload();
     // Why the history could not be read; empty when it could.
     const QString &ErrorText() const { return FError; }
 
@@ -47,7 +52,7 @@ signals:
     void RestoreRequested(const THistoryVisit &visit);
 
 private:
-    void BuildControls();
+    void BuildControls(const QString &historyFile);
     void LoadNodes(std::optional<quint16> wanted);
     void FillChart();
     void FillTable();
@@ -71,4 +76,5 @@ private:
     QListWidget *FDifferences = nullptr;
     QPushButton *FRestore = nullptr;
     QLabel *FMessage = nullptr;
+    THistorySyncBar *FSyncBar = nullptr;
 };

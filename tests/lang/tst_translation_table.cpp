@@ -99,7 +99,8 @@ private slots:
                                                            {u"stAddedTexts_Unicode"_s, 3},
                                                            {u"ProfilesAndBackups"_s, 15},
                                                            {u"History"_s, 47},
-                                                           {u"WindowChecks"_s, 5}};
+                                                           {u"WindowChecks"_s, 5},
+                                                           {u"TeamHistory"_s, 9}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});
