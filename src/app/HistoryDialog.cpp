@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -69,6 +70,11 @@ void THistoryDialog::BuildControls(const QString &historyFile) {
     auto *nodeLabel = new QLabel(Text(u"IDS_HISTORY_NODE"_s), this);
     FNodeList = new QComboBox(this);
     FNodeList->setObjectName(u"cbHistoryNode"_s);
+    // Sized by a node's text, not by measuring every one of thousands.
+    FNodeList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FNodeList->setMinimumContentsLength(18);
+    FNodeTexts = new QStringListModel(FNodeList);
+    FNodeList->setModel(FNodeTexts);
     auto *nodeRow = new QHBoxLayout;
     nodeRow->addWidget(nodeLabel);
     nodeRow->addWidget(FNodeList, 1);
@@ -135,8 +141,8 @@ void THistoryDialog::BuildControls(const QString &historyFile) {
     resize(620, 640);
 
     connect(FNodeList, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            ShowNode(static_cast<quint16>(FNodeList->itemData(index).toUInt()));
+        if (index >= 0 && index < FNodes.size())
+            ShowNode(FNodes[index].Node);
     });
     connect(FTable, &QTableWidget::currentCellChanged, this, [this](int row) { ShowVisit(row); });
     connect(FRestore, &QPushButton::clicked, this, &THistoryDialog::Restore);
@@ -149,8 +155,9 @@ void THistoryDialog::Reload() {
     FShownNode.reset();
     {
         const QSignalBlocker quiet(FNodeList);
-        FNodeList->clear();
+        FNodeTexts->setStringList({});
     }
+    FNodes.clear();
     ShowMessage({});
     LoadNodes(shown);
     FStore.Close();
@@ -178,15 +185,21 @@ void THistoryDialog::LoadNodes(std::optional<quint16> wanted) {
         ShowMessage(Text(u"IDS_HISTORY_NO_VISITS"_s));
         return;
     }
+    // A team's history names thousands of beacons: the list is given its texts at once, not one by one.
+    const QString item = Text(u"IDS_HISTORY_NODE_ITEM"_s);
+    QStringList texts;
+    texts.reserve(FNodes.size());
+    FNodeRows.clear();
+    for (const THistoryNode &node : std::as_const(FNodes)) {
+        FNodeRows.insert(node.Node, int(texts.size()));
+        texts.append(item.arg(NodeAddressText(node.Node)).arg(node.Visits));
+    }
     {
         const QSignalBlocker quiet(FNodeList);
-        for (const THistoryNode &node : std::as_const(FNodes))
-            FNodeList->addItem(
-                Text(u"IDS_HISTORY_NODE_ITEM"_s).arg(NodeAddressText(node.Node)).arg(node.Visits),
-                int(node.Node));
+        FNodeTexts->setStringList(texts);
     }
     const quint16 first = wanted.value_or(FNodes.front().Node);
-    FNodeList->setCurrentIndex(FNodeList->findData(int(first)));
+    FNodeList->setCurrentIndex(FNodeRows.value(first, -1));
     ShowNode(first);
 }
 
@@ -205,7 +218,7 @@ void THistoryDialog::ShowNode(quint16 node) {
     FComparisons = CompareWithPreviousVisits(FVisits);
     {
         const QSignalBlocker quiet(FNodeList);
-        FNodeList->setCurrentIndex(FNodeList->findData(int(node)));
+        FNodeList->setCurrentIndex(FNodeRows.value(node, -1));
     }
     FillChart();
     FillTable();

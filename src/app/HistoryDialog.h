@@ -9,6 +9,7 @@
 #include "VisitComparison.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 
@@ -19,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QStringListModel;
 class QTableWidget;
 class TBatteryChart;
 class THistorySyncBar;
@@ -64,13 +66,15 @@ private:
 
     const TsiLang &FLang;
     THistoryStore FStore;
-    QList<THistoryNode> FNodes;
+    QList<THistoryNode> FNodes;       // the node list's rows
+    QHash<quint16, int> FNodeRows;    // node -> its row
     std::optional<quint16> FShownNode;
     QList<THistoryVisit> FVisits;
     QList<TVisitComparison> FComparisons;
     QString FError;
 
     QComboBox *FNodeList = nullptr;
+    QStringListModel *FNodeTexts = nullptr;
     std::unique_ptr<TBatteryChart> FChart; // its widget is the dialog's child
     QTableWidget *FTable = nullptr;
     QListWidget *FDifferences = nullptr;
