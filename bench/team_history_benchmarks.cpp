@@ -229,7 +229,12 @@ void MeasureSync() {
     std::printf("%-58s %9.1f ms   %.0f visits/s\n", "sync: 100,000 visits received by another laptop", firstMs,
                 first.Counts.Received / (firstMs / 1000));
     const double empty = MedianMs(15, [&] { return SyncHistory(request).Ok(); });
-    Report("sync with nothing new", empty, 0, "< 100 ms");
+    // Its floor: logging in to the server and no more (a new connection, the password's exchange).
+    const double login = MedianMs(15, [&] {
+        TTeamServer team(request.Server);
+        return team.Connect();
+    });
+    Report("sync with nothing new", empty, login, "< 100 ms");
 }
 
 } // namespace

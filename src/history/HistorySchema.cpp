@@ -45,6 +45,8 @@ const QList<QStringList> &HistorySchemaSteps() {
         {u"ALTER TABLE visit ADD COLUMN uuid TEXT"_s, u"ALTER TABLE visit ADD COLUMN origin TEXT"_s,
          u"ALTER TABLE visit ADD COLUMN team_seq INTEGER"_s, u"UPDATE visit SET uuid = "_s + RandomUuidSql(),
          u"CREATE UNIQUE INDEX visit_by_uuid ON visit (uuid)"_s,
+         // The visits recorded here, found at once among the many received.
+         u"CREATE INDEX visit_recorded_here ON visit (id) WHERE team_seq IS NULL"_s,
          // A visit another program adds without an identity gets one as it is added.
          uR"(CREATE TRIGGER visit_gets_uuid AFTER INSERT ON visit WHEN NEW.uuid IS NULL
              BEGIN UPDATE visit SET uuid = )"_s +
@@ -53,6 +55,7 @@ const QList<QStringList> &HistorySchemaSteps() {
                  node INTEGER PRIMARY KEY,
                  visits INTEGER NOT NULL,
                  last_utc TEXT NOT NULL))"_s,
+         u"CREATE INDEX visit_node_by_last ON visit_node (last_utc)"_s,
          u"INSERT INTO visit_node SELECT node, count(*), max(recorded_utc) FROM visit GROUP BY node"_s,
          uR"(CREATE TRIGGER visit_node_count AFTER INSERT ON visit
              BEGIN INSERT INTO visit_node (node, visits, last_utc) VALUES (NEW.node, 1, NEW.recorded_utc)

@@ -42,7 +42,7 @@ struct TSyncRequest {
     QString Origin; // this computer's name, for its visits recorded before names were kept
     // Asks the operator for the password when the server wants one; empty where nobody can be asked.
     std::function<std::optional<QString>(const QString &prompt)> AskPassword;
-    int BatchSize = 500;
+    int BatchSize = 1000;
 };
 
 TSyncResult SyncHistory(const TSyncRequest &request);
