@@ -53,7 +53,8 @@ double MedianMs(int runs, const std::function<bool()> &measure) {
 
 THistoryVisit SampleVisit(quint16 node, int sequence) {
     THistoryVisit visit;
-    visit.RecordedAt = QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC).addSecs(qint64(sequence) * 3600 + node);
+    visit.RecordedAt =
+        QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC).addSecs(qint64(sequence) * 3600 + node);
     visit.Node = node;
     TBeaconInfo info{};
     info.Clock = static_cast<std::int32_t>(visit.RecordedAt.toSecsSinceEpoch() + sequence % 200);
@@ -93,8 +94,8 @@ bool FillHistory(const QString &path, int beacons, int visitsPerBeacon) {
         QSqlQuery query(database);
         query.exec(u"PRAGMA synchronous = OFF"_s);
         database.transaction();
-        query.prepare(u"INSERT INTO visit (%1) VALUES %2"_s.arg(VisitValueColumns(),
-                                                                  VisitValuePlaceholders(TVisitDatabase::Sqlite)));
+        query.prepare(u"INSERT INTO visit (%1) VALUES %2"_s.arg(
+            VisitValueColumns(), VisitValuePlaceholders(TVisitDatabase::Sqlite)));
         filled = true;
         for (int sequence = 0; sequence < visitsPerBeacon && filled; ++sequence) {
             for (int node = 0; node < beacons && filled; ++node) {
@@ -211,8 +212,8 @@ void MeasureSync() {
             after = visits->back().Id;
         }
         const double ms = double(clock.nsecsElapsed()) / 1e6;
-        std::printf("%-58s %9.1f ms   %.0f visits/s   target >= 10,000/s\n", "push: 100,000 visits to the server",
-                    ms, sent / (ms / 1000));
+        std::printf("%-58s %9.1f ms   %.0f visits/s   target >= 10,000/s\n",
+                    "push: 100,000 visits to the server", ms, sent / (ms / 1000));
     }
     // The first whole sync of a second laptop: the 100,000 visits received.
     const QString second = folder.filePath(u"second.sqlite"_s);
@@ -226,8 +227,8 @@ void MeasureSync() {
         std::printf("sync: %s\n", qPrintable(first.Error));
         return;
     }
-    std::printf("%-58s %9.1f ms   %.0f visits/s\n", "sync: 100,000 visits received by another laptop", firstMs,
-                first.Counts.Received / (firstMs / 1000));
+    std::printf("%-58s %9.1f ms   %.0f visits/s\n", "sync: 100,000 visits received by another laptop",
+                firstMs, first.Counts.Received / (firstMs / 1000));
     const double empty = MedianMs(15, [&] { return SyncHistory(request).Ok(); });
     // Its floor: logging in to the server and no more (a new connection, the password's exchange).
     const double login = MedianMs(15, [&] {

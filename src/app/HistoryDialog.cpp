@@ -96,8 +96,7 @@ void THistoryDialog::BuildControls(const QString &historyFile) {
     FTable->setObjectName(u"tblVisits"_s);
     FTable->setHorizontalHeaderLabels({Text(u"IDS_HISTORY_COL_TIME"_s), Text(u"IDS_HISTORY_COL_VERSION"_s),
                                        Text(u"IDS_HISTORY_COL_VOLTAGE"_s), Text(u"IDS_HISTORY_COL_DRIFT"_s),
-                                       Text(u"IDS_HISTORY_COL_CONFIG"_s),
-                                       Text(u"IDS_HISTORY_COL_OUTCOME"_s),
+                                       Text(u"IDS_HISTORY_COL_CONFIG"_s), Text(u"IDS_HISTORY_COL_OUTCOME"_s),
                                        FLang.AddedText(SECTION_TEAM_HISTORY, u"IDS_TEAM_COL_ORIGIN"_s)});
     FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     FTable->setSelectionMode(QAbstractItemView::SingleSelection);

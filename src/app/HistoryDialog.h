@@ -66,8 +66,8 @@ private:
 
     const TsiLang &FLang;
     THistoryStore FStore;
-    QList<THistoryNode> FNodes;       // the node list's rows
-    QHash<quint16, int> FNodeRows;    // node -> its row
+    QList<THistoryNode> FNodes;    // the node list's rows
+    QHash<quint16, int> FNodeRows; // node -> its row
     std::optional<quint16> FShownNode;
     QList<THistoryVisit> FVisits;
     QList<TVisitComparison> FComparisons;

@@ -22,7 +22,9 @@ public:
     THistorySyncBar(QString historyFile, const TsiLang &lang, QWidget *parent = nullptr);
 
     // Whether the computer is on a beacon's network now, as the access point detection decides it.
-    void SetBeaconNetworkCheck(std::function<bool()> onBeaconNetwork) { FOnBeaconNetwork = std::move(onBeaconNetwork); }
+    void SetBeaconNetworkCheck(std::function<bool()> onBeaconNetwork) {
+        FOnBeaconNetwork = std::move(onBeaconNetwork);
+    }
     void SetSettingsFile(const QString &path) { FSettingsFile = path; }
 
     // What the button does.

@@ -61,8 +61,8 @@ int RunSyncCommand(const QStringList &arguments, QTextStream &output, QTextStrea
     if (!parser.parse(arguments))
         return Usage(errors, parser.errorText());
     if (parser.positionalArguments().size() > 1)
-        return Usage(errors,
-                     u"sync takes no further argument, \"%1\" is one too many"_s.arg(parser.positionalArguments()[1]));
+        return Usage(errors, u"sync takes no further argument, \"%1\" is one too many"_s.arg(
+                                 parser.positionalArguments()[1]));
     if (parser.values(server).size() > 1)
         return Usage(errors, u"--server may be given once"_s);
 
@@ -93,7 +93,8 @@ int RunSyncCommand(const QStringList &arguments, QTextStream &output, QTextStrea
         else
             errors << "cannot synchronise with the team server " << address->Url << ": " << result.Error;
         if (partly)
-            errors << " (before that: " << SyncCountsText(result.Counts) << "; the next sync finishes the work)";
+            errors << " (before that: " << SyncCountsText(result.Counts)
+                   << "; the next sync finishes the work)";
         errors << Qt::endl;
         return result.Failure == TSyncFailure::History ? ExitBadInput : ExitSyncFailed;
     }

@@ -608,8 +608,7 @@ std::optional<TTeamSyncState> THistoryStore::TeamSyncState(const QString &server
     QSqlQuery query(QSqlDatabase::database(FConnection, false));
     query.prepare(u"SELECT sent_through, received_through FROM team_sync WHERE server = ?"_s);
     query.addBindValue(server);
-    if (!query.exec())
-    {
+    if (!query.exec()) {
         Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         return std::nullopt;
     }
@@ -630,8 +629,7 @@ std::optional<QList<THistoryVisit>> THistoryStore::VisitsToSend(qint64 afterId, 
         VisitSelectList(TVisitDatabase::Sqlite)));
     query.addBindValue(afterId);
     query.addBindValue(limit);
-    if (!query.exec())
-    {
+    if (!query.exec()) {
         Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         return std::nullopt;
     }

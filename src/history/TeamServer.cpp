@@ -183,8 +183,9 @@ std::optional<int> TTeamServer::Send(const QList<THistoryVisit> &visits) {
     };
     if (!database.transaction())
         return fail(database.lastError());
-    if (!insert.prepare(u"INSERT INTO zybeacon.visit (%1, backup) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
-            VisitValueColumns(), rows.join(u", "_s))))
+    if (!insert.prepare(
+            u"INSERT INTO zybeacon.visit (%1, backup) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
+                VisitValueColumns(), rows.join(u", "_s))))
         return fail(insert.lastError());
     constexpr int PerVisit = VisitValueCount + 1;
     for (int index = 0; index < visits.size(); ++index) {

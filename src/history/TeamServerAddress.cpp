@@ -23,7 +23,9 @@ QString TTeamServerAddress::Key() const {
         if (option.startsWith(u"host="_s))
             host = option.mid(5);
     }
-    return u"%1:%2/%3"_s.arg(host.isEmpty() ? u"localhost"_s : host).arg(Port < 0 ? 5432 : Port).arg(Database);
+    return u"%1:%2/%3"_s.arg(host.isEmpty() ? u"localhost"_s : host)
+        .arg(Port < 0 ? 5432 : Port)
+        .arg(Database);
 }
 
 std::optional<TTeamServerAddress> ParseTeamServerAddress(const QString &url, QString &error) {

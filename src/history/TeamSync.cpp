@@ -22,9 +22,10 @@ bool ConnectAskingOnce(TTeamServer &server, const TSyncRequest &request, TSyncRe
             return true;
     }
     if (server.NeedsPassword())
-        result = Failed(TSyncFailure::Password,
-                        u"the server asks for a password: keep it in ~/.pgpass (mode 0600) or a service file, "
-                        u"or run zybeacon sync on a terminal to type it"_s);
+        result =
+            Failed(TSyncFailure::Password,
+                   u"the server asks for a password: keep it in ~/.pgpass (mode 0600) or a service file, "
+                   u"or run zybeacon sync on a terminal to type it"_s);
     else
         result = Failed(TSyncFailure::Server, server.ErrorText());
     return false;
@@ -78,6 +79,7 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
 }
 
 QString SyncCountsText(const TSyncCounts &counts) {
-    return u"%1 sent, %2 received, %3 already there"_s.arg(counts.Sent).arg(counts.Received).arg(
-        counts.AlreadyThere);
+    return u"%1 sent, %2 received, %3 already there"_s.arg(counts.Sent)
+        .arg(counts.Received)
+        .arg(counts.AlreadyThere);
 }

@@ -69,8 +69,10 @@ private slots:
         QVERIFY2(FServer.Admin({u"CREATE DATABASE fleet"_s}), qPrintable(FServer.ErrorText()));
         QString why;
         TTeamServer administrator(*ParseTeamServerAddress(FServer.AdminUrl(u"fleet"_s), why));
-        QVERIFY2(administrator.Connect() && administrator.CreateSchema(), qPrintable(administrator.ErrorText()));
-        QVERIFY(FServer.Admin({u"CREATE ROLE tech1 LOGIN PASSWORD 'tech1-password' IN ROLE zybeacon_technician"_s}));
+        QVERIFY2(administrator.Connect() && administrator.CreateSchema(),
+                 qPrintable(administrator.ErrorText()));
+        QVERIFY(FServer.Admin(
+            {u"CREATE ROLE tech1 LOGIN PASSWORD 'tech1-password' IN ROLE zybeacon_technician"_s}));
         FServer.RememberPassword(u"tech1"_s, u"fleet"_s, u"tech1-password"_s);
         QSettings settings(SettingsPath(), QSettings::IniFormat);
         settings.setValue(u"team/server"_s, FServer.LoginUrl(u"tech1"_s, u"fleet"_s));
@@ -125,10 +127,12 @@ private slots:
         QTest::addColumn<bool>("onBeaconNetwork");
         QTest::addColumn<bool>("withServer");
         QTest::addColumn<QString>("line");
-        QTest::newRow("beacon network") << true << true
-                                        << u"Cannot synchronize on a beacon's network: join a network with internet "
-                                           u"access first."_s;
-        QTest::newRow("no server") << false << false << u"No team server yet: run zybeacon sync --server URL once."_s;
+        QTest::newRow("beacon network")
+            << true << true
+            << u"Cannot synchronize on a beacon's network: join a network with internet "
+               u"access first."_s;
+        QTest::newRow("no server") << false << false
+                                   << u"No team server yet: run zybeacon sync --server URL once."_s;
     }
     void refusedOnABeaconNetworkOrWithoutAServer() {
         QFETCH(bool, onBeaconNetwork);
@@ -164,9 +168,10 @@ private slots:
         QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnSyncHistory"_s), Qt::LeftButton);
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.front().front().toBool(), false);
-        QVERIFY2(Line(dialog).startsWith(u"Synchronization failed: connection to server at \"127.0.0.1\", port 1 "
-                                          u"failed: Connection refused"_s),
-                 qPrintable(Line(dialog)));
+        QVERIFY2(
+            Line(dialog).startsWith(u"Synchronization failed: connection to server at \"127.0.0.1\", port 1 "
+                                    u"failed: Connection refused"_s),
+            qPrintable(Line(dialog)));
         QCOMPARE(dialog.ShownVisits().size(), 1);
     }
 

@@ -193,9 +193,10 @@ private slots:
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"btnSyncHistory"_s), Qt::LeftButton);
         const QString line = dialog->findChild<QLabel *>(u"LabelSyncResult"_s)->text();
         // Elsewhere it goes on to the server, of which the tests' settings name none.
-        QCOMPARE(line, refused ? u"Cannot synchronize on a beacon's network: join a network with internet access "
-                                 u"first."_s
-                               : u"No team server yet: run zybeacon sync --server URL once."_s);
+        QCOMPARE(line, refused
+                           ? u"Cannot synchronize on a beacon's network: join a network with internet access "
+                             u"first."_s
+                           : u"No team server yet: run zybeacon sync --server URL once."_s);
         QVERIFY(!QFile::exists(options.HistoryFile));
         dialog->close();
     }

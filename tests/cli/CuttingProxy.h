@@ -25,7 +25,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(FListener, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(FListener, 8) != 0 ||
+        if (bind(FListener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            listen(FListener, 8) != 0 ||
             getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) != 0 || pipe(FWake) != 0)
             return;
         FPort = ntohs(address.sin_port);
@@ -79,7 +80,8 @@ private:
             for (std::size_t index = 0; index < FPairs.size(); ++index) {
                 const short fromClient = watched[2 + 2 * index].revents;
                 const short fromServer = watched[3 + 2 * index].revents;
-                if ((fromClient && !Pass(FPairs[index], true)) || (fromServer && !Pass(FPairs[index], false))) {
+                if ((fromClient && !Pass(FPairs[index], true)) ||
+                    (fromServer && !Pass(FPairs[index], false))) {
                     close(FPairs[index].Client);
                     close(FPairs[index].Server);
                     FPairs.erase(FPairs.begin() + std::ptrdiff_t(index));

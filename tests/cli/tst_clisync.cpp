@@ -57,8 +57,8 @@ public:
     }
 
     TRun Sync(const QString &url = {}) {
-        return RunClient(url.isEmpty() ? QStringList{u"sync"_s} : QStringList{u"sync"_s, u"--server"_s, url}, {},
-                         FSettings);
+        return RunClient(url.isEmpty() ? QStringList{u"sync"_s} : QStringList{u"sync"_s, u"--server"_s, url},
+                         {}, FSettings);
     }
 
     // Each visit as the history lists it: uuid -> origin.
@@ -127,9 +127,10 @@ class TestCliSync : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(FServer.Start(), qPrintable(FServer.ErrorText()));
-        QVERIFY2(FServer.Admin({u"CREATE ROLE zybeacon_technician NOLOGIN"_s,
-                                u"CREATE ROLE tech1 LOGIN PASSWORD 'tech1-password' IN ROLE zybeacon_technician"_s,
-                                u"CREATE ROLE tech2 LOGIN PASSWORD 'tech2-password' IN ROLE zybeacon_technician"_s}),
+        QVERIFY2(FServer.Admin(
+                     {u"CREATE ROLE zybeacon_technician NOLOGIN"_s,
+                      u"CREATE ROLE tech1 LOGIN PASSWORD 'tech1-password' IN ROLE zybeacon_technician"_s,
+                      u"CREATE ROLE tech2 LOGIN PASSWORD 'tech2-password' IN ROLE zybeacon_technician"_s}),
                  qPrintable(FServer.ErrorText()));
     }
 
@@ -254,7 +255,8 @@ private slots:
     void unreachableOrRefusingServerLeavesTheHistoryAsItWas_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("server down") << u"postgresql://tech1@127.0.0.1:%1/fleet?sslmode=disable"_s.arg(RefusingPort())
+        QTest::newRow("server down") << u"postgresql://tech1@127.0.0.1:%1/fleet?sslmode=disable"_s.arg(
+                                            RefusingPort())
                                      << u"Connection refused"_s;
         QTest::newRow("wrong password") << u"postgresql://tech3@127.0.0.1:%1/%2?sslmode=disable"_s
                                         << u"password authentication failed for user \"tech3\""_s;
@@ -271,7 +273,8 @@ private slots:
 
         const TRun run = laptop.Sync(url);
         QCOMPARE(run.Code, int(ExitSyncFailed));
-        QVERIFY2(run.Errors.startsWith(u"zybeacon: cannot synchronise with the team server "_s + url), qPrintable(run.Errors));
+        QVERIFY2(run.Errors.startsWith(u"zybeacon: cannot synchronise with the team server "_s + url),
+                 qPrintable(run.Errors));
         QVERIFY2(run.Errors.contains(reason), qPrintable(run.Errors));
         QVERIFY(run.Output.isEmpty());
         QCOMPARE(FileBytes(laptop.HistoryPath()), before);
@@ -283,7 +286,8 @@ private slots:
     }
 
     void passwordIsAskedOnlyWhereThereIsATerminal() {
-        QVERIFY(FServer.Admin({u"CREATE ROLE tech4 LOGIN PASSWORD 'typed-password' IN ROLE zybeacon_technician"_s}));
+        QVERIFY(FServer.Admin(
+            {u"CREATE ROLE tech4 LOGIN PASSWORD 'typed-password' IN ROLE zybeacon_technician"_s}));
         TLaptop laptop(u"laptop-a"_s);
         laptop.Record(4711, 1);
         const QString url = Url(u"tech4"_s); // in no password file
@@ -309,12 +313,14 @@ private slots:
     void serverAddressIsCheckedBeforeAnythingIsDone_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("password in the address") << QStringList{u"--server"_s, u"postgresql://tech1:secret@127.0.0.1/fleet"_s}
-                                                 << u"must not hold a password"_s;
-        QTest::newRow("password option") << QStringList{u"--server"_s, u"postgresql://tech1@127.0.0.1/fleet?password=x"_s}
-                                         << u"must not hold a password"_s;
-        QTest::newRow("another scheme") << QStringList{u"--server"_s, u"mysql://tech1@127.0.0.1/fleet"_s}
-                                        << u"no server address"_s;
+        QTest::newRow("password in the address")
+            << QStringList{u"--server"_s, u"postgresql://tech1:secret@127.0.0.1/fleet"_s}
+            << u"must not hold a password"_s;
+        QTest::newRow("password option")
+            << QStringList{u"--server"_s, u"postgresql://tech1@127.0.0.1/fleet?password=x"_s}
+            << u"must not hold a password"_s;
+        QTest::newRow("another scheme")
+            << QStringList{u"--server"_s, u"mysql://tech1@127.0.0.1/fleet"_s} << u"no server address"_s;
         QTest::newRow("no server yet") << QStringList{} << u"no team server yet"_s;
         QTest::newRow("an argument") << QStringList{u"now"_s} << u"one too many"_s;
     }
@@ -333,13 +339,14 @@ private slots:
         TLaptop laptop(u"laptop-a"_s);
         laptop.Record(4711, 1);
         QCOMPARE(laptop.Sync(Url()).Code, int(ExitSuccess));
-        const TRun run = RunClient({u"sync"_s, u"--create-schema"_s, u"--server"_s, FServer.AdminUrl(FDatabase)}, {},
-                                   laptop.Settings());
+        const TRun run =
+            RunClient({u"sync"_s, u"--create-schema"_s, u"--server"_s, FServer.AdminUrl(FDatabase)}, {},
+                      laptop.Settings());
         QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors));
         QCOMPARE(ServerCount(), 1);
         // A technician may not make it.
-        const TRun refused =
-            RunClient({u"sync"_s, u"--create-schema"_s, u"--server"_s, Url(u"tech2"_s)}, {}, laptop.Settings());
+        const TRun refused = RunClient({u"sync"_s, u"--create-schema"_s, u"--server"_s, Url(u"tech2"_s)}, {},
+                                       laptop.Settings());
         QCOMPARE(refused.Code, int(ExitSyncFailed));
         QVERIFY2(refused.Errors.contains(u"refused"_s), qPrintable(refused.Errors));
     }

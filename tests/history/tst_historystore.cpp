@@ -459,11 +459,11 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
         QStringList firstLayout = HistorySchemaSteps()[0];
-        firstLayout += {u"PRAGMA user_version = 1"_s,
-                        u"INSERT INTO visit (recorded_utc, node, source, outcome) VALUES "
-                        u"('2026-12-16T04:08:09.000Z', 7, 'window', 'complete'), "
-                        u"('2026-12-16T05:08:09.000Z', 7, 'read', 'complete'), "
-                        u"('2026-12-16T06:08:09.000Z', 12, 'info', 'complete')"_s};
+        firstLayout +=
+            {u"PRAGMA user_version = 1"_s, u"INSERT INTO visit (recorded_utc, node, source, outcome) VALUES "
+                                           u"('2026-12-16T04:08:09.000Z', 7, 'window', 'complete'), "
+                                           u"('2026-12-16T05:08:09.000Z', 7, 'read', 'complete'), "
+                                           u"('2026-12-16T06:08:09.000Z', 12, 'info', 'complete')"_s};
         Sql(path, firstLayout);
 
         THistoryStore store(path);
@@ -520,7 +520,8 @@ private slots:
         // The server's copies of this laptop's visits and two of another laptop's.
         QList<THistoryVisit> received;
         for (int index = 0; index < 4; ++index) {
-            THistoryVisit visit = index < 2 ? own[index] : HistoryTestVisit(9, index, Start.addSecs(100 + index));
+            THistoryVisit visit =
+                index < 2 ? own[index] : HistoryTestVisit(9, index, Start.addSecs(100 + index));
             if (index >= 2) {
                 visit.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
                 visit.Origin = u"laptop-b"_s;

@@ -25,7 +25,8 @@ bool AsRoot() {
 QString NewestBinaries() {
     QDir versions(u"/usr/lib/postgresql"_s);
     QStringList names = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
     for (auto name = names.crbegin(); name != names.crend(); ++name) {
         const QString bin = versions.filePath(*name + u"/bin"_s);
         if (QFile::exists(bin + u"/initdb"_s) && QFile::exists(bin + u"/pg_ctl"_s))
@@ -58,7 +59,8 @@ bool TPostgresServer::Run(const QString &program, const QStringList &arguments, 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (AsRoot())
-        process.start(u"runuser"_s, QStringList{u"-u"_s, u"nobody"_s, u"--"_s, FBinaries + u'/' + program} + arguments);
+        process.start(u"runuser"_s,
+                      QStringList{u"-u"_s, u"nobody"_s, u"--"_s, FBinaries + u'/' + program} + arguments);
     else
         process.start(FBinaries + u'/' + program, arguments);
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
@@ -99,12 +101,13 @@ bool TPostgresServer::Start() {
     for (int attempt = 0; attempt < 3 && !FRunning; ++attempt) {
         FPort = FreeLoopbackPort();
         // Durability is no concern of a test's server; starting and committing fast is.
-        const QString options = u"-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off -c synchronous_commit=off "
-                                u"-c full_page_writes=off -c max_connections=40 -c shared_buffers=16MB"_s.arg(FPort).arg(
-                                    FFolder->path());
+        const QString options =
+            u"-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off -c synchronous_commit=off "
+            u"-c full_page_writes=off -c max_connections=40 -c shared_buffers=16MB"_s.arg(FPort)
+                .arg(FFolder->path());
         FRunning = Run(u"pg_ctl"_s,
-                       {u"-D"_s, FFolder->filePath(u"data"_s), u"-w"_s, u"-s"_s, u"-t"_s, u"30"_s, u"-o"_s, options,
-                        u"-l"_s, FFolder->filePath(u"server.log"_s), u"start"_s},
+                       {u"-D"_s, FFolder->filePath(u"data"_s), u"-w"_s, u"-s"_s, u"-t"_s, u"30"_s, u"-o"_s,
+                        options, u"-l"_s, FFolder->filePath(u"server.log"_s), u"start"_s},
                        40000);
     }
     if (!FRunning)
@@ -118,8 +121,8 @@ bool TPostgresServer::Start() {
 void TPostgresServer::Stop() {
     if (!FRunning)
         return;
-    Run(u"pg_ctl"_s, {u"-D"_s, FFolder->filePath(u"data"_s), u"-w"_s, u"-s"_s, u"-m"_s, u"immediate"_s, u"stop"_s},
-        20000);
+    Run(u"pg_ctl"_s,
+        {u"-D"_s, FFolder->filePath(u"data"_s), u"-w"_s, u"-s"_s, u"-m"_s, u"immediate"_s, u"stop"_s}, 20000);
     FRunning = false;
 }
 
@@ -163,7 +166,8 @@ QString TPostgresServer::PasswordFile() const {
     return FFolder->filePath(u"pgpass"_s);
 }
 
-void TPostgresServer::RememberPassword(const QString &user, const QString &database, const QString &password) {
+void TPostgresServer::RememberPassword(const QString &user, const QString &database,
+                                       const QString &password) {
     QFile file(PasswordFile());
     if (file.open(QIODevice::Append))
         file.write(u"127.0.0.1:%1:%2:%3:%4\n"_s.arg(FPort).arg(database, user, password).toUtf8());
