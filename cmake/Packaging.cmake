@@ -52,6 +52,9 @@ install(FILES ${ZY_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # README.md keeps its links: the documents and pictures it names sit in docs/ beside it.
 install(FILES README.md ${ZY_PACKAGING_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${ZY_DOC_DIR})
+# The team server's tables and roles, for its administrator to read and run (zybeacon sync --create-schema
+# runs the same).
+install(FILES src/history/TeamSchema.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/${ZY_PACKAGE_NAME} RENAME team-schema.sql)
 install(FILES docs/command-line.md docs/simulator.md docs/window-at-start-up.png docs/window-demo-after-refresh.png
         DESTINATION ${ZY_DOC_DIR}/docs)
 
@@ -77,9 +80,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: from the libraries the programs link (dpkg-shlibdeps), not written by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The history opens its file through Qt SQL's SQLite driver, a plugin loaded at run time, and the French
-# window loads Qt's own translations (file dialogs, message boxes): neither can the computed dependencies see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-translations-l10n")
+# The history opens its file through Qt SQL's SQLite driver, and the team server through its PostgreSQL
+# driver: plugins loaded at run time. The French window loads Qt's own translations (file dialogs, message
+# boxes). The computed dependencies can see none of them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Directories the package shares with the system stay the system's (0755 root, as dpkg expects).
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

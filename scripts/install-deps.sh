@@ -5,8 +5,11 @@ set -euo pipefail
 # The history: Qt SQL's SQLite driver, and Qt Charts, whose CMake package needs the OpenGL one (Debian 12's
 # qt6-charts-dev does not pull it in). Qt's own texts in French: qt6-translations-l10n. The PDF report's
 # test reads it back with pdftotext (poppler-utils).
+# The team's history: Qt SQL's PostgreSQL driver for the programs, and the server for the tests, which start
+# one of their own.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6test6 libgl-dev
-          libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n poppler-utils)
+          libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n poppler-utils libqt6sql6-psql
+          postgresql)
 [ "${ZY_WITH_BENCH:-0}" = 1 ] && packages+=(libbenchmark-dev python3)
 [ "${ZY_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 # The Debian package (dpkg-shlibdeps needs dpkg-dev and file) and the tools that check it.

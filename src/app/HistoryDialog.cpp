@@ -4,6 +4,7 @@
 #include "BeaconText.h"
 #include "ClockDriftLabel.h"
 #include "ConfigDiff.h"
+#include "HistorySyncBar.h"
 #include "HistoryTexts.h"
 #include "ReportButton.h"
 #include "TsiLang.h"
@@ -17,6 +18,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -33,6 +35,7 @@ enum TColumn {
     ColumnDrift,
     ColumnConfig,
     ColumnOutcome,
+    ColumnOrigin, // the laptop that recorded the visit
     ColumnCount
 };
 
@@ -49,7 +52,7 @@ THistoryDialog::THistoryDialog(const QString &historyFile, std::optional<quint16
     : QDialog(parent), FLang(lang), FStore(historyFile, THistoryAccess::ReadOnly) {
     setObjectName(u"dlgHistory"_s);
     setWindowTitle(Text(u"IDS_HISTORY_TITLE"_s));
-    BuildControls();
+    BuildControls(historyFile);
     LoadNodes(node);
     // The store is only looked at while the dialog is built: it holds no file open while shown.
     FStore.Close();
@@ -65,10 +68,15 @@ QString THistoryDialog::Text(const QString &key) const {
     return HistoryText(FLang, key);
 }
 
-void THistoryDialog::BuildControls() {
+void THistoryDialog::BuildControls(const QString &historyFile) {
     auto *nodeLabel = new QLabel(Text(u"IDS_HISTORY_NODE"_s), this);
     FNodeList = new QComboBox(this);
     FNodeList->setObjectName(u"cbHistoryNode"_s);
+    // Sized by a node's text, not by measuring every one of thousands.
+    FNodeList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FNodeList->setMinimumContentsLength(18);
+    FNodeTexts = new QStringListModel(FNodeList);
+    FNodeList->setModel(FNodeTexts);
     auto *nodeRow = new QHBoxLayout;
     nodeRow->addWidget(nodeLabel);
     nodeRow->addWidget(FNodeList, 1);
@@ -90,8 +98,8 @@ void THistoryDialog::BuildControls() {
     FTable->setObjectName(u"tblVisits"_s);
     FTable->setHorizontalHeaderLabels({Text(u"IDS_HISTORY_COL_TIME"_s), Text(u"IDS_HISTORY_COL_VERSION"_s),
                                        Text(u"IDS_HISTORY_COL_VOLTAGE"_s), Text(u"IDS_HISTORY_COL_DRIFT"_s),
-                                       Text(u"IDS_HISTORY_COL_CONFIG"_s),
-                                       Text(u"IDS_HISTORY_COL_OUTCOME"_s)});
+                                       Text(u"IDS_HISTORY_COL_CONFIG"_s), Text(u"IDS_HISTORY_COL_OUTCOME"_s),
+                                       FLang.AddedText(SECTION_TEAM_HISTORY, u"IDS_TEAM_COL_ORIGIN"_s)});
     FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     FTable->setSelectionMode(QAbstractItemView::SingleSelection);
     FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -101,6 +109,7 @@ void THistoryDialog::BuildControls() {
     FTable->verticalHeader()->setDefaultSectionSize(FTable->fontMetrics().height() + 8);
     FTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FTable->horizontalHeader()->setStretchLastSection(true);
+    FTable->horizontalHeader()->setSectionResizeMode(ColumnOutcome, QHeaderView::Interactive);
 
     FDifferences = new QListWidget(this);
     FDifferences->setObjectName(u"lstDifferences"_s);
@@ -116,9 +125,11 @@ void THistoryDialog::BuildControls() {
     FRestore->setEnabled(false);
     auto *close = new QPushButton(Text(u"IDS_HISTORY_CLOSE"_s), this);
     close->setObjectName(u"btnCloseHistory"_s);
+    FSyncBar = new THistorySyncBar(historyFile, FLang, this);
+    connect(FSyncBar, &THistorySyncBar::Finished, this, &THistoryDialog::Reload);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(new TReportButton(FStore.Path(), FLang, this));
-    buttons->addStretch(1);
+    buttons->addWidget(FSyncBar, 1);
     buttons->addWidget(FRestore);
     buttons->addWidget(close);
 
@@ -132,12 +143,26 @@ void THistoryDialog::BuildControls() {
     resize(620, 640);
 
     connect(FNodeList, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            ShowNode(static_cast<quint16>(FNodeList->itemData(index).toUInt()));
+        if (index >= 0 && index < FNodes.size())
+            ShowNode(FNodes[index].Node);
     });
     connect(FTable, &QTableWidget::currentCellChanged, this, [this](int row) { ShowVisit(row); });
     connect(FRestore, &QPushButton::clicked, this, &THistoryDialog::Restore);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void THistoryDialog::Reload() {
+    // The visits a sync received: the node list and the shown node's visits read again.
+    const std::optional<quint16> shown = FShownNode;
+    FShownNode.reset();
+    {
+        const QSignalBlocker quiet(FNodeList);
+        FNodeTexts->setStringList({});
+    }
+    FNodes.clear();
+    ShowMessage({});
+    LoadNodes(shown);
+    FStore.Close();
 }
 
 void THistoryDialog::ShowMessage(const QString &text) {
@@ -162,15 +187,21 @@ void THistoryDialog::LoadNodes(std::optional<quint16> wanted) {
         ShowMessage(Text(u"IDS_HISTORY_NO_VISITS"_s));
         return;
     }
+    // A team's history names thousands of beacons: the list is given its texts at once, not one by one.
+    const QString item = Text(u"IDS_HISTORY_NODE_ITEM"_s);
+    QStringList texts;
+    texts.reserve(FNodes.size());
+    FNodeRows.clear();
+    for (const THistoryNode &node : std::as_const(FNodes)) {
+        FNodeRows.insert(node.Node, int(texts.size()));
+        texts.append(item.arg(NodeAddressText(node.Node)).arg(node.Visits));
+    }
     {
         const QSignalBlocker quiet(FNodeList);
-        for (const THistoryNode &node : std::as_const(FNodes))
-            FNodeList->addItem(
-                Text(u"IDS_HISTORY_NODE_ITEM"_s).arg(NodeAddressText(node.Node)).arg(node.Visits),
-                int(node.Node));
+        FNodeTexts->setStringList(texts);
     }
     const quint16 first = wanted.value_or(FNodes.front().Node);
-    FNodeList->setCurrentIndex(FNodeList->findData(int(first)));
+    FNodeList->setCurrentIndex(FNodeRows.value(first, -1));
     ShowNode(first);
 }
 
@@ -189,7 +220,7 @@ void THistoryDialog::ShowNode(quint16 node) {
     FComparisons = CompareWithPreviousVisits(FVisits);
     {
         const QSignalBlocker quiet(FNodeList);
-        FNodeList->setCurrentIndex(FNodeList->findData(int(node)));
+        FNodeList->setCurrentIndex(FNodeRows.value(node, -1));
     }
     FillChart();
     FillTable();
@@ -238,6 +269,7 @@ void THistoryDialog::FillTable() {
         auto *outcome = Cell(OutcomeText(visit.Outcome));
         outcome->setToolTip(outcome->text());
         FTable->setItem(row, ColumnOutcome, outcome);
+        FTable->setItem(row, ColumnOrigin, Cell(visit.Origin));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "VisitComparison.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 
@@ -20,8 +21,10 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QStringListModel;
 class QTableWidget;
 class TBatteryChart;
+class THistorySyncBar;
 class TsiLang;
 
 class THistoryDialog : public QDialog {
@@ -40,6 +43,10 @@ public:
     // The chart's points, one per visit that read the battery, oldest first; none when the chart cannot
     // be shown.
     QList<QPointF> BatteryPoints() const;
+    // The team's sync button and its line.
+    THistorySyncBar *SyncBar() const { return FSyncBar; }
+    // Reads the history again, staying on the shown node.
+    void Reload();
     // Why the history could not be read; empty when it could.
     const QString &ErrorText() const { return FError; }
 
@@ -48,7 +55,7 @@ signals:
     void RestoreRequested(const THistoryVisit &visit);
 
 private:
-    void BuildControls();
+    void BuildControls(const QString &historyFile);
     void LoadNodes(std::optional<quint16> wanted);
     void FillChart();
     void FillTable();
@@ -60,16 +67,19 @@ private:
 
     const TsiLang &FLang;
     THistoryStore FStore;
-    QList<THistoryNode> FNodes;
+    QList<THistoryNode> FNodes;    // the node list's rows
+    QHash<quint16, int> FNodeRows; // node -> its row
     std::optional<quint16> FShownNode;
     QList<THistoryVisit> FVisits;
     QList<TVisitComparison> FComparisons;
     QString FError;
 
     QComboBox *FNodeList = nullptr;
+    QStringListModel *FNodeTexts = nullptr;
     std::unique_ptr<TBatteryChart> FChart; // its widget is the dialog's child
     QTableWidget *FTable = nullptr;
     QListWidget *FDifferences = nullptr;
     QPushButton *FRestore = nullptr;
     QLabel *FMessage = nullptr;
+    THistorySyncBar *FSyncBar = nullptr;
 };

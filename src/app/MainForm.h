@@ -101,6 +101,9 @@ public:
     bool OperationRunning() const { return FOperationRunning; }
     bool NetworkAvailable() const { return FNetworkAvailable; }
     bool ApAvailable() const { return FApAvailable; }
+    // Whether one of the computer's addresses is on the beacon's network now (the detection's rule, looked
+    // at anew, the window left as it is): the history's sync waits for another network.
+    bool OnBeaconNetwork();
     bool ValidNodeConfig() const { return FValidNodeConfig; }
 
     // The visit history and the computer's clock the window uses.

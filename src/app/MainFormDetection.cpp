@@ -68,6 +68,14 @@ void TfrmMain::DetectAccessPoint() {
     ShowConnectionState();
 }
 
+bool TfrmMain::OnBeaconNetwork() {
+    QStringList addresses;
+    GetLocalAddresses(addresses);
+    const QString prefix = AccessPointPrefix();
+    return std::any_of(addresses.cbegin(), addresses.cend(),
+                       [&prefix](const QString &address) { return address.startsWith(prefix); });
+}
+
 QString TfrmMain::AccessPointPrefix() const {
     // The beacon's /24 network with its trailing dot, so 192.168.120.7 is not taken for 192.168.12.x.
     const QString host = FZyHostInfo.Host;

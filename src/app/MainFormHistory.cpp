@@ -7,6 +7,7 @@
 #include "BeaconFrame.h"
 #include "ClockDriftLabel.h"
 #include "HistoryDialog.h"
+#include "HistorySyncBar.h"
 #include "HistoryTexts.h"
 #include "MessageBoxes.h"
 #include "TsiLang.h"
@@ -42,6 +43,7 @@ void TfrmMain::CreateHistoryButton() {
 void TfrmMain::btnHistoryClick(QObject *) {
     auto *dialog = new THistoryDialog(HistoryFile(), FLastNode, *siLang, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SyncBar()->SetBeaconNetworkCheck([this] { return OnBeaconNetwork(); });
     connect(dialog, &THistoryDialog::RestoreRequested, this,
             [this](const THistoryVisit &visit) { RunOperation([this, &visit] { LoadVisit(visit); }); });
     dialog->open();

@@ -55,6 +55,7 @@ Exit codes:
   5  diff: the beacon's configuration differs from FILE
   6  read --backup: the configuration was printed but its backup could not be written
   7  report: the report could not be made or written (its file, the PDF module)
+  8  sync: the team server could not be reached, refused the login or failed
 provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.

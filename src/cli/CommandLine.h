@@ -6,6 +6,7 @@
 #include "BeaconText.h"
 #include "ExitCodes.h"
 #include "HistoryStore.h"
+#include "TeamSettings.h"
 #include "ZyCommUnit.h"
 
 #include <QDateTime>
@@ -30,6 +31,10 @@ struct TCommandLineSettings {
     // The visit history "history" lists and "--record" adds to, and the computer's clock for the drift.
     QString HistoryPath = THistoryStore::DefaultPath();
     std::function<QDateTime()> ComputerClock = [] { return QDateTime::currentDateTimeUtc(); };
+    // The team server's address and this computer's name for its visits (sync).
+    QString TeamSettingsPath = DefaultTeamSettingsPath();
+    // Asks for a password without echo; empty where there is no terminal to ask on.
+    std::function<std::optional<QString>(const QString &prompt)> AskPassword;
     // Whether the output is a terminal, where "provision" keeps a status line up to date in place.
     bool OutputIsTerminal = false;
 };

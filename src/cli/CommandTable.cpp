@@ -7,6 +7,7 @@
 #include "ProvisionCommand.h"
 #include "ReadCommand.h"
 #include "ReportCommand.h"
+#include "SyncCommand.h"
 #include "WriteCommand.h"
 
 using namespace Qt::StringLiterals;
@@ -104,6 +105,16 @@ const QList<TOptionRow> &OptionTable() {
          .Once = true,
          .Synopsis = u"--stale DAYS"_s,
          .Help = u"report: a beacon not visited for this many days is stale (default 90)."_s},
+        {.Names = {u"server"_s},
+         .ValueName = u"URL"_s,
+         .Once = true,
+         .Synopsis = u"--server URL"_s,
+         .Help = u"sync: the team's PostgreSQL server, postgresql://USER@HOST/DATABASE\n"
+                 u"(remembered once a sync has worked)."_s},
+        {.Names = {u"create-schema"_s},
+         .Synopsis = u"--create-schema"_s,
+         .Help = u"sync: make the server's tables and roles instead (run by the\n"
+                 u"database's administrator)."_s},
         {.Names = {u"verbose"_s},
          .Everywhere = true,
          .Synopsis = u"--verbose"_s,
@@ -176,6 +187,17 @@ const QList<TCommandRow> &CommandTable() {
          .Refusals = {{u"beacon"_s,
                        u"--beacon does not apply to report, which reads this computer's records"_s}},
          .Make = &Make<TReportCommand>},
+        {.Name = u"sync"_s,
+         .Synopsis = u"sync [--server URL]"_s,
+         .Help = u"Share the history with the team's PostgreSQL server: send the visits\n"
+                 u"recorded here, receive the other laptops'. URL in libpq's form\n"
+                 u"(postgresql://USER@HOST/DATABASE), remembered once it has worked. The\n"
+                 u"password comes from ~/.pgpass or a service file, or is asked on the terminal.\n"
+                 u"With --create-schema: make the server's tables and roles (run by the\n"
+                 u"database's administrator)."_s,
+         .Options = {u"server"_s, u"create-schema"_s},
+         .Refusals = {{u"beacon"_s, u"--beacon does not apply to sync, which talks to no beacon"_s}},
+         .Make = &Make<TSyncCommand>},
     };
     return commands;
 }

@@ -10,4 +10,5 @@ enum TExitCode : int {
     ExitDiffers = 5,       // diff: the beacon's configuration differs from the profile
     ExitBackupFailed = 6,  // read --backup: the configuration was read and printed, its backup not kept
     ExitOutputFailed = 7,  // report: the report could not be made or written (file, PDF module)
+    ExitSyncFailed = 8,    // sync: the team server could not be reached, refused the login or failed
 };

@@ -49,6 +49,8 @@ void WriteJson(const QList<THistoryVisit> &visits, const QList<TVisitComparison>
         const auto drift = visit.ClockDrift();
         QJsonObject object{
             {u"id"_s, visit.Id},
+            {u"uuid"_s, visit.Uuid},
+            {u"origin"_s, visit.Origin},
             {u"time"_s, UtcText(visit.RecordedAt)},
             {u"node"_s, int(visit.Node)},
             {u"version"_s, TextOrNull(visit.Version)},
@@ -74,7 +76,7 @@ void WriteJson(const QList<THistoryVisit> &visits, const QList<TVisitComparison>
 void WriteCsv(const QList<THistoryVisit> &visits, const QList<TVisitComparison> &comparisons,
               QTextStream &output) {
     output << "id,time,node,version,battery_raw,battery_volts,device_clock,computer_clock,clock_drift,"
-              "source,outcome,configuration_changed,backup_file,configuration\r\n";
+              "source,outcome,configuration_changed,backup_file,configuration,uuid,origin\r\n";
     for (qsizetype index = 0; index < visits.size(); ++index) {
         const THistoryVisit &visit = visits[index];
         const auto drift = visit.ClockDrift();
@@ -93,6 +95,8 @@ void WriteCsv(const QList<THistoryVisit> &visits, const QList<TVisitComparison> 
             ConfigChangeName(comparisons[index].Change),
             CsvField(visit.BackupFile),
             visit.Config ? QString::fromLatin1(ConfigToHex(*visit.Config)) : QString(),
+            visit.Uuid,
+            CsvField(visit.Origin),
         };
         output << fields.join(u',') << "\r\n";
     }

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "ReportCommand.h"
 #include "ReportPdf.h"
+#include "TerminalPassword.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,5 +50,7 @@ int main(int argc, char *argv[]) {
     QTextStream errors(stderr);
     TCommandLineSettings settings;
     settings.OutputIsTerminal = OutputIsTerminal();
+    if (HasTerminal())
+        settings.AskPassword = AskPasswordOnTerminal;
     return RunZyBeacon(QCoreApplication::arguments(), input, output, errors, settings);
 }

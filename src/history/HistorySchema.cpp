@@ -8,6 +8,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A version 4 UUID in SQLite's own SQL, for the visits recorded before visits had one.
+QString RandomUuidSql() {
+    return u"lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
+           u"substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + abs(random()) % 4, 1) || "
+           u"substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6)))"_s;
+}
+
+} // namespace
+
 const QList<QStringList> &HistorySchemaSteps() {
     static const QList<QStringList> steps{
         // 0 -> 1: one row per visit. Times are the computer's, UTC; clocks are seconds since 1970 UTC, so
@@ -26,6 +37,35 @@ const QList<QStringList> &HistorySchemaSteps() {
                  backup_file TEXT,
                  config_hex TEXT))"_s,
          u"CREATE INDEX visit_by_node ON visit (node, recorded_utc)"_s},
+        // 1 -> 2: a visit's identity, so that it is the same visit wherever it is copied (the team's server,
+        // the other laptops): a UUID given where it is recorded, and the name of the computer that recorded
+        // it (empty for the visits recorded here before names were kept). A visit received from the team's
+        // server carries the server's sequence number; one recorded here has none. The nodes' visit counts
+        // are kept as the visits come, so that a history of a million visits lists its nodes at once.
+        {u"ALTER TABLE visit ADD COLUMN uuid TEXT"_s, u"ALTER TABLE visit ADD COLUMN origin TEXT"_s,
+         u"ALTER TABLE visit ADD COLUMN team_seq INTEGER"_s, u"UPDATE visit SET uuid = "_s + RandomUuidSql(),
+         u"CREATE UNIQUE INDEX visit_by_uuid ON visit (uuid)"_s,
+         // The visits recorded here, found at once among the many received.
+         u"CREATE INDEX visit_recorded_here ON visit (id) WHERE team_seq IS NULL"_s,
+         // A visit another program adds without an identity gets one as it is added.
+         uR"(CREATE TRIGGER visit_gets_uuid AFTER INSERT ON visit WHEN NEW.uuid IS NULL
+             BEGIN UPDATE visit SET uuid = )"_s +
+             RandomUuidSql() + u" WHERE id = NEW.id; END"_s,
+         uR"(CREATE TABLE visit_node (
+                 node INTEGER PRIMARY KEY,
+                 visits INTEGER NOT NULL,
+                 last_utc TEXT NOT NULL))"_s,
+         u"CREATE INDEX visit_node_by_last ON visit_node (last_utc)"_s,
+         u"INSERT INTO visit_node SELECT node, count(*), max(recorded_utc) FROM visit GROUP BY node"_s,
+         uR"(CREATE TRIGGER visit_node_count AFTER INSERT ON visit
+             BEGIN INSERT INTO visit_node (node, visits, last_utc) VALUES (NEW.node, 1, NEW.recorded_utc)
+                   ON CONFLICT (node) DO UPDATE SET visits = visits + 1,
+                                                    last_utc = max(last_utc, excluded.last_utc); END)"_s,
+         // Per team server: the last visit recorded here that it has, the last of its visits seen here.
+         uR"(CREATE TABLE team_sync (
+                 server TEXT PRIMARY KEY,
+                 sent_through INTEGER NOT NULL,
+                 received_through INTEGER NOT NULL))"_s},
     };
     return steps;
 }

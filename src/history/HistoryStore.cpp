@@ -4,6 +4,8 @@
 #include "HexBackup.h"
 #include "HistorySchema.h"
 #include "SqliteCheckpointAtClose.h"
+#include "TeamSettings.h"
+#include "VisitRow.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -84,52 +86,6 @@ QList<TFileState> StatesOf(const QString &path) {
         states.append({FileIdentity(path + suffix), file.exists() ? file.size() : -1, file.lastModified()});
     }
     return states;
-}
-
-const QString VisitColumns = u"id, recorded_utc, node, version, battery_raw, battery_volts, device_clock, "
-                             u"computer_clock, source, outcome, backup_file, config_hex"_s;
-
-template <class T>
-QVariant Nullable(const std::optional<T> &value) {
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
-QVariant NullableText(const QString &text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-// Times are kept as UTC ISO 8601 text with milliseconds, which sorts as the times do.
-QString StoredTime(const QDateTime &time) {
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
-QDateTime TimeFromStore(const QVariant &stored) {
-    return QDateTime::fromString(stored.toString(), Qt::ISODateWithMs).toUTC();
-}
-
-THistoryVisit VisitFromRow(const QSqlQuery &row) {
-    THistoryVisit visit;
-    visit.Id = row.value(0).toLongLong();
-    visit.RecordedAt = TimeFromStore(row.value(1));
-    visit.Node = static_cast<quint16>(row.value(2).toUInt());
-    visit.Version = row.value(3).toString();
-    if (!row.isNull(4))
-        visit.BatteryRaw = static_cast<quint16>(row.value(4).toUInt());
-    if (!row.isNull(5))
-        visit.BatteryVolts = row.value(5).toDouble();
-    if (!row.isNull(6))
-        visit.DeviceClock = static_cast<qint32>(row.value(6).toLongLong());
-    if (!row.isNull(7))
-        visit.ComputerClock = row.value(7).toLongLong();
-    visit.Source = row.value(8).toString();
-    visit.Outcome = row.value(9).toString();
-    visit.BackupFile = row.value(10).toString();
-    if (!row.isNull(11)) {
-        const TConfigInput config = ConfigFromHex(row.value(11).toString().toLatin1());
-        if (config.Config)
-            visit.Config = *config.Config;
-    }
-    return visit;
 }
 
 } // namespace
@@ -526,27 +482,19 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
     // Prepared at the first visit of the connection rather than parsed again at each one.
     if (!FInsert) {
         auto insert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
-        if (!insert->prepare(u"INSERT INTO visit (recorded_utc, node, version, battery_raw, battery_volts, "
-                             u"device_clock, computer_clock, source, outcome, backup_file, config_hex) "
-                             u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+        if (!insert->prepare(u"INSERT INTO visit (%1) VALUES %2"_s.arg(
+                VisitValueColumns(), VisitValuePlaceholders(TVisitDatabase::Sqlite))))
             return fail(*insert, true);
         FInsert = std::move(insert);
     }
     QSqlQuery &insert = *FInsert;
     if (!visit.RecordedAt.isValid())
         visit.RecordedAt = QDateTime::currentDateTimeUtc();
-    insert.bindValue(0, StoredTime(visit.RecordedAt));
-    insert.bindValue(1, int(visit.Node));
-    insert.bindValue(2, NullableText(visit.Version));
-    insert.bindValue(3, visit.BatteryRaw ? QVariant(int(*visit.BatteryRaw)) : QVariant());
-    insert.bindValue(4, Nullable(visit.BatteryVolts));
-    insert.bindValue(5, Nullable(visit.DeviceClock));
-    insert.bindValue(6, Nullable(visit.ComputerClock));
-    insert.bindValue(7, visit.Source);
-    insert.bindValue(8, visit.Outcome);
-    insert.bindValue(9, NullableText(visit.BackupFile));
-    insert.bindValue(10,
-                     visit.Config ? QVariant(QString::fromLatin1(ConfigToHex(*visit.Config))) : QVariant());
+    if (visit.Uuid.isEmpty())
+        visit.Uuid = NewVisitUuid();
+    if (visit.Origin.isEmpty())
+        visit.Origin = Origin();
+    BindVisit(insert, 0, visit);
     if (!insert.exec())
         return fail(insert, true);
     const qint64 id = insert.lastInsertId().toLongLong();
@@ -605,14 +553,14 @@ std::optional<QList<THistoryVisit>> THistoryStore::Visits(std::optional<quint16>
         query.setForwardOnly(true);
         const QString order = newestFirst ? u"DESC"_s : u"ASC"_s;
         query.prepare(u"SELECT %1 FROM visit %2 ORDER BY recorded_utc %3, id %3"_s.arg(
-            VisitColumns, node ? u"WHERE node = ?"_s : QString(), order));
+            VisitSelectList(TVisitDatabase::Sqlite), node ? u"WHERE node = ?"_s : QString(), order));
         if (node)
             query.addBindValue(int(*node));
         if (!query.exec())
             return Fail(
                 u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         while (query.next())
-            visits.append(VisitFromRow(query));
+            visits.append(WithOrigin(VisitFromRow(query)));
         return true;
     });
     if (!read)
@@ -628,8 +576,8 @@ std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
             return true;
         QSqlQuery query(QSqlDatabase::database(FConnection, false));
         query.setForwardOnly(true);
-        if (!query.exec(u"SELECT node, count(*), max(recorded_utc) AS last FROM visit GROUP BY node "
-                        u"ORDER BY last DESC, node"_s))
+        // Counted as the visits come (a trigger) rather than over every visit at each look.
+        if (!query.exec(u"SELECT node, visits, last_utc FROM visit_node ORDER BY last_utc DESC, node"_s))
             return Fail(
                 u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         while (query.next())
@@ -640,4 +588,114 @@ std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
     if (!read)
         return std::nullopt;
     return nodes;
+}
+
+QString THistoryStore::Origin() {
+    if (FOrigin.isEmpty())
+        FOrigin = LocalOriginName();
+    return FOrigin;
+}
+
+THistoryVisit THistoryStore::WithOrigin(THistoryVisit visit) {
+    if (visit.Origin.isEmpty())
+        visit.Origin = Origin();
+    return visit;
+}
+
+std::optional<TTeamSyncState> THistoryStore::TeamSyncState(const QString &server) {
+    if (FAccess != THistoryAccess::Record || !Open())
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.prepare(u"SELECT sent_through, received_through FROM team_sync WHERE server = ?"_s);
+    query.addBindValue(server);
+    if (!query.exec()) {
+        Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        return std::nullopt;
+    }
+    TTeamSyncState state;
+    if (query.next()) {
+        state.SentThrough = query.value(0).toLongLong();
+        state.ReceivedThrough = query.value(1).toLongLong();
+    }
+    return state;
+}
+
+std::optional<QList<THistoryVisit>> THistoryStore::VisitsToSend(qint64 afterId, int limit) {
+    if (FAccess != THistoryAccess::Record || !Open())
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.setForwardOnly(true);
+    query.prepare(u"SELECT %1 FROM visit WHERE id > ? AND team_seq IS NULL ORDER BY id LIMIT ?"_s.arg(
+        VisitSelectList(TVisitDatabase::Sqlite)));
+    query.addBindValue(afterId);
+    query.addBindValue(limit);
+    if (!query.exec()) {
+        Fail(u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        return std::nullopt;
+    }
+    QList<THistoryVisit> visits;
+    while (query.next())
+        visits.append(WithOrigin(VisitFromRow(query)));
+    return visits;
+}
+
+bool THistoryStore::SaveSyncState(QSqlQuery &query, const QString &server, const QString &column,
+                                  qint64 value) {
+    query.prepare(u"INSERT INTO team_sync (server, sent_through, received_through) VALUES (?, 0, 0) "
+                  u"ON CONFLICT (server) DO NOTHING"_s);
+    query.addBindValue(server);
+    if (!query.exec())
+        return false;
+    // Never backwards: a cursor only ever moves on.
+    query.prepare(u"UPDATE team_sync SET %1 = max(%1, ?) WHERE server = ?"_s.arg(column));
+    query.addBindValue(value);
+    query.addBindValue(server);
+    return query.exec();
+}
+
+bool THistoryStore::MarkSent(const QString &server, qint64 throughId) {
+    if (FAccess != THistoryAccess::Record || !Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    if (!query.exec(u"BEGIN IMMEDIATE"_s) || !SaveSyncState(query, server, u"sent_through"_s, throughId) ||
+        !query.exec(u"COMMIT"_s)) {
+        const QString why = query.lastError().text();
+        query.exec(u"ROLLBACK"_s);
+        return Fail(u"cannot write to the history file %1: %2"_s.arg(Native(FPath), why));
+    }
+    return true;
+}
+
+std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
+                                                qint64 throughSeq) {
+    if (FAccess != THistoryAccess::Record || !Open())
+        return std::nullopt;
+    const QSqlDatabase database = QSqlDatabase::database(FConnection, false);
+    QSqlQuery query(database);
+    QSqlQuery insert(database);
+    const auto fail = [&](const QSqlQuery &failed) {
+        const QString why = failed.lastError().text();
+        query.exec(u"ROLLBACK"_s);
+        Fail(u"cannot write to the history file %1: %2"_s.arg(Native(FPath), why));
+        return std::nullopt;
+    };
+    if (!query.exec(u"BEGIN IMMEDIATE"_s))
+        return fail(query);
+    // A visit already here (recorded here, or received before) is the same visit: it is left as it is.
+    if (!insert.prepare(u"INSERT INTO visit (%1, team_seq) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
+            VisitValueColumns(), VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?)"_s)))
+        return fail(insert);
+    int added = 0;
+    for (const THistoryVisit &visit : visits) {
+        BindVisit(insert, 0, visit);
+        insert.bindValue(VisitValueCount, visit.Id);
+        if (!insert.exec())
+            return fail(insert);
+        added += insert.numRowsAffected() > 0 ? 1 : 0;
+    }
+    insert.finish();
+    if (!SaveSyncState(query, server, u"received_through"_s, throughSeq) || !query.exec(u"COMMIT"_s))
+        return fail(query);
+    KeepLogShort();
+    return added;
 }

@@ -43,6 +43,12 @@ enum class THistoryAccess {
              // in the file's folder either, and a read-only file or folder can be looked at
 };
 
+// Where the history stands with one team server.
+struct TTeamSyncState {
+    qint64 SentThrough = 0;     // the last visit recorded here (its id) that the server has
+    qint64 ReceivedThrough = 0; // the server's sequence number of the last of its visits seen here
+};
+
 struct THistoryNode {
     quint16 Node = 0;
     int Visits = 0;
@@ -86,6 +92,21 @@ public:
     // Every node with visits, the most recently visited first.
     std::optional<QList<THistoryNode>> Nodes();
 
+    // The name this computer gives the visits it records (the setting, or the computer's host name); the
+    // visits recorded before names were kept are read with it.
+    QString Origin();
+    void SetOrigin(const QString &origin) { FOrigin = origin; }
+
+    // For the team server named server (any stable key of it). Each opens the store for recording first.
+    std::optional<TTeamSyncState> TeamSyncState(const QString &server);
+    // Visits recorded here (none received from a team server) after the id, oldest first.
+    std::optional<QList<THistoryVisit>> VisitsToSend(qint64 afterId, int limit);
+    bool MarkSent(const QString &server, qint64 throughId);
+    // Adds the visits received from the server (Id: the server's sequence number) that are not here yet,
+    // and moves the cursor to throughSeq, in one transaction: all of it or nothing. How many were new.
+    std::optional<int> ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
+                                     qint64 throughSeq);
+
 private:
     enum class TCheck { Ours, Unreadable, Newer, Failed };
     // How a connection reaches the file. SQLite, left to itself, makes the log and its index beside the
@@ -114,6 +135,8 @@ private:
     bool Fail(const QString &text, THistoryProblem problem = THistoryProblem::Other);
     bool InsertVisit(THistoryVisit &visit, bool *unreadable);
     void KeepLogShort();
+    THistoryVisit WithOrigin(THistoryVisit visit);
+    bool SaveSyncState(QSqlQuery &query, const QString &server, const QString &column, qint64 value);
 
     QString FPath;
     THistoryAccess FAccess;
@@ -130,4 +153,5 @@ private:
     THistoryProblem FProblem = THistoryProblem::None;
     QString FNotice;
     QString FKeptAside;
+    QString FOrigin;
 };

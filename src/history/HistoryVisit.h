@@ -32,7 +32,9 @@ inline const QString ConfigAndInfoUnread = QStringLiteral("config-and-info-unrea
 QString OutcomeOfReads(bool configRead, bool infoRead);
 
 struct THistoryVisit {
-    qint64 Id = 0;        // given by the store
+    qint64 Id = 0;  // given by the store
+    QString Uuid;   // given where the visit is recorded, and kept wherever it is copied
+    QString Origin; // the name of the computer that recorded it; empty: this one, before names were kept
     QDateTime RecordedAt; // the computer's clock, UTC
     quint16 Node = 0;
     QString Version; // "2.4.1"; empty when the device information was not read

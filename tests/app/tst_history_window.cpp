@@ -171,6 +171,36 @@ private slots:
         QCOMPARE(dialog->BatteryPoints().front().y(), double(RawToVoltage(752)));
     }
 
+    void historySyncWaitsWhileTheComputerIsOnABeaconsNetwork_data() {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("on the beacon's network") << QStringList{u"10.0.0.5"_s, u"192.168.12.34"_s} << true;
+        QTest::newRow("elsewhere") << QStringList{u"10.0.0.5"_s} << false;
+    }
+    void historySyncWaitsWhileTheComputerIsOnABeaconsNetwork() {
+        QFETCH(QStringList, addresses);
+        QFETCH(bool, refused);
+        QTemporaryDir folder;
+        TfrmMainOptions options; // the beacon's own address: nothing is sent to it here
+        options.Language = 1;
+        options.LocalAddresses = [&addresses] { return addresses; };
+        options.HistoryFile = folder.filePath(u"history.sqlite"_s);
+        TfrmMain window(options);
+        QTest::mouseClick(Find<QPushButton>(window, u"btnHistory"_s), Qt::LeftButton);
+        auto *dialog = window.findChild<THistoryDialog *>();
+        QVERIFY(dialog);
+        // The computer may have moved since the window last looked: the sync looks again.
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"btnSyncHistory"_s), Qt::LeftButton);
+        const QString line = dialog->findChild<QLabel *>(u"LabelSyncResult"_s)->text();
+        // Elsewhere it goes on to the server, of which the tests' settings name none.
+        QCOMPARE(line, refused
+                           ? u"Cannot synchronize on a beacon's network: join a network with internet access "
+                             u"first."_s
+                           : u"No team server yet: run zybeacon sync --server URL once."_s);
+        QVERIFY(!QFile::exists(options.HistoryFile));
+        dialog->close();
+    }
+
     void clockDriftColoursTheLabelAndExplainsItInItsTooltip_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<qint64>("offset");

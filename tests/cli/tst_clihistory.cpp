@@ -7,6 +7,7 @@
 #include "HexBackup.h"
 #include "HistoryStore.h"
 #include "SimulatorThread.h"
+#include "TeamSettings.h"
 #include "TestBeacon.h"
 #include "TestFiles.h"
 
@@ -15,11 +16,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -283,15 +286,26 @@ private slots:
         QCOMPARE(oldest[u"clockDrift"_s].toInteger(), 420);
         QCOMPARE(oldest[u"clockDriftFlagged"_s].toBool(), true);
         QVERIFY(oldest[u"configurationChanged"_s].isNull());
+        // Each visit its own identity, and this computer's name as its origin.
+        QSet<QString> uuids;
+        for (const QJsonValue &visit : array) {
+            QVERIFY(!QUuid::fromString(visit[u"uuid"_s].toString()).isNull());
+            uuids.insert(visit[u"uuid"_s].toString());
+            QCOMPARE(visit[u"origin"_s].toString(), LocalOriginName());
+        }
+        QCOMPARE(uuids.size(), array.size());
 
         const TRun csv = rig.Run({u"history"_s, u"--csv"_s});
         const QStringList rows = csv.Output.split(u"\r\n"_s);
         QCOMPARE(rows.size(), 6);
-        QCOMPARE(rows[0], u"id,time,node,version,battery_raw,battery_volts,device_clock,computer_clock,"
-                          u"clock_drift,source,outcome,configuration_changed,backup_file,configuration"_s);
-        QCOMPARE(rows[4], u"1,2026-12-16T04:08:09.000Z,4711,2.4.1,752,12.8824,%1,%2,420,info,complete,,,"_s
-                              .arg(Computer.toSecsSinceEpoch() + 420)
-                              .arg(Computer.toSecsSinceEpoch()));
+        QCOMPARE(rows[0],
+                 u"id,time,node,version,battery_raw,battery_volts,device_clock,computer_clock,"
+                 u"clock_drift,source,outcome,configuration_changed,backup_file,configuration,uuid,origin"_s);
+        QCOMPARE(rows[4],
+                 u"1,2026-12-16T04:08:09.000Z,4711,2.4.1,752,12.8824,%1,%2,420,info,complete,,,,%3,%4"_s
+                     .arg(Computer.toSecsSinceEpoch() + 420)
+                     .arg(Computer.toSecsSinceEpoch())
+                     .arg(oldest[u"uuid"_s].toString(), LocalOriginName()));
         QCOMPARE(rows[5], QString());
     }
 

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
+#include <QUuid>
 
 #include <cstring>
 
@@ -452,6 +453,98 @@ private slots:
         QCOMPARE(Sql(path, {u"PRAGMA user_version"_s}).toInt(), HistorySchemaVersion);
         QCOMPARE(Sql(path, {u"PRAGMA journal_mode"_s}).toString(), u"wal"_s);
         QCOMPARE(ids(AllVisits(path)), QList<qint64>{visit.Id} + ids(recorded));
+    }
+
+    void aHistoryOfTheFirstLayoutGivesEachVisitAnIdentity() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        QStringList firstLayout = HistorySchemaSteps()[0];
+        firstLayout +=
+            {u"PRAGMA user_version = 1"_s, u"INSERT INTO visit (recorded_utc, node, source, outcome) VALUES "
+                                           u"('2026-12-16T04:08:09.000Z', 7, 'window', 'complete'), "
+                                           u"('2026-12-16T05:08:09.000Z', 7, 'read', 'complete'), "
+                                           u"('2026-12-16T06:08:09.000Z', 12, 'info', 'complete')"_s};
+        Sql(path, firstLayout);
+
+        THistoryStore store(path);
+        store.SetOrigin(u"laptop-a"_s);
+        THistoryVisit visit = HistoryTestVisit(12, 1, Start.addSecs(7200 * 2));
+        QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+        QCOMPARE(store.FileSchemaVersion(), HistorySchemaVersion);
+        QCOMPARE(visit.Origin, u"laptop-a"_s);
+
+        const QList<THistoryVisit> visits = *store.Visits();
+        QSet<QString> uuids;
+        for (const THistoryVisit &each : visits) {
+            QVERIFY2(QUuid::fromString(each.Uuid).version() == QUuid::Random, qPrintable(each.Uuid));
+            uuids.insert(each.Uuid);
+            // Recorded here before names were kept: this computer's.
+            QCOMPARE(each.Origin, u"laptop-a"_s);
+        }
+        QCOMPARE(uuids.size(), 4);
+        QCOMPARE(Sql(path, {u"SELECT count(*) FROM visit WHERE origin IS NULL"_s}).toInt(), 3);
+
+        const auto nodes = store.Nodes();
+        QVERIFY(nodes);
+        QCOMPARE(nodes->size(), 2);
+        QCOMPARE(nodes->at(0).Node, quint16(12));
+        QCOMPARE(nodes->at(0).Visits, 2);
+        QCOMPARE(nodes->at(0).LastVisit, visit.RecordedAt);
+        QCOMPARE(nodes->at(1).Visits, 2);
+        store.Close();
+
+        // A copy keeps each visit's identity.
+        const QString copy = folder.filePath(u"copy.sqlite"_s);
+        DumpCopy(path, copy);
+        THistoryStore look(copy, THistoryAccess::ReadOnly);
+        QCOMPARE(look.Visits()->at(0).Uuid, visits.at(0).Uuid);
+    }
+
+    void aVisitAddedWithoutAnIdentityByAnotherProgramGetsOne() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        RecordVisits(path, 7, 1);
+        Sql(path, {u"INSERT INTO visit (recorded_utc, node, source, outcome) VALUES "
+                   u"('2026-12-16T09:00:00.000Z', 7, 'script', 'complete')"_s});
+        QCOMPARE(Sql(path, {u"SELECT count(DISTINCT uuid) FROM visit WHERE uuid IS NOT NULL"_s}).toInt(), 2);
+    }
+
+    void visitsFromTheTeamServerAreAddedOnceAndNeverSentBack() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        RecordVisits(path, 7, 2);
+        THistoryStore store(path);
+        const QList<THistoryVisit> own = *store.VisitsToSend(0, 10);
+        QCOMPARE(own.size(), 2);
+
+        // The server's copies of this laptop's visits and two of another laptop's.
+        QList<THistoryVisit> received;
+        for (int index = 0; index < 4; ++index) {
+            THistoryVisit visit =
+                index < 2 ? own[index] : HistoryTestVisit(9, index, Start.addSecs(100 + index));
+            if (index >= 2) {
+                visit.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                visit.Origin = u"laptop-b"_s;
+            }
+            visit.Id = 100 + index; // the server's sequence
+            received.append(visit);
+        }
+        QCOMPARE(store.ReceiveVisits(u"server"_s, received, 103), 2);
+        QCOMPARE(store.ReceiveVisits(u"server"_s, received, 103), 0);
+        QCOMPARE(store.TeamSyncState(u"server"_s)->ReceivedThrough, 103);
+        QCOMPARE(store.TeamSyncState(u"another server"_s)->ReceivedThrough, 0);
+
+        const QList<THistoryVisit> nine = *store.Visits(9);
+        QCOMPARE(nine.size(), 2);
+        QCOMPARE(nine.at(0).Origin, u"laptop-b"_s);
+        QCOMPARE(nine.at(0).Uuid, received.at(3).Uuid);
+        QCOMPARE(nine.at(0).Config.has_value(), true);
+        // Only what was recorded here goes out, and the mark only moves on.
+        QCOMPARE(store.VisitsToSend(0, 10)->size(), 2);
+        QVERIFY(store.MarkSent(u"server"_s, own.back().Id));
+        QVERIFY(store.MarkSent(u"server"_s, own.front().Id));
+        QCOMPARE(store.TeamSyncState(u"server"_s)->SentThrough, own.back().Id);
+        QVERIFY(store.VisitsToSend(own.back().Id, 10)->isEmpty());
     }
 
     void aCopyWithoutItsIndexIsAdoptedWithIt() {

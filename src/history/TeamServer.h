@@ -1,0 +1,53 @@
+#pragma once
+
+// The team's PostgreSQL server, through Qt SQL's driver: the visits every laptop of the team has sent,
+// in the order the server received them (its sequence). A laptop adds its visits and reads the others';
+// it may never change or remove one (its role only inserts and reads).
+//
+// One server connection belongs to the thread that made it. Needs a QCoreApplication: the driver is a
+// plug-in (Debian: libqt6sql6-psql).
+
+#include "HistoryVisit.h"
+#include "TeamServerAddress.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The tables, the sequence and the two roles, as an administrator runs them (also installed as a file).
+QString TeamSchemaSql();
+// A script's statements, one by one.
+QStringList SqlStatements(const QString &script);
+
+class TTeamServer {
+public:
+    explicit TTeamServer(TTeamServerAddress address);
+    ~TTeamServer();
+    TTeamServer(const TTeamServer &) = delete;
+    TTeamServer &operator=(const TTeamServer &) = delete;
+
+    // The password, when one was typed, is handed to libpq and kept nowhere else.
+    bool Connect(const QString &password = {});
+    void Disconnect();
+    // The server asked for a password and none was at hand (nor in ~/.pgpass or a service file).
+    bool NeedsPassword() const { return FNeedsPassword; }
+    // The server's or libpq's own reason for the last failure.
+    const QString &ErrorText() const { return FError; }
+
+    bool CreateSchema();
+    // Adds the visits the server does not hold yet, in one transaction, with their backups' bytes; a visit
+    // it holds (the same uuid) is left as it is. How many were new.
+    std::optional<int> Send(const QList<THistoryVisit> &visits);
+    // Up to limit visits received after the sequence number, in its order; each visit's Id is its number.
+    std::optional<QList<THistoryVisit>> VisitsAfter(qint64 sequence, int limit);
+
+private:
+    bool Fail(const QString &what);
+
+    TTeamServerAddress FAddress;
+    QString FConnection;
+    bool FNeedsPassword = false;
+    QString FError;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+// Bringing the laptop's history and the team server up to date with each other. The laptop's file stays
+// the truth on the laptop (beacons are visited offline); a sync, whenever the laptop is online:
+//  1. sends the visits recorded here that the server has not had from this laptop, in batches, each one
+//     transaction on the server where a visit it already holds is left as it is;
+//  2. receives the visits the server got since the last one seen here, in batches, each batch and the
+//     cursor one transaction in the file, a visit already here left as it is.
+// A connection lost at any point loses nothing and doubles nothing: what was not confirmed is sent or
+// received again next time, and the visit's identity keeps it once.
+
+#include "TeamServerAddress.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct TSyncCounts {
+    int Sent = 0;         // visits the server did not have
+    int Received = 0;     // other laptops' visits new to this one
+    int AlreadyThere = 0; // visits sent that the server had already
+};
+
+enum class TSyncFailure {
+    None,
+    Server,   // the server could not be reached, refused the login, or failed in the middle
+    Password, // the server wants a password and there is none and nobody to ask
+    History,  // the laptop's own history could not be read or written
+};
+
+struct TSyncResult {
+    TSyncFailure Failure = TSyncFailure::None;
+    QString Error; // the reason, the server's own words where it gave them
+    TSyncCounts Counts;
+    bool Ok() const { return Failure == TSyncFailure::None; }
+};
+
+struct TSyncRequest {
+    QString HistoryPath;
+    TTeamServerAddress Server;
+    QString Origin; // this computer's name, for its visits recorded before names were kept
+    // Asks the operator for the password when the server wants one; empty where nobody can be asked.
+    std::function<std::optional<QString>(const QString &prompt)> AskPassword;
+    int BatchSize = 1000;
+};
+
+TSyncResult SyncHistory(const TSyncRequest &request);
+
+// "12 sent, 30 received, 0 already there"
+QString SyncCountsText(const TSyncCounts &counts);

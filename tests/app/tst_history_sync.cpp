@@ -1,0 +1,182 @@
+// The history dialog's Synchronize button against a PostgreSQL server the test starts itself: the sync
+// runs in the background and tells its result in one line, the visits it received appear with their
+// origin; it is refused on a beacon's network and without a server, touching nothing.
+
+#include "HistoryDialog.h"
+#include "HistoryStore.h"
+#include "HistorySyncBar.h"
+#include "PostgresServer.h"
+#include "TeamServer.h"
+#include "TeamSync.h"
+#include "TsiLang.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime Start = QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC);
+
+struct TLanguage {
+    explicit TLanguage(int language) {
+        Lang.SetLangDispatcher(&Dispatcher);
+        Dispatcher.SetActiveLanguage(language);
+    }
+    QWidget Form;
+    TsiLangDispatcher Dispatcher;
+    TsiLang Lang{&Form};
+};
+
+void Record(const QString &path, const QString &origin, quint16 node, int count, int firstMinute) {
+    THistoryStore store(path);
+    store.SetOrigin(origin);
+    for (int index = 0; index < count; ++index) {
+        THistoryVisit visit;
+        visit.RecordedAt = Start.addSecs(60 * (firstMinute + index));
+        visit.Node = node;
+        visit.Source = VisitSource::Window;
+        visit.Outcome = VisitOutcome::ConfigAndInfoUnread;
+        QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+    }
+}
+
+QString Line(const THistoryDialog &dialog) {
+    return dialog.findChild<QLabel *>(u"LabelSyncResult"_s)->text();
+}
+
+} // namespace
+
+class TestHistorySync : public QObject {
+    Q_OBJECT
+
+    TPostgresServer FServer;
+    QTemporaryDir FFolder;
+
+    QString HistoryPath() const { return FFolder.filePath(u"history.sqlite"_s); }
+    QString SettingsPath() const { return FFolder.filePath(u"team.ini"_s); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(FServer.Start(), qPrintable(FServer.ErrorText()));
+        QVERIFY2(FServer.Admin({u"CREATE DATABASE fleet"_s}), qPrintable(FServer.ErrorText()));
+        QString why;
+        TTeamServer administrator(*ParseTeamServerAddress(FServer.AdminUrl(u"fleet"_s), why));
+        QVERIFY2(administrator.Connect() && administrator.CreateSchema(),
+                 qPrintable(administrator.ErrorText()));
+        QVERIFY(FServer.Admin(
+            {u"CREATE ROLE tech1 LOGIN PASSWORD 'tech1-password' IN ROLE zybeacon_technician"_s}));
+        FServer.RememberPassword(u"tech1"_s, u"fleet"_s, u"tech1-password"_s);
+        QSettings settings(SettingsPath(), QSettings::IniFormat);
+        settings.setValue(u"team/server"_s, FServer.LoginUrl(u"tech1"_s, u"fleet"_s));
+        settings.setValue(u"team/origin"_s, u"laptop-a"_s);
+    }
+
+    void synchronizesInTheBackgroundAndShowsTheOtherLaptopsVisits() {
+        // Another laptop's visits of the same beacon are on the server.
+        QTemporaryDir other;
+        const QString otherHistory = other.filePath(u"history.sqlite"_s);
+        Record(otherHistory, u"laptop-b"_s, 4711, 2, 0);
+        TSyncRequest request;
+        request.HistoryPath = otherHistory;
+        QString why;
+        request.Server = *ParseTeamServerAddress(FServer.LoginUrl(u"tech1"_s, u"fleet"_s), why);
+        QVERIFY(SyncHistory(request).Ok());
+
+        Record(HistoryPath(), u"laptop-a"_s, 4711, 1, 10);
+        TLanguage french(2);
+        THistoryDialog dialog(HistoryPath(), 4711, french.Lang);
+        dialog.SyncBar()->SetSettingsFile(SettingsPath());
+        dialog.SyncBar()->SetBeaconNetworkCheck([] { return false; });
+        QCOMPARE(dialog.ShownVisits().size(), 1);
+        auto *button = dialog.findChild<QPushButton *>(u"btnSyncHistory"_s);
+        QCOMPARE(button->text(), u"Synchroniser"_s);
+
+        QSignalSpy finished(dialog.SyncBar(), &THistorySyncBar::Finished);
+        QTest::mouseClick(button, Qt::LeftButton);
+        // The click returns at once; the window keeps answering while the sync runs.
+        QVERIFY(dialog.SyncBar()->Running());
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(Line(dialog), u"Synchronisation avec le serveur de l'équipe…"_s);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.front().front().toBool(), true);
+        QCOMPARE(Line(dialog), u"1 envoyées, 2 reçues, 0 déjà présentes"_s);
+        QVERIFY(button->isEnabled());
+
+        // The dialog read the history again: every laptop's visits, each with its origin.
+        QCOMPARE(dialog.ShownVisits().size(), 3);
+        auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
+        QCOMPARE(table->horizontalHeaderItem(table->columnCount() - 1)->text(), u"Origine"_s);
+        QStringList origins;
+        for (int row = 0; row < table->rowCount(); ++row)
+            origins.append(table->item(row, table->columnCount() - 1)->text());
+        QCOMPARE(origins, (QStringList{u"laptop-a"_s, u"laptop-b"_s, u"laptop-b"_s}));
+        auto *nodes = dialog.findChild<QComboBox *>(u"cbHistoryNode"_s);
+        QCOMPARE(nodes->count(), 1);
+        QVERIFY2(nodes->currentText().contains(u"3"_s), qPrintable(nodes->currentText()));
+    }
+
+    void refusedOnABeaconNetworkOrWithoutAServer_data() {
+        QTest::addColumn<bool>("onBeaconNetwork");
+        QTest::addColumn<bool>("withServer");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("beacon network")
+            << true << true
+            << u"Cannot synchronize on a beacon's network: join a network with internet "
+               u"access first."_s;
+        QTest::newRow("no server") << false << false
+                                   << u"No team server yet: run zybeacon sync --server URL once."_s;
+    }
+    void refusedOnABeaconNetworkOrWithoutAServer() {
+        QFETCH(bool, onBeaconNetwork);
+        QFETCH(bool, withServer);
+        QFETCH(QString, line);
+        QTemporaryDir folder;
+        const QString history = folder.filePath(u"history.sqlite"_s);
+        TLanguage english(1);
+        THistoryDialog dialog(history, std::nullopt, english.Lang);
+        dialog.SyncBar()->SetSettingsFile(withServer ? SettingsPath() : folder.filePath(u"none.ini"_s));
+        dialog.SyncBar()->SetBeaconNetworkCheck([onBeaconNetwork] { return onBeaconNetwork; });
+        QSignalSpy finished(dialog.SyncBar(), &THistorySyncBar::Finished);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnSyncHistory"_s), Qt::LeftButton);
+        QVERIFY(!dialog.SyncBar()->Running());
+        QCOMPARE(Line(dialog), line);
+        QVERIFY(!finished.wait(200));
+        QVERIFY(!QFile::exists(history));
+    }
+
+    void aServerThatIsDownIsOneLineAndTheDialogStays() {
+        QTemporaryDir folder;
+        const QString settingsPath = folder.filePath(u"team.ini"_s);
+        {
+            QSettings settings(settingsPath, QSettings::IniFormat);
+            settings.setValue(u"team/server"_s, u"postgresql://tech1@127.0.0.1:1/fleet?sslmode=disable"_s);
+        }
+        const QString history = folder.filePath(u"history.sqlite"_s);
+        Record(history, u"laptop-a"_s, 12, 1, 0);
+        TLanguage english(1);
+        THistoryDialog dialog(history, 12, english.Lang);
+        dialog.SyncBar()->SetSettingsFile(settingsPath);
+        QSignalSpy finished(dialog.SyncBar(), &THistorySyncBar::Finished);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnSyncHistory"_s), Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.front().front().toBool(), false);
+        QVERIFY2(
+            Line(dialog).startsWith(u"Synchronization failed: connection to server at \"127.0.0.1\", port 1 "
+                                    u"failed: Connection refused"_s),
+            qPrintable(Line(dialog)));
+        QCOMPARE(dialog.ShownVisits().size(), 1);
+    }
+
+    void cleanupTestCase() { FServer.Stop(); }
+};
+
+QTEST_MAIN(TestHistorySync)
+#include "tst_history_sync.moc"
