@@ -1,0 +1,23 @@
+#pragma once
+
+// Catches the reasons NetworkManager gives with its state changes while a join is awaited: by the time a
+// failed connection is looked at it may be gone, and the device may have moved on to another reason.
+
+#include <QObject>
+
+class TJoinWatch final : public QObject {
+    Q_OBJECT
+public:
+    uint ActiveReason = 0; // NMActiveConnectionStateReason of the last change to deactivating or deactivated
+    uint DeviceReason = 0; // NMDeviceStateReason of the last change to failed or disconnected
+
+public slots:
+    void ActiveStateChanged(uint state, uint reason) {
+        if (state >= 3 && reason != 0)
+            ActiveReason = reason;
+    }
+    void DeviceStateChanged(uint newState, uint, uint reason) {
+        if ((newState == 120 || newState == 30 || newState == 110) && reason != 0 && DeviceReason == 0)
+            DeviceReason = reason;
+    }
+};
