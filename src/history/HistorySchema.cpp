@@ -26,6 +26,9 @@ const QList<QStringList> &HistorySchemaSteps() {
                  backup_file TEXT,
                  config_hex TEXT))"_s,
          u"CREATE INDEX visit_by_node ON visit (node, recorded_utc)"_s},
+        // 1 -> 2: the Wi-Fi network the computer had joined to reach the beacon, when the program knew it
+        // (the round without the Wi-Fi menu); older visits have none.
+        {u"ALTER TABLE visit ADD COLUMN network TEXT"_s},
     };
     return steps;
 }

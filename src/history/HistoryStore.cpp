@@ -87,7 +87,7 @@ QList<TFileState> StatesOf(const QString &path) {
 }
 
 const QString VisitColumns = u"id, recorded_utc, node, version, battery_raw, battery_volts, device_clock, "
-                             u"computer_clock, source, outcome, backup_file, config_hex"_s;
+                             u"computer_clock, source, outcome, backup_file, config_hex, network"_s;
 
 template <class T>
 QVariant Nullable(const std::optional<T> &value) {
@@ -129,6 +129,7 @@ THistoryVisit VisitFromRow(const QSqlQuery &row) {
         if (config.Config)
             visit.Config = *config.Config;
     }
+    visit.Network = row.value(12).toString();
     return visit;
 }
 
@@ -527,8 +528,8 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
     if (!FInsert) {
         auto insert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
         if (!insert->prepare(u"INSERT INTO visit (recorded_utc, node, version, battery_raw, battery_volts, "
-                             u"device_clock, computer_clock, source, outcome, backup_file, config_hex) "
-                             u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+                             u"device_clock, computer_clock, source, outcome, backup_file, config_hex, network) "
+                             u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
             return fail(*insert, true);
         FInsert = std::move(insert);
     }
@@ -547,6 +548,7 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
     insert.bindValue(9, NullableText(visit.BackupFile));
     insert.bindValue(10,
                      visit.Config ? QVariant(QString::fromLatin1(ConfigToHex(*visit.Config))) : QVariant());
+    insert.bindValue(11, NullableText(visit.Network));
     if (!insert.exec())
         return fail(insert, true);
     const qint64 id = insert.lastInsertId().toLongLong();
