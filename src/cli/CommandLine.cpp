@@ -7,6 +7,8 @@
 #include "HexBackup.h"
 #include "HistoryCommand.h"
 #include "HistoryRecorder.h"
+#include "NetworkRoundOptions.h"
+#include "NetworksCommand.h"
 #include "ProfileJson.h"
 #include "ProvisionCommand.h"
 #include "TrafficLog.h"
@@ -40,6 +42,7 @@ struct TRequest {
     bool Record = false;         // info, read: add the visit to the history
     std::optional<quint16> Node; // history: one node's visits
     TProvisionRequest Provision;
+    TNetworksRequest Networks;
 };
 
 class TClient {
@@ -63,8 +66,10 @@ public:
         const QCommandLineOption log(u"log"_s, {}, u"FILE"_s);
         const QCommandLineOption count(u"count"_s, {}, u"N"_s);
         const QCommandLineOption probeInterval(u"probe-interval"_s, {}, u"MS"_s);
+        const TNetworkRoundOptionSet round;
         parser.addOptions({help, version, beacon, format, json, verbose, verify, backup, record, csv, log,
                            count, probeInterval});
+        parser.addOptions(round.All());
         if (!parser.parse(arguments.isEmpty() ? QStringList{u"zybeacon"_s} : arguments))
             return Usage(parser.errorText());
         if (parser.isSet(help)) {
@@ -79,14 +84,14 @@ public:
         TRequest request;
         const QStringList positional = parser.positionalArguments();
         if (positional.isEmpty())
-            return Usage(u"a command is needed: node, info, read, write, diff, provision or history"_s);
+            return Usage(u"a command is needed: node, info, read, write, diff, provision, history or networks"_s);
         request.Command = positional.front();
-        const QStringList commands{u"node"_s, u"info"_s,      u"read"_s,   u"write"_s,
-                                   u"diff"_s, u"provision"_s, u"history"_s};
+        const QStringList commands{u"node"_s,      u"info"_s,    u"read"_s,     u"write"_s, u"diff"_s,
+                                   u"provision"_s, u"history"_s, u"networks"_s};
         if (!commands.contains(request.Command))
             return Usage(
-                u"unknown command \"%1\"; the commands are node, info, read, write, diff, provision and "
-                u"history"_s.arg(request.Command));
+                u"unknown command \"%1\"; the commands are node, info, read, write, diff, provision, history "
+                u"and networks"_s.arg(request.Command));
         const bool takesFile = request.Command == u"write" || request.Command == u"diff";
         if (request.Command == u"history") {
             if (positional.size() > 2)
@@ -101,6 +106,11 @@ public:
             if (positional.size() != 2)
                 return Usage(u"%1 needs one FILE, or - for standard input"_s.arg(request.Command));
             request.InputName = positional[1];
+        } else if (request.Command == u"networks") {
+            if (positional.size() > 2)
+                return Usage(u"networks takes at most one PATTERN, \"%1\" is one too many"_s.arg(positional[2]));
+            if (positional.size() == 2)
+                request.Networks.Pattern = positional[1];
         } else if (request.Command == u"provision") {
             if (positional.size() != 2)
                 return Usage(u"provision needs one PROFILE: a JSON profile or a hex backup"_s);
@@ -117,6 +127,8 @@ public:
         request.Beacon = DefaultBeaconEndpoint();
         if (parser.isSet(beacon) && request.Command == u"history")
             return Usage(u"--beacon does not apply to history, which reads this computer's records"_s);
+        if (parser.isSet(beacon) && request.Command == u"networks")
+            return Usage(u"--beacon does not apply to networks, which talks to no beacon"_s);
         if (parser.isSet(beacon)) {
             QString why;
             const auto endpoint = ParseBeaconEndpoint(parser.value(beacon), &why);
@@ -142,6 +154,7 @@ public:
             if (request.Format == TConfigFormat::Hex && request.Command == u"read")
                 return Usage(u"--json and --format hex contradict each other"_s);
             request.Json = true;
+            request.Networks.Json = true;
         }
         if (parser.isSet(verify)) {
             if (request.Command != u"write")
@@ -166,6 +179,9 @@ public:
             request.Csv = true;
         }
         if (const QString error = ReadProvisionOptions(parser, log, count, probeInterval, request);
+            !error.isEmpty())
+            return Usage(error);
+        if (const QString error = ReadNetworkRoundOptions(parser, round, request.Command, request.Provision);
             !error.isEmpty())
             return Usage(error);
         request.Provision.Verbose = parser.isSet(verbose);
@@ -233,6 +249,8 @@ private:
             return History(request);
         if (request.Command == u"provision")
             return RunProvisioning(request.Provision, FInput, FOutput, FErrors, FSettings);
+        if (request.Command == u"networks")
+            return ListNetworks(request.Networks, FOutput, FErrors, FSettings);
         return Write(request);
     }
 
@@ -557,13 +575,18 @@ Commands:
                 write PROFILE unless it already holds it, read it back to check, log one
                 CSV row; then wait for the next beacon (join each beacon's Wi-Fi in turn).
                 Ctrl+C stops between beacons and prints a summary.
+                With --networks PATTERN it joins each beacon network in range itself,
+                one after the other, and goes back to the computer's network at the end.
+  networks [PATTERN]
+                List the Wi-Fi networks in range whose name matches PATTERN (default *),
+                strongest first, with the last visit the history knows on each.
 
 Options:
   --beacon HOST[:PORT]  The beacon's address: an IPv4 address or localhost (default
                         %1; the port is %2 when left out).
   --format json|hex     read: what to print (default json). write, diff: how to read the
                         input (default: JSON when it starts with '{', hex otherwise).
-  --json                node, info, diff, history: print JSON instead of text.
+  --json                node, info, diff, history, networks: print JSON instead of text.
   --csv                 history: print CSV (times in UTC) instead of text.
   --record              info, read: also read the node address and add the visit to the
                         history (kept in the program's data folder, shared with the window).
@@ -575,6 +598,16 @@ Options:
                         beside the backups, in ~/.local/share/zybeaconcfg on Linux).
   --count N             provision: stop after N beacons.
   --probe-interval MS   provision: how often to look for a beacon (default 1000).
+  --networks PATTERN    provision: join each Wi-Fi network in range whose name matches
+                        PATTERN (* any run of characters, ? one character), e.g. 'BALISE-*'.
+  --idle SECONDS        provision --networks: end when no new beacon network has appeared
+                        for SECONDS (default 60).
+  --resume LOG          provision --networks: skip the networks LOG records as configured
+                        or already configured; try again those that failed.
+  --passphrase-file FILE
+                        provision --networks: the passphrase of secured beacon networks,
+                        first line of FILE (readable by you only); asked on the terminal
+                        without echo otherwise. Never give it on the command line.
   --verbose             Log every attempt and every frame in hex on standard error.
   -h, --help            Show this help and exit.
   -v, --version         Show the version and exit.
@@ -592,6 +625,7 @@ Exit codes:
   4  bad command line
   5  diff: the beacon's configuration differs from FILE
   6  read --backup: the configuration was printed but its backup could not be written
+  7  networks, provision --networks: joining networks is not available here
 provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.

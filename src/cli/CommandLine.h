@@ -6,6 +6,7 @@
 #include "BeaconText.h"
 #include "ExitCodes.h"
 #include "HistoryStore.h"
+#include "Wifi.h"
 #include "ZyCommUnit.h"
 
 #include <QDateTime>
@@ -32,6 +33,13 @@ struct TCommandLineSettings {
     std::function<QDateTime()> ComputerClock = [] { return QDateTime::currentDateTimeUtc(); };
     // Whether the output is a terminal, where "provision" keeps a status line up to date in place.
     bool OutputIsTerminal = false;
+    // The computer's Wi-Fi for "networks" and "provision --networks"; tests hand in one on a private bus.
+    std::function<std::unique_ptr<TWifi>()> Wifi = CreateSystemWifi;
+    // Asks for a secret without echo; nothing when there is no terminal to ask on.
+    std::function<std::optional<QString>(const QString &prompt)> AskSecret;
+    // How long a network has to come up, and its beacon to answer once it is up.
+    int JoinTimeoutMs = DefaultJoinTimeoutMs;
+    int AnswerTimeoutMs = 20000;
 };
 
 // arguments[0] is the program's name; input is read by "write -" and "diff -". Returns a TExitCode.

@@ -9,4 +9,5 @@ enum TExitCode : int {
     ExitUsage = 4,         // unknown command or option, or an option's value is wrong
     ExitDiffers = 5,       // diff: the beacon's configuration differs from the profile
     ExitBackupFailed = 6,  // read --backup: the configuration was read and printed, its backup not kept
+    ExitNoWifi = 7,        // networks, provision --networks: joining networks is not available here
 };

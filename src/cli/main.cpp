@@ -1,6 +1,7 @@
 // zybeacon: the command-line client. Everything but the standard streams lives in zycli.
 
 #include "CommandLine.h"
+#include "Passphrase.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -38,5 +39,6 @@ int main(int argc, char *argv[]) {
     QTextStream errors(stderr);
     TCommandLineSettings settings;
     settings.OutputIsTerminal = OutputIsTerminal();
+    settings.AskSecret = AskPassphraseOnTerminal;
     return RunZyBeacon(QCoreApplication::arguments(), input, output, errors, settings);
 }
