@@ -88,6 +88,13 @@ def add_and_activate_2(self, settings, device, access_point, options):
     self.zy_last_options = options
     self.zy_joins.append(ssid)
 
+    # A device has one connection at a time: the one it had is deactivated, as NetworkManager does.
+    for active_path in list(self.Get(nm.MANAGER_IFACE, 'ActiveConnections')):
+        if str(active_path) in self.zy_activations:
+            end_activation(str(active_path))
+        else:
+            nm.deactivate_connection(self, active_path)
+
     settings_obj = dbusmock.get_object(nm.SETTINGS_OBJ)
     connection = settings_obj.SettingsAddConnection(settings)
     count = 0
