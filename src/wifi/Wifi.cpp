@@ -24,7 +24,7 @@ QString TJoinResult::Text() const {
         text = u"passphrase refused"_s;
         break;
     case TJoinOutcome::NoAddress:
-        text = u"joined, but no address was given"_s;
+        text = u"joined but no address was given"_s;
         break;
     case TJoinOutcome::TimedOut:
         text = u"network did not come up in time"_s;

@@ -29,6 +29,7 @@ DEACTIVATED = 4
 FAILURES = {
     'refuse': (7, 9),      # NO_SECRETS: the passphrase was refused
     'noaddress': (5, 5),   # IP_CONFIG_UNAVAILABLE
+    'vanish': (53, 0),     # SSID_NOT_FOUND: the network went out of range as it was joined
 }
 
 
@@ -118,6 +119,11 @@ def add_and_activate_2(self, settings, device, access_point, options):
             self.zy_watches.append(self.connection.watch_name_owner(client, client_changed))
 
     behaviour = self.zy_behaviour.get(ssid, 'up')
+    if behaviour == 'vanish':
+        for device_path in self.GetDevices():
+            device_obj = dbusmock.get_object(device_path)
+            if str(access_point) in getattr(device_obj, 'access_points', []):
+                dbusmock.get_object(nm.MAIN_OBJ).RemoveAccessPoint(device_path, str(access_point))
 
     def settle():
         if active_path not in self.zy_activations:
