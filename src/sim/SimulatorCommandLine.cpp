@@ -50,8 +50,10 @@ QString ReadFleetOptions(const QCommandLineParser &parser, const QCommandLineOpt
                          const QCommandLineOption &state, const QCommandLineOption &presentFile,
                          TSimulatorCommandLine &result) {
     if (!parser.isSet(fleet)) {
-        if (parser.isSet(stay) || parser.isSet(away) || parser.isSet(presentFile))
-            return u"--stay, --away and --present-file apply to --fleet"_s;
+        if (parser.isSet(stay) || parser.isSet(away))
+            return u"--stay and --away apply to --fleet"_s;
+        if (parser.isSet(presentFile))
+            return u"--present-file applies to --fleet"_s;
         return {};
     }
     if (parser.isSet(presentFile) && (parser.isSet(stay) || parser.isSet(away)))
