@@ -11,6 +11,17 @@
 #include <mutex>
 #include <thread>
 
+// Reason codes the Windows SDK's wlanapi.h names and mingw-w64's leaves out.
+#ifndef WLAN_REASON_CODE_SUCCESS
+#define WLAN_REASON_CODE_SUCCESS 0
+#endif
+#ifndef WLAN_REASON_CODE_NETWORK_NOT_AVAILABLE
+#define WLAN_REASON_CODE_NETWORK_NOT_AVAILABLE 0x2800B // the auto-configuration's connect base + 11
+#endif
+#ifndef WLAN_REASON_CODE_KEY_MISMATCH
+#define WLAN_REASON_CODE_KEY_MISMATCH 0x2800D // the auto-configuration's connect base + 13
+#endif
+
 namespace NativeWifi {
 
 namespace {
@@ -244,7 +255,7 @@ TJoinReply TClient::Join(const std::string &name, const std::string &passphrase,
     Leave();
     if (code == WLAN_REASON_CODE_NETWORK_NOT_AVAILABLE)
         return {TJoin::NotInRange, {}};
-    if (code == WLAN_REASON_CODE_KEY_MISMATCH || code == WLAN_REASON_CODE_MSMSEC_PSK_MISMATCH_SUSPECTED)
+    if (code == WLAN_REASON_CODE_KEY_MISMATCH)
         return {TJoin::PassphraseRefused, {}};
     WCHAR text[256] = {};
     WlanReasonCodeToString(code, 256, text, nullptr);
