@@ -4,6 +4,7 @@
 #include "SimulatorServer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -29,12 +30,17 @@ TNetworkFleetPlayer::TNetworkFleetPlayer(TBeaconSimulator &simulator, TSimulator
     : FSimulator(simulator), FServer(server), FBeacons(std::move(beacons)), FPresentFile(std::move(presentFile)),
       FSay(std::move(say)) {
     QObject::connect(&FPoll, &QTimer::timeout, &FPoll, [this] { Follow(); });
+    // The folder too: a file written anew, or made for the first time, is a change of the folder.
+    QObject::connect(&FWatcher, &QFileSystemWatcher::fileChanged, &FPoll, [this] { Follow(); });
+    QObject::connect(&FWatcher, &QFileSystemWatcher::directoryChanged, &FPoll, [this] { Follow(); });
 }
 
 void TNetworkFleetPlayer::Start() {
     FServer.Suspend();
-    FStarted = true;
     Switch(NetworkInFile(FPresentFile));
+    FWatcher.addPath(QFileInfo(FPresentFile).absolutePath());
+    if (QFileInfo::exists(FPresentFile))
+        FWatcher.addPath(FPresentFile);
     FPoll.start(PresentFilePollMs);
 }
 
@@ -46,6 +52,8 @@ QList<TFleetBeacon> TNetworkFleetPlayer::Beacons() const {
 }
 
 void TNetworkFleetPlayer::Follow() {
+    if (!FWatcher.files().contains(FPresentFile) && QFileInfo::exists(FPresentFile))
+        FWatcher.addPath(FPresentFile);
     const QString network = NetworkInFile(FPresentFile);
     if (network != FNetwork)
         Switch(network);

@@ -8,6 +8,7 @@
 
 #include "BeaconFleet.h"
 
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -17,7 +18,7 @@
 class TBeaconSimulator;
 class TSimulatorServer;
 
-// How often the file is read: quicker than any join, so the beacon is there when the network is up.
+// The file is watched, and read this often too where a change is not told (some file systems).
 inline constexpr int PresentFilePollMs = 20;
 
 class TNetworkFleetPlayer {
@@ -43,6 +44,6 @@ private:
     std::function<void(const QString &)> FSay;
     QString FNetwork;  // the network the file named last
     int FCurrent = -1; // the beacon playing; -1: gone
-    bool FStarted = false;
     QTimer FPoll;
+    QFileSystemWatcher FWatcher;
 };

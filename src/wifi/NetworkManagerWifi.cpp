@@ -117,11 +117,16 @@ TJoinResult FailureOfReasons(uint activeReason, uint deviceReason) {
                                       deviceReason != 0 ? deviceReason : activeReason)};
 }
 
-void Sleep(int milliseconds) {
-    // The event loop runs meanwhile, so the bus connection keeps up with what NetworkManager says.
+// The event loop runs meanwhile, so the bus connection keeps up with what NetworkManager says; a watch
+// ends the sleep early when NetworkManager reports a change.
+void Sleep(int milliseconds, TJoinWatch *watch = nullptr) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    if (watch)
+        watch->Wait = &loop;
     loop.exec();
+    if (watch)
+        watch->Wait = nullptr;
 }
 
 } // namespace
@@ -316,7 +321,7 @@ TJoinResult TNetworkManagerWifi::WaitUntilUp(const QString &active, int timeoutM
             return {TJoinOutcome::Cancelled, {}};
         if (waited.elapsed() >= timeoutMs)
             return {TJoinOutcome::TimedOut, u"%1 s"_s.arg(timeoutMs / 1000.0)};
-        Sleep(PollMs);
+        Sleep(int(std::min<qint64>(PollMs, timeoutMs - waited.elapsed())), &watch);
     }
 }
 

@@ -251,6 +251,22 @@ private slots:
         QVERIFY(!site.EveryFileOfOurs().contains(Passphrase.toUtf8()));
     }
 
+    void aBeaconAlreadyDoneOnAnotherNetworkIsNotWrittenAgain() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        // Two networks whose beacons answer with one node address: the second is not taken for the first.
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig()),
+                            FleetBeacon(u"BALISE-2"_s, 1001, OtherConfig())},
+                           {{u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}}));
+        const TRun run = site.Round({u"--count"_s, u"2"_s});
+        QCOMPARE(run.Code, int(ExitNoAnswer));
+        QCOMPARE(Outcomes(site.LogPath()),
+                 (QStringList{u"BALISE-1 01001 configured"_s,
+                              u"BALISE-2  failed: the beacon that answered (node 01001) is the one of network "
+                              u"BALISE-1; nothing written"_s}));
+        QVERIFY(SameBytes(site.Beacon().FleetBeacons().at(1).State.Config, OtherConfig()));
+    }
+
     void resumeSkipsWhatTheLogHoldsAndTriesTheFailedAgain() {
         TSite site;
         SKIP_WITHOUT_MOCK(site);
