@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QMap>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
@@ -305,6 +306,13 @@ TJoinResult TNetworkManagerWifi::WaitUntilUp(const QString &active, int timeoutM
     FBus.connect(Service, active, ActiveInterface, u"StateChanged"_s, &watch, SLOT(ActiveStateChanged(uint, uint)));
     FBus.connect(Service, FDevice, DeviceInterface, u"StateChanged"_s, &watch,
                  SLOT(DeviceStateChanged(uint, uint, uint)));
+    // The bus keeps a match rule per connection made: each join takes its own away again.
+    const auto disconnect = qScopeGuard([&] {
+        FBus.disconnect(Service, active, ActiveInterface, u"StateChanged"_s, &watch,
+                        SLOT(ActiveStateChanged(uint, uint)));
+        FBus.disconnect(Service, FDevice, DeviceInterface, u"StateChanged"_s, &watch,
+                        SLOT(DeviceStateChanged(uint, uint, uint)));
+    });
     QElapsedTimer waited;
     waited.start();
     for (;;) {
