@@ -227,6 +227,8 @@ TNetworkList TNetworkManagerWifi::Networks(int maxAgeMs) {
     const auto points = AccessPoints(error);
     if (!points)
         return {std::nullopt, error};
+    FListed = *points;
+    FSinceListed.start();
     QList<TWifiNetwork> networks;
     for (const TAccessPoint &point : *points) {
         const bool known = std::any_of(networks.begin(), networks.end(), [&point](const TWifiNetwork &network) {
@@ -255,10 +257,16 @@ TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passph
     if (const QString why = Unavailable(); !why.isEmpty())
         return {TJoinOutcome::NotAvailable, why};
     Leave();
-    QString error;
-    const auto points = AccessPoints(error);
-    if (!points)
-        return {TJoinOutcome::Failed, error};
+    // An access point gone since the list makes NetworkManager refuse the join: told as out of range too.
+    if (!FSinceListed.isValid() || FSinceListed.elapsed() >= DefaultScanAgeMs) {
+        QString error;
+        const auto points = AccessPoints(error);
+        if (!points)
+            return {TJoinOutcome::Failed, error};
+        FListed = *points;
+        FSinceListed.start();
+    }
+    const QList<TAccessPoint> *points = &FListed;
     const auto point = std::find_if(points->begin(), points->end(),
                                     [&name](const TAccessPoint &candidate) { return candidate.Network.Name == name; });
     if (point == points->end())
