@@ -23,8 +23,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
 #include <cstring>
+#include <thread>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -393,6 +396,31 @@ private slots:
         QCOMPARE(run.Code, int(ExitBadInput));
         QVERIFY2(run.Errors.contains(u"may be read by others"_s), qPrintable(run.Errors));
         QVERIFY(site.Mock().Joins().isEmpty());
+    }
+
+    void ctrlCWhileJoiningEndsTheRoundAndGoesBack() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig())},
+                           {{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}}));
+        site.Mock().SetBehaviour(u"BALISE-1"_s, u"never"_s);
+        TCommandLineSettings settings = site.Settings();
+        settings.JoinTimeoutMs = 20000;
+        std::thread interrupt([] {
+            QThread::msleep(500);
+            std::raise(SIGINT); // the handler the round put in place takes it
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const TRun run = site.Round({}, settings);
+        interrupt.join();
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(run.Code, int(ExitSuccess));
+        QVERIFY2(run.Output.contains(u"Stopped. 0 configured, 0 already configured, 0 failed."_s),
+                 qPrintable(run.Output));
+        QCOMPARE(Outcomes(site.LogPath()), QStringList()); // nothing was done there
+        QVERIFY(site.Mock().OurConnections().isEmpty());
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
 
     void aKilledRoundLeavesNoConnectionBehind() {
