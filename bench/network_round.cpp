@@ -77,13 +77,13 @@ double BareJoinMs(const QDBusConnection &bus, const QString &device, const QStri
     QElapsedTimer timer;
     timer.start();
     TSettings settings;
-    settings[u"connection"_s] = TVariantMap{{u"id"_s, QString(u"floor "_s + name)}, {u"type"_s, u"802-11-wireless"_s}};
+    settings[u"connection"_s] =
+        TVariantMap{{u"id"_s, QString(u"floor "_s + name)}, {u"type"_s, u"802-11-wireless"_s}};
     settings[u"802-11-wireless"_s] = TVariantMap{{u"ssid"_s, name.toUtf8()}};
     const TVariantMap options{{u"persist"_s, u"volatile"_s}};
-    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.NetworkManager"_s,
-                                                       u"/org/freedesktop/NetworkManager"_s,
-                                                       u"org.freedesktop.NetworkManager"_s,
-                                                       u"AddAndActivateConnection2"_s);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        u"org.freedesktop.NetworkManager"_s, u"/org/freedesktop/NetworkManager"_s,
+        u"org.freedesktop.NetworkManager"_s, u"AddAndActivateConnection2"_s);
     call.setArguments({QVariant::fromValue(settings), QVariant::fromValue(QDBusObjectPath(device)),
                        QVariant::fromValue(QDBusObjectPath(accessPoint)), QVariant::fromValue(options)});
     const QDBusMessage reply = bus.call(call);

@@ -1,6 +1,5 @@
 #include "NetworkRound.h"
 
-
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -9,9 +8,10 @@
 
 using namespace Qt::StringLiterals;
 
-TNetworkRound::TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner, TStopControl &stop,
-                             TNetworkRoundReport &report, std::function<QString()> passphrase,
-                             const TNetworkRoundOptions &options, QString beaconText)
+TNetworkRound::TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner,
+                             TStopControl &stop, TNetworkRoundReport &report,
+                             std::function<QString()> passphrase, const TNetworkRoundOptions &options,
+                             QString beaconText)
     : FWifi(wifi), FLink(link), FProvisioner(provisioner), FStop(stop), FReport(report),
       FPassphraseSource(std::move(passphrase)), FOptions(options), FBeaconText(std::move(beaconText)) {}
 
@@ -27,8 +27,8 @@ TNetworkRoundSummary TNetworkRound::Run() {
         std::optional<TWifiNetwork> next;
         if (list.Networks) {
             for (const TWifiNetwork &network : *list.Networks) { // strongest first
-                if (MatchesNetworkPattern(FOptions.Pattern, network.Name) && !visited.contains(network.Name) &&
-                    !FOptions.Done.contains(network.Name)) {
+                if (MatchesNetworkPattern(FOptions.Pattern, network.Name) &&
+                    !visited.contains(network.Name) && !FOptions.Done.contains(network.Name)) {
                     next = network;
                     break;
                 }
@@ -110,8 +110,8 @@ std::optional<TBeaconRecord> TNetworkRound::VisitNetwork(const TWifiNetwork &net
             FPassphrase = FPassphraseSource ? FPassphraseSource() : QString();
         passphrase = *FPassphrase;
     }
-    const TJoinResult join =
-        FWifi.Join(network.Name, passphrase, FOptions.JoinTimeoutMs, [this] { return FStop.StopRequested(); });
+    const TJoinResult join = FWifi.Join(network.Name, passphrase, FOptions.JoinTimeoutMs,
+                                        [this] { return FStop.StopRequested(); });
     if (join.Outcome == TJoinOutcome::Cancelled)
         return std::nullopt;
     if (!join.Joined())
@@ -125,17 +125,18 @@ std::optional<TBeaconRecord> TNetworkRound::VisitNetwork(const TWifiNetwork &net
     }
     if (!node) {
         FWifi.Leave();
-        return NetworkFailure(network.Name, u"no beacon answered at %1 within %2 s"_s.arg(FBeaconText).arg(
-                                                FOptions.AnswerTimeoutMs / 1000.0));
+        return NetworkFailure(network.Name, u"no beacon answered at %1 within %2 s"_s.arg(FBeaconText)
+                                                .arg(FOptions.AnswerTimeoutMs / 1000.0));
     }
     // The beacon that answers must be this network's: one already done on another network means the
     // computer is still reaching that one (a second network interface, say), and nothing is written.
     const quint16 address = node->NodeAddress; // a copy: the record is packed
-    if (const auto earlier = FNodesDone.constFind(address); earlier != FNodesDone.constEnd() && *earlier != network.Name) {
+    if (const auto earlier = FNodesDone.constFind(address);
+        earlier != FNodesDone.constEnd() && *earlier != network.Name) {
         FWifi.Leave();
         TBeaconRecord record = NetworkFailure(
-            network.Name, u"the beacon that answered (node %1) is the one of network %2; nothing written"_s.arg(
-                              address, 5, 10, QLatin1Char('0'))
+            network.Name, u"the beacon that answered (node %1) is the one of network %2; nothing written"_s
+                              .arg(address, 5, 10, QLatin1Char('0'))
                               .arg(*earlier));
         return record;
     }

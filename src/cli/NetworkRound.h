@@ -20,13 +20,13 @@
 
 struct TNetworkRoundOptions {
     QString Pattern = DefaultNetworkPattern;
-    int Count = 0;            // networks to visit before the round ends; 0: no limit
-    int IdleSeconds = 60;     // end when no new beacon network has appeared for this long
-    QSet<QString> Done;       // networks an earlier run already configured (--resume)
+    int Count = 0;        // networks to visit before the round ends; 0: no limit
+    int IdleSeconds = 60; // end when no new beacon network has appeared for this long
+    QSet<QString> Done;   // networks an earlier run already configured (--resume)
     int JoinTimeoutMs = DefaultJoinTimeoutMs;
     int AnswerTimeoutMs = 20000; // how long the beacon has to answer once its network is up
     int ProbeIntervalMs = DefaultProbeIntervalMs;
-    int ScanPauseMs = 2000;   // between two scans that found nothing new
+    int ScanPauseMs = 2000; // between two scans that found nothing new
 };
 
 // What the round tells beyond what provisioning tells.
@@ -39,7 +39,7 @@ public:
 };
 
 struct TNetworkRoundSummary : TProvisioningSummary {
-    bool Idle = false; // ended because no new beacon network appeared for the idle time
+    bool Idle = false;   // ended because no new beacon network appeared for the idle time
     QString BackProblem; // why the earlier network could not be joined again; empty when it was
 };
 

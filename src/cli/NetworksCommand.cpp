@@ -85,10 +85,10 @@ int ListNetworks(const TNetworksRequest &request, QTextStream &output, QTextStre
     output << "Signal  Security  " << u"Network"_s.leftJustified(width) << "  Last visit" << Qt::endl;
     for (const TWifiNetwork &network : matching) {
         const auto visit = last.constFind(network.Name);
-        const QString visitText = visit == last.constEnd()
-                                      ? u"none"_s
-                                      : u"node %1, %2"_s.arg(NodeAddressText(visit->Node),
-                                                             LocalTimeText(visit->At, settings));
+        const QString visitText =
+            visit == last.constEnd()
+                ? u"none"_s
+                : u"node %1, %2"_s.arg(NodeAddressText(visit->Node), LocalTimeText(visit->At, settings));
         output << u"%1%"_s.arg(network.Signal, 5) << "   " << (network.Secured ? u"secured"_s : u"open   "_s)
                << "   " << network.Name.leftJustified(width) << "  " << visitText << Qt::endl;
     }

@@ -27,8 +27,8 @@ QString NetworkInFile(const QString &path) {
 TNetworkFleetPlayer::TNetworkFleetPlayer(TBeaconSimulator &simulator, TSimulatorServer &server,
                                          QList<TFleetBeacon> beacons, QString presentFile,
                                          std::function<void(const QString &)> say)
-    : FSimulator(simulator), FServer(server), FBeacons(std::move(beacons)), FPresentFile(std::move(presentFile)),
-      FSay(std::move(say)) {
+    : FSimulator(simulator), FServer(server), FBeacons(std::move(beacons)),
+      FPresentFile(std::move(presentFile)), FSay(std::move(say)) {
     QObject::connect(&FPoll, &QTimer::timeout, &FPoll, [this] { Follow(); });
     // The folder too: a file written anew, or made for the first time, is a change of the folder.
     QObject::connect(&FWatcher, &QFileSystemWatcher::fileChanged, &FPoll, [this] { Follow(); });
@@ -77,9 +77,10 @@ void TNetworkFleetPlayer::Switch(const QString &network) {
             return;
         }
         FCurrent = index;
-        FSay(u"network %1: playing node address %2"_s.arg(network).arg(FBeacons[index].State.Node.NodeAddress, 5,
-                                                                        10, QLatin1Char('0')));
+        FSay(u"network %1: playing node address %2"_s.arg(network).arg(FBeacons[index].State.Node.NodeAddress,
+                                                                       5, 10, QLatin1Char('0')));
         return;
     }
-    FSay(network.isEmpty() ? u"no network joined: gone"_s : u"network %1 has no beacon of the fleet: gone"_s.arg(network));
+    FSay(network.isEmpty() ? u"no network joined: gone"_s
+                           : u"network %1 has no beacon of the fleet: gone"_s.arg(network));
 }

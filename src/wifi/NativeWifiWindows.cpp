@@ -41,7 +41,8 @@ std::wstring Wide(const std::string &text) {
 std::string Narrow(const std::wstring &text) {
     if (text.empty())
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string narrow(size_t(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), narrow.data(), size, nullptr, nullptr);
     return narrow;
@@ -85,7 +86,8 @@ void WINAPI Notified(PWLAN_NOTIFICATION_DATA data, PVOID context) {
     case wlan_notification_acm_connection_complete:
     case wlan_notification_acm_connection_attempt_fail:
         if (data->pData != nullptr && data->dwDataSize >= sizeof(WLAN_CONNECTION_NOTIFICATION_DATA))
-            state->ConnectReason = static_cast<PWLAN_CONNECTION_NOTIFICATION_DATA>(data->pData)->wlanReasonCode;
+            state->ConnectReason =
+                static_cast<PWLAN_CONNECTION_NOTIFICATION_DATA>(data->pData)->wlanReasonCode;
         state->ConnectDone = true;
         break;
     default:
@@ -112,13 +114,15 @@ TClient::TClient() : F(std::make_unique<TState>()) {
         WlanFreeMemory(list);
     }
     if (F->HasInterface)
-        WlanRegisterNotification(F->Handle, WLAN_NOTIFICATION_SOURCE_ACM, TRUE, Notified, F.get(), nullptr, nullptr);
+        WlanRegisterNotification(F->Handle, WLAN_NOTIFICATION_SOURCE_ACM, TRUE, Notified, F.get(), nullptr,
+                                 nullptr);
 }
 
 TClient::~TClient() {
     Leave();
     if (F->Handle != nullptr) {
-        WlanRegisterNotification(F->Handle, WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, nullptr, nullptr, nullptr);
+        WlanRegisterNotification(F->Handle, WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, nullptr, nullptr,
+                                 nullptr);
         WlanCloseHandle(F->Handle, nullptr);
     }
 }
@@ -162,8 +166,9 @@ bool TClient::Networks(bool scan, std::vector<TNetwork> &networks, std::string &
         network.Name.assign(reinterpret_cast<const char *>(entry.dot11Ssid.ucSSID), length);
         network.Signal = int(std::min<ULONG>(entry.wlanSignalQuality, 100));
         network.Secured = entry.bSecurityEnabled != FALSE;
-        const auto same = std::find_if(networks.begin(), networks.end(),
-                                       [&network](const TNetwork &known) { return known.Name == network.Name; });
+        const auto same = std::find_if(networks.begin(), networks.end(), [&network](const TNetwork &known) {
+            return known.Name == network.Name;
+        });
         if (same == networks.end())
             networks.push_back(network);
         else
@@ -199,10 +204,12 @@ TJoinReply TClient::Join(const std::string &name, const std::string &passphrase,
         hex += digits[byte >> 4];
         hex += digits[byte & 15];
     }
-    std::string xml = "<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">"
-                      "<name>zybeacon-temporary</name><SSIDConfig><SSID><hex>" +
-                      hex + "</hex></SSID></SSIDConfig><connectionType>ESS</connectionType>"
-                            "<connectionMode>manual</connectionMode><MSM><security>";
+    std::string xml =
+        "<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">"
+        "<name>zybeacon-temporary</name><SSIDConfig><SSID><hex>" +
+        hex +
+        "</hex></SSID></SSIDConfig><connectionType>ESS</connectionType>"
+        "<connectionMode>manual</connectionMode><MSM><security>";
     if (secured)
         xml += "<authEncryption><authentication>WPA2PSK</authentication><encryption>AES</encryption>"
                "<useOneX>false</useOneX></authEncryption><sharedKey><keyType>passPhrase</keyType>"
@@ -215,7 +222,8 @@ TJoinReply TClient::Join(const std::string &name, const std::string &passphrase,
     const std::wstring profile = Wide(xml);
     std::fill(xml.begin(), xml.end(), '\0'); // the passphrase does not linger in this copy
     DWORD reason = 0;
-    const DWORD set = WlanSetProfile(F->Handle, &F->Interface, 0, profile.c_str(), nullptr, TRUE, nullptr, &reason);
+    const DWORD set =
+        WlanSetProfile(F->Handle, &F->Interface, 0, profile.c_str(), nullptr, TRUE, nullptr, &reason);
     if (set != ERROR_SUCCESS)
         return {TJoin::Failed, "the temporary profile was refused: " + SystemText(set)};
     F->Joined = true;
@@ -301,12 +309,23 @@ std::string XmlEscaped(const std::string &text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&apos;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&apos;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;

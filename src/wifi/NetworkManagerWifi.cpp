@@ -6,8 +6,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusReply>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QMap>
@@ -57,15 +57,16 @@ constexpr int CallTimeoutMs = 10000;
 using TVariantMap = QMap<QString, QVariant>;
 using TSettings = QMap<QString, TVariantMap>;
 
-QDBusMessage Call(const QDBusConnection &bus, const QString &path, const QString &interface, const QString &method,
-                  const QList<QVariant> &arguments = {}) {
+QDBusMessage Call(const QDBusConnection &bus, const QString &path, const QString &interface,
+                  const QString &method, const QList<QVariant> &arguments = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(Service, path, interface, method);
     message.setArguments(arguments);
     return bus.call(message, QDBus::Block, CallTimeoutMs);
 }
 
 // A property, or an invalid QVariant when the object or the property is not there.
-QVariant Property(const QDBusConnection &bus, const QString &path, const QString &interface, const QString &name) {
+QVariant Property(const QDBusConnection &bus, const QString &path, const QString &interface,
+                  const QString &name) {
     const QDBusMessage reply = Call(bus, path, PropertiesInterface, u"Get"_s, {interface, name});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
@@ -110,7 +111,8 @@ TJoinResult FailureOfReasons(uint activeReason, uint deviceReason) {
         deviceReason == ReasonNoSecrets || deviceReason == ReasonSupplicantDisconnect)
         return {TJoinOutcome::PassphraseRefused, {}};
     if (deviceReason == ReasonIpConfigUnavailable || deviceReason == ReasonIpConfigExpired ||
-        deviceReason == ReasonDhcpStartFailed || deviceReason == ReasonDhcpError || deviceReason == ReasonDhcpFailed)
+        deviceReason == ReasonDhcpStartFailed || deviceReason == ReasonDhcpError ||
+        deviceReason == ReasonDhcpFailed)
         return {TJoinOutcome::NoAddress, {}};
     if (deviceReason == ReasonSsidNotFound)
         return {TJoinOutcome::NotInRange, {}};
@@ -231,9 +233,9 @@ TNetworkList TNetworkManagerWifi::Networks(int maxAgeMs) {
     FSinceListed.start();
     QList<TWifiNetwork> networks;
     for (const TAccessPoint &point : *points) {
-        const bool known = std::any_of(networks.begin(), networks.end(), [&point](const TWifiNetwork &network) {
-            return network.Name == point.Network.Name;
-        });
+        const bool known =
+            std::any_of(networks.begin(), networks.end(),
+                        [&point](const TWifiNetwork &network) { return network.Name == point.Network.Name; });
         if (!known) // the strongest of each name comes first
             networks.append(point.Network);
     }
@@ -247,8 +249,9 @@ void TNetworkManagerWifi::RememberPrevious() {
     if (FPrevious)
         return;
     const QString active = PathOf(Property(FBus, FDevice, DeviceInterface, u"ActiveConnection"_s));
-    const QString connection =
-        active.isEmpty() || active == u"/" ? QString() : PathOf(Property(FBus, active, ActiveInterface, u"Connection"_s));
+    const QString connection = active.isEmpty() || active == u"/"
+                                   ? QString()
+                                   : PathOf(Property(FBus, active, ActiveInterface, u"Connection"_s));
     FPrevious = connection == u"/" ? QString() : connection;
 }
 
@@ -267,8 +270,9 @@ TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passph
         FSinceListed.start();
     }
     const QList<TAccessPoint> *points = &FListed;
-    const auto point = std::find_if(points->begin(), points->end(),
-                                    [&name](const TAccessPoint &candidate) { return candidate.Network.Name == name; });
+    const auto point = std::find_if(points->begin(), points->end(), [&name](const TAccessPoint &candidate) {
+        return candidate.Network.Name == name;
+    });
     if (point == points->end())
         return {TJoinOutcome::NotInRange, {}};
     if (point->Network.Secured && passphrase.isEmpty())
@@ -279,9 +283,11 @@ TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passph
     settings[u"connection"_s] = TVariantMap{{u"id"_s, QString(u"zybeacon "_s + name)},
                                             {u"type"_s, u"802-11-wireless"_s},
                                             {u"autoconnect"_s, false}};
-    settings[u"802-11-wireless"_s] = TVariantMap{{u"ssid"_s, name.toUtf8()}, {u"mode"_s, u"infrastructure"_s}};
+    settings[u"802-11-wireless"_s] =
+        TVariantMap{{u"ssid"_s, name.toUtf8()}, {u"mode"_s, u"infrastructure"_s}};
     if (point->Network.Secured)
-        settings[u"802-11-wireless-security"_s] = TVariantMap{{u"key-mgmt"_s, u"wpa-psk"_s}, {u"psk"_s, passphrase}};
+        settings[u"802-11-wireless-security"_s] =
+            TVariantMap{{u"key-mgmt"_s, u"wpa-psk"_s}, {u"psk"_s, passphrase}};
     // The beacon speaks IPv4 only: without an IPv4 address the join has failed, whatever IPv6 says.
     settings[u"ipv4"_s] = TVariantMap{{u"method"_s, u"auto"_s}, {u"may-fail"_s, false}};
     settings[u"ipv6"_s] = TVariantMap{{u"method"_s, u"ignore"_s}};
@@ -295,8 +301,8 @@ TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passph
         if (reply.errorName().endsWith(u".UnknownMethod"_s))
             return {TJoinOutcome::NotAvailable, u"NetworkManager 1.16 or later is needed"_s};
         // The access point may have gone between the list and the call.
-        if (reply.errorName().contains(u"UnknownConnection"_s) || reply.errorName().contains(u"ObjectNotFound"_s) ||
-            reply.errorName().contains(u"UnknownObject"_s))
+        if (reply.errorName().contains(u"UnknownConnection"_s) ||
+            reply.errorName().contains(u"ObjectNotFound"_s) || reply.errorName().contains(u"UnknownObject"_s))
             return {TJoinOutcome::NotInRange, {}};
         return {TJoinOutcome::Failed, reply.errorMessage()};
     }
@@ -311,7 +317,8 @@ TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passph
 TJoinResult TNetworkManagerWifi::WaitUntilUp(const QString &active, int timeoutMs,
                                              const std::function<bool()> &cancelled) {
     TJoinWatch watch;
-    FBus.connect(Service, active, ActiveInterface, u"StateChanged"_s, &watch, SLOT(ActiveStateChanged(uint, uint)));
+    FBus.connect(Service, active, ActiveInterface, u"StateChanged"_s, &watch,
+                 SLOT(ActiveStateChanged(uint, uint)));
     FBus.connect(Service, FDevice, DeviceInterface, u"StateChanged"_s, &watch,
                  SLOT(DeviceStateChanged(uint, uint, uint)));
     // The bus keeps a match rule per connection made: each join takes its own away again.
@@ -327,11 +334,11 @@ TJoinResult TNetworkManagerWifi::WaitUntilUp(const QString &active, int timeoutM
         const QVariant state = Property(FBus, active, ActiveInterface, u"State"_s);
         if (state.isValid() && state.toUInt() == ActiveActivated)
             return {TJoinOutcome::Joined, {}};
-        if (!state.isValid() || state.toUInt() == ActiveDeactivated)
-        {
+        if (!state.isValid() || state.toUInt() == ActiveDeactivated) {
             Sleep(PollMs); // the signals that came with the end, if still on their way
-            return FailureOfReasons(watch.ActiveReason,
-                                    watch.DeviceReason != 0 ? watch.DeviceReason : DeviceReason(FBus, FDevice));
+            return FailureOfReasons(watch.ActiveReason, watch.DeviceReason != 0
+                                                            ? watch.DeviceReason
+                                                            : DeviceReason(FBus, FDevice));
         }
         if (cancelled && cancelled())
             return {TJoinOutcome::Cancelled, {}};
@@ -345,7 +352,8 @@ void TNetworkManagerWifi::Leave() {
     if (FActive.isEmpty() && FConnection.isEmpty())
         return;
     if (!FActive.isEmpty())
-        Call(FBus, ManagerPath, ManagerInterface, u"DeactivateConnection"_s, {QVariant::fromValue(QDBusObjectPath(FActive))});
+        Call(FBus, ManagerPath, ManagerInterface, u"DeactivateConnection"_s,
+             {QVariant::fromValue(QDBusObjectPath(FActive))});
     // Volatile: NetworkManager deletes it once deactivated; this only makes sure, and may find it gone.
     if (!FConnection.isEmpty() && FConnection != u"/")
         Call(FBus, FConnection, SettingsConnectionInterface, u"Delete"_s);

@@ -37,11 +37,11 @@ private:
     void RememberPrevious();
 
     QDBusConnection FBus;
-    QString FDevice;              // the Wi-Fi device's object path
-    QString FActive;              // our active connection, while joined
-    QString FConnection;          // our volatile connection's settings path, while joined
+    QString FDevice;                  // the Wi-Fi device's object path
+    QString FActive;                  // our active connection, while joined
+    QString FConnection;              // our volatile connection's settings path, while joined
     std::optional<QString> FPrevious; // the connection the device had before our first join ("" none)
-    QElapsedTimer FSinceScan;     // when we last asked for a scan (NetworkManager without LastScan)
+    QElapsedTimer FSinceScan;         // when we last asked for a scan (NetworkManager without LastScan)
     // The access points of the last list, so a join right after it does not ask for each one again.
     QList<TAccessPoint> FListed;
     QElapsedTimer FSinceListed;

@@ -13,8 +13,8 @@
 #include <optional>
 
 struct TWifiNetwork {
-    QString Name;    // the SSID as text
-    int Signal = 0;  // 0 to 100, of the strongest access point with this name
+    QString Name;   // the SSID as text
+    int Signal = 0; // 0 to 100, of the strongest access point with this name
     bool Secured = false;
 };
 
@@ -56,7 +56,8 @@ public:
     virtual TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs) = 0;
     // Joins the network and waits until it is up, at most timeoutMs; cancelled() is asked while waiting.
     // The network entry made for it is temporary: it disappears when left and when the program ends.
-    virtual TJoinResult Join(const QString &name, const QString &passphrase, int timeoutMs = DefaultJoinTimeoutMs,
+    virtual TJoinResult Join(const QString &name, const QString &passphrase,
+                             int timeoutMs = DefaultJoinTimeoutMs,
                              const std::function<bool()> &cancelled = {}) = 0;
     // Leaves the network joined last; nothing when none is joined.
     virtual void Leave() = 0;

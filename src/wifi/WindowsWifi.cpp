@@ -25,8 +25,9 @@ TJoinResult TWindowsWifi::Join(const QString &name, const QString &passphrase, i
     const TNetworkList list = Networks(0);
     if (!list.Networks)
         return {TJoinOutcome::Failed, list.Error};
-    const auto network = std::find_if(list.Networks->begin(), list.Networks->end(),
-                                      [&name](const TWifiNetwork &candidate) { return candidate.Name == name; });
+    const auto network =
+        std::find_if(list.Networks->begin(), list.Networks->end(),
+                     [&name](const TWifiNetwork &candidate) { return candidate.Name == name; });
     if (network == list.Networks->end())
         return {TJoinOutcome::NotInRange, {}};
     if (network->Secured && passphrase.isEmpty())

@@ -6,13 +6,13 @@
 #include "BeaconEndpoint.h"
 #include "BeaconFrame.h"
 #include "ClientRun.h"
-#include "UnavailableWifi.h"
 #include "MockNetworkManager.h"
 #include "NetworkManagerWifi.h"
 #include "NetworkRound.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
 #include "TestFiles.h"
+#include "UnavailableWifi.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -27,8 +27,8 @@
 
 #include <csignal>
 #include <cstring>
-#include <thread>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -130,12 +130,18 @@ public:
     }
 
     QStringList RoundArguments(const QStringList &more) const {
-        return QStringList{u"provision"_s,         ProfilePath(),
-                           u"--networks"_s,        u"BALISE-*"_s,
-                           u"--beacon"_s,          EndpointText(FBeacon->Endpoint()),
-                           u"--log"_s,             LogPath(),
-                           u"--passphrase-file"_s, PassphrasePath(),
-                           u"--probe-interval"_s,  u"50"_s} +
+        return QStringList{u"provision"_s,
+                           ProfilePath(),
+                           u"--networks"_s,
+                           u"BALISE-*"_s,
+                           u"--beacon"_s,
+                           EndpointText(FBeacon->Endpoint()),
+                           u"--log"_s,
+                           LogPath(),
+                           u"--passphrase-file"_s,
+                           PassphrasePath(),
+                           u"--probe-interval"_s,
+                           u"50"_s} +
                more;
     }
 
@@ -168,8 +174,8 @@ private:
 
 } // namespace
 
-#define SKIP_WITHOUT_MOCK(site)                                                                                \
-    if ((site).Mock().Missing())                                                                               \
+#define SKIP_WITHOUT_MOCK(site)                                                                              \
+    if ((site).Mock().Missing())                                                                             \
     QSKIP(qPrintable((site).Mock().Problem()))
 
 class TestNetworkRound : public QObject {
@@ -218,11 +224,10 @@ private slots:
     void eachWayANetworkFailsIsARowAndTheRoundGoesOn() {
         TSite site;
         SKIP_WITHOUT_MOCK(site);
-        const QList<TFleetBeacon> fleet{FleetBeacon(u"BALISE-A"_s, 2001, OtherConfig()),
-                                        FleetBeacon(u"BALISE-B"_s, 2002, OtherConfig()),
-                                        FleetBeacon(u"BALISE-C"_s, 2003, OtherConfig()),
-                                        FleetBeacon(u"BALISE-E"_s, 2005, OtherConfig()),
-                                        FleetBeacon(u"BALISE-F"_s, 2006, OtherConfig())};
+        const QList<TFleetBeacon> fleet{
+            FleetBeacon(u"BALISE-A"_s, 2001, OtherConfig()), FleetBeacon(u"BALISE-B"_s, 2002, OtherConfig()),
+            FleetBeacon(u"BALISE-C"_s, 2003, OtherConfig()), FleetBeacon(u"BALISE-E"_s, 2005, OtherConfig()),
+            FleetBeacon(u"BALISE-F"_s, 2006, OtherConfig())};
         QVERIFY(site.Start(fleet, {{u"HomeNet"_s, 30, true},
                                    {u"BALISE-A"_s, 90, true},
                                    {u"BALISE-B"_s, 80, true},
@@ -241,7 +246,8 @@ private slots:
         QCOMPARE(run.Code, int(ExitNoAnswer));
         const QString beacon = EndpointText(site.Beacon().Endpoint());
         QCOMPARE(Outcomes(site.LogPath()),
-                 (QStringList{u"BALISE-A  failed: passphrase refused"_s, u"BALISE-B  failed: network no longer in range"_s,
+                 (QStringList{u"BALISE-A  failed: passphrase refused"_s,
+                              u"BALISE-B  failed: network no longer in range"_s,
                               u"BALISE-C  failed: network did not come up in time (0.5 s)"_s,
                               u"BALISE-D  failed: no beacon answered at %1 within 0.4 s"_s.arg(beacon),
                               u"BALISE-E  failed: joined but no address was given"_s,
@@ -263,10 +269,11 @@ private slots:
                            {{u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}}));
         const TRun run = site.Round({u"--count"_s, u"2"_s});
         QCOMPARE(run.Code, int(ExitNoAnswer));
-        QCOMPARE(Outcomes(site.LogPath()),
-                 (QStringList{u"BALISE-1 01001 configured"_s,
-                              u"BALISE-2  failed: the beacon that answered (node 01001) is the one of network "
-                              u"BALISE-1; nothing written"_s}));
+        QCOMPARE(
+            Outcomes(site.LogPath()),
+            (QStringList{u"BALISE-1 01001 configured"_s,
+                         u"BALISE-2  failed: the beacon that answered (node 01001) is the one of network "
+                         u"BALISE-1; nothing written"_s}));
         QVERIFY(SameBytes(site.Beacon().FleetBeacons().at(1).State.Config, OtherConfig()));
     }
 
@@ -297,7 +304,8 @@ private slots:
         QVERIFY(run.Output.contains(u"No new beacon network for 1 s."_s));
         const QStringList outcomes = Outcomes(site.LogPath());
         QCOMPARE(outcomes.size(), 8); // the log went on growing
-        QCOMPARE(outcomes.mid(6), (QStringList{u"BALISE-2 01002 configured"_s, u"BALISE-4 01004 configured"_s}));
+        QCOMPARE(outcomes.mid(6),
+                 (QStringList{u"BALISE-2 01002 configured"_s, u"BALISE-4 01004 configured"_s}));
     }
 
     void resumeReadsOnlyALogWithNetworks_data() {
@@ -306,14 +314,15 @@ private slots:
         QTest::addColumn<bool>("readable");
         QTest::newRow("empty") << QByteArray() << QStringList() << true;
         QTest::newRow("quoted fields with commas and line breaks")
-            << QByteArray("outcome,network\r\n\"failed: a, b\r\nc\",\"N,1\"\r\nconfigured,\"N \"\"2\"\"\"\r\n")
+            << QByteArray(
+                   "outcome,network\r\n\"failed: a, b\r\nc\",\"N,1\"\r\nconfigured,\"N \"\"2\"\"\"\r\n")
             << QStringList{u"N \"2\""_s} << true;
         QTest::newRow("rows without a network are other runs")
             << QByteArray("outcome,network\r\nconfigured,\r\nalready configured,X\r\n") << QStringList{u"X"_s}
             << true;
         QTest::newRow("a log from before networks")
-            << QByteArray("time_utc,node_address,version,battery_volts,outcome,backup_file\r\n") << QStringList()
-            << false;
+            << QByteArray("time_utc,node_address,version,battery_volts,outcome,backup_file\r\n")
+            << QStringList() << false;
     }
     void resumeReadsOnlyALogWithNetworks() {
         QFETCH(QByteArray, log);
@@ -332,8 +341,9 @@ private slots:
     void networksListsTheMatchingOnesStrongestFirstWithTheirLastVisit() {
         TSite site;
         SKIP_WITHOUT_MOCK(site);
-        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, ProfileConfig())},
-                           {{u"HomeNet"_s, 95, true}, {u"BALISE-2"_s, 40, false}, {u"BALISE-1"_s, 80, true}}));
+        QVERIFY(
+            site.Start({FleetBeacon(u"BALISE-1"_s, 1001, ProfileConfig())},
+                       {{u"HomeNet"_s, 95, true}, {u"BALISE-2"_s, 40, false}, {u"BALISE-1"_s, 80, true}}));
         THistoryVisit older;
         older.Node = 999;
         older.Network = u"BALISE-1"_s;
@@ -377,12 +387,13 @@ private slots:
         QTemporaryDir folder;
         const QString profile = folder.filePath(u"p.json"_s);
         QVERIFY(WriteFile(profile, Profile));
-        const TRun round = RunClient({u"provision"_s, profile, u"--networks"_s, u"B*"_s, u"--log"_s,
-                                      folder.filePath(u"log.csv"_s)},
-                                     {}, settings);
+        const TRun round = RunClient(
+            {u"provision"_s, profile, u"--networks"_s, u"B*"_s, u"--log"_s, folder.filePath(u"log.csv"_s)},
+            {}, settings);
         QCOMPARE(round.Code, int(ExitNoWifi));
-        QVERIFY(round.Errors.startsWith(u"zybeacon: joining networks is not available here; provision without "
-                                        u"--networks"_s));
+        QVERIFY(
+            round.Errors.startsWith(u"zybeacon: joining networks is not available here; provision without "
+                                    u"--networks"_s));
         QVERIFY(!QFile::exists(folder.filePath(u"log.csv"_s)));
     }
 
@@ -443,7 +454,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(site.Mock().OurConnections().isEmpty(), 5000);
         QVERIFY(!site.Mock().ActiveConnectionIds().contains(u"zybeacon BALISE-1"_s));
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestNetworkRound)

@@ -25,13 +25,15 @@ const QString RoundTemplate = QStringLiteral(ZY_TEST_SUPPORT_DIR "/networkmanage
 // The Python that has python3-dbusmock: Debian's, even when another python3 comes first on the PATH.
 QString PythonWithDbusmock() {
     static const QString found = [] {
-        for (const QString &candidate : {u"/usr/bin/python3"_s, QStandardPaths::findExecutable(u"python3"_s)}) {
-        if (candidate.isEmpty() || !QFileInfo(candidate).isExecutable())
-            continue;
-        QProcess probe;
-        probe.start(candidate, {u"-c"_s, u"import dbusmock"_s});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
+        for (const QString &candidate :
+             {u"/usr/bin/python3"_s, QStandardPaths::findExecutable(u"python3"_s)}) {
+            if (candidate.isEmpty() || !QFileInfo(candidate).isExecutable())
+                continue;
+            QProcess probe;
+            probe.start(candidate, {u"-c"_s, u"import dbusmock"_s});
+            if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
+                probe.exitCode() == 0)
+                return candidate;
         }
         return QString();
     }();
@@ -159,7 +161,8 @@ QDBusMessage TMockNetworkManager::Call(const QString &path, const QString &inter
     message.setArguments(arguments);
     const QDBusMessage reply = Bus().call(message, QDBus::Block, 10000);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        qWarning("mocked NetworkManager: %s failed: %s", qPrintable(method), qPrintable(reply.errorMessage()));
+        qWarning("mocked NetworkManager: %s failed: %s", qPrintable(method),
+                 qPrintable(reply.errorMessage()));
     return reply;
 }
 
@@ -189,8 +192,8 @@ void TMockNetworkManager::SetBehaviour(const QString &ssid, const QString &behav
 }
 
 void TMockNetworkManager::JoinSavedNetwork(const QString &ssid) {
-    const QDBusMessage added =
-        Call(u"/org/freedesktop"_s, MockInterface, u"AddWiFiConnection"_s, {FDevice, u"saved"_s, ssid, u""_s});
+    const QDBusMessage added = Call(u"/org/freedesktop"_s, MockInterface, u"AddWiFiConnection"_s,
+                                    {FDevice, u"saved"_s, ssid, u""_s});
     const QString connection = added.arguments().value(0).toString();
     Call(ManagerPath, u"org.freedesktop.NetworkManager"_s, u"ActivateConnection"_s,
          {QVariant::fromValue(QDBusObjectPath(connection)), QVariant::fromValue(QDBusObjectPath(FDevice)),

@@ -42,10 +42,10 @@ public:
     // A saved network the computer is on, as before a round.
     void JoinSavedNetwork(const QString &ssid);
 
-    QStringList Joins() const;        // every AddAndActivateConnection2, by network
-    QVariantMap LastOptions() const;  // of the last one
+    QStringList Joins() const;                // every AddAndActivateConnection2, by network
+    QVariantMap LastOptions() const;          // of the last one
     QVariantMap LastSecuritySettings() const; // its 802-11-wireless-security
-    QStringList OurConnections() const; // connections of ours that still exist
+    QStringList OurConnections() const;       // connections of ours that still exist
     QStringList ActiveConnectionIds() const;
     QString DevicePath() const { return FDevice; }
     // Ends the mocked NetworkManager; the bus stays.

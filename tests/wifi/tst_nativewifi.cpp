@@ -16,7 +16,8 @@ int Passed = 0;
 int Failed = 0;
 
 void Check(bool ok, const std::string &name, const std::string &detail = {}) {
-    std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", name.c_str(), detail.empty() ? "" : ": ",
+                detail.c_str());
     ++(ok ? Passed : Failed);
 }
 

@@ -38,7 +38,8 @@ private slots:
         FMock->AddWifiDevice();
         FMock->StopNetworkManager();
         TNetworkManagerWifi stopped(FMock->Bus());
-        QCOMPARE(stopped.Unavailable(), u"joining networks is not available here (NetworkManager is not running)"_s);
+        QCOMPARE(stopped.Unavailable(),
+                 u"joining networks is not available here (NetworkManager is not running)"_s);
         QCOMPARE(stopped.Join(u"BALISE-1"_s, {}, 1000).Outcome, TJoinOutcome::NotAvailable);
 
         TNetworkManagerWifi unconnected(QDBusConnection(u"zy-test-never-connected"_s));
@@ -58,8 +59,11 @@ private slots:
         QVERIFY2(list.Networks, qPrintable(list.Error));
         QStringList names;
         for (const TWifiNetwork &network : *list.Networks)
-            names << u"%1 %2 %3"_s.arg(network.Name).arg(network.Signal).arg(network.Secured ? u"secured"_s : u"open"_s);
-        QCOMPARE(names, (QStringList{u"HomeNet 90 secured"_s, u"BALISE-2 75 secured"_s, u"BALISE-1 70 open"_s}));
+            names << u"%1 %2 %3"_s.arg(network.Name)
+                         .arg(network.Signal)
+                         .arg(network.Secured ? u"secured"_s : u"open"_s);
+        QCOMPARE(names,
+                 (QStringList{u"HomeNet 90 secured"_s, u"BALISE-2 75 secured"_s, u"BALISE-1 70 open"_s}));
     }
 
     void joinsWithAVolatileConnectionBoundToThisClient() {
@@ -96,7 +100,8 @@ private slots:
         QTest::addColumn<QString>("passphrase");
         QTest::addColumn<bool>("vanishes");
         QTest::addColumn<TJoinOutcome>("outcome");
-        QTest::newRow("passphrase refused") << u"refuse"_s << u"wrong"_s << false << TJoinOutcome::PassphraseRefused;
+        QTest::newRow("passphrase refused")
+            << u"refuse"_s << u"wrong"_s << false << TJoinOutcome::PassphraseRefused;
         QTest::newRow("no address") << u"noaddress"_s << u"right"_s << false << TJoinOutcome::NoAddress;
         QTest::newRow("never up") << u"never"_s << u"right"_s << false << TJoinOutcome::TimedOut;
         QTest::newRow("gone before the join") << u"up"_s << u"right"_s << true << TJoinOutcome::NotInRange;
@@ -131,7 +136,8 @@ private slots:
         TNetworkManagerWifi wifi(FMock->Bus());
         QElapsedTimer timer;
         timer.start();
-        const TJoinResult result = wifi.Join(u"BALISE-1"_s, {}, 30000, [&timer] { return timer.elapsed() > 200; });
+        const TJoinResult result =
+            wifi.Join(u"BALISE-1"_s, {}, 30000, [&timer] { return timer.elapsed() > 200; });
         QCOMPARE(result.Outcome, TJoinOutcome::Cancelled);
         QVERIFY(timer.elapsed() < 3000);
         QVERIFY(FMock->OurConnections().isEmpty());
