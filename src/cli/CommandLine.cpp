@@ -84,10 +84,11 @@ public:
         TRequest request;
         const QStringList positional = parser.positionalArguments();
         if (positional.isEmpty())
-            return Usage(u"a command is needed: node, info, read, write, diff, provision, history or networks"_s);
+            return Usage(
+                u"a command is needed: node, info, read, write, diff, provision, history or networks"_s);
         request.Command = positional.front();
-        const QStringList commands{u"node"_s,      u"info"_s,    u"read"_s,     u"write"_s, u"diff"_s,
-                                   u"provision"_s, u"history"_s, u"networks"_s};
+        const QStringList commands{u"node"_s, u"info"_s,      u"read"_s,    u"write"_s,
+                                   u"diff"_s, u"provision"_s, u"history"_s, u"networks"_s};
         if (!commands.contains(request.Command))
             return Usage(
                 u"unknown command \"%1\"; the commands are node, info, read, write, diff, provision, history "
@@ -108,7 +109,8 @@ public:
             request.InputName = positional[1];
         } else if (request.Command == u"networks") {
             if (positional.size() > 2)
-                return Usage(u"networks takes at most one PATTERN, \"%1\" is one too many"_s.arg(positional[2]));
+                return Usage(
+                    u"networks takes at most one PATTERN, \"%1\" is one too many"_s.arg(positional[2]));
             if (positional.size() == 2)
                 request.Networks.Pattern = positional[1];
         } else if (request.Command == u"provision") {

@@ -171,7 +171,8 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
            << Qt::endl
            << "Log: " << Native(QFileInfo(logName).absoluteFilePath())
            << "; backups: " << Native(backups.Root()) << "." << Qt::endl
-           << (round ? u"Joining the networks %1 in range in turn; press Ctrl+C to stop."_s.arg(*request.NetworkPattern)
+           << (round ? u"Joining the networks %1 in range in turn; press Ctrl+C to stop."_s.arg(
+                           *request.NetworkPattern)
                      : u"Join each beacon's Wi-Fi in turn; press Ctrl+C to stop."_s)
            << Qt::endl;
     if (round && !roundOptions.Done.isEmpty())

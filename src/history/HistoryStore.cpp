@@ -527,9 +527,10 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
     // Prepared at the first visit of the connection rather than parsed again at each one.
     if (!FInsert) {
         auto insert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
-        if (!insert->prepare(u"INSERT INTO visit (recorded_utc, node, version, battery_raw, battery_volts, "
-                             u"device_clock, computer_clock, source, outcome, backup_file, config_hex, network) "
-                             u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+        if (!insert->prepare(
+                u"INSERT INTO visit (recorded_utc, node, version, battery_raw, battery_volts, "
+                u"device_clock, computer_clock, source, outcome, backup_file, config_hex, network) "
+                u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
             return fail(*insert, true);
         FInsert = std::move(insert);
     }

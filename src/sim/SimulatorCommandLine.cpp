@@ -117,7 +117,8 @@ TSimulatorCommandLine ParseSimulatorCommandLine(const QStringList &arguments) {
             return result;
         }
     }
-    if (const QString error = ReadFleetOptions(parser, fleet, stay, away, state, presentFile, result); !error.isEmpty()) {
+    if (const QString error = ReadFleetOptions(parser, fleet, stay, away, state, presentFile, result);
+        !error.isEmpty()) {
         result.Error = error;
         return result;
     }

@@ -37,8 +37,9 @@ TSimulatorThread::TSimulatorThread(const TSimulatorOptions &options)
                 F->Address = F->Server->Address();
                 F->Port = F->Server->Port();
                 if (!options.PresentFile.isEmpty()) {
-                    F->Player = std::make_unique<TNetworkFleetPlayer>(F->Simulator, *F->Server, options.NetworkFleet,
-                                                                      options.PresentFile, [](const QString &) {});
+                    F->Player =
+                        std::make_unique<TNetworkFleetPlayer>(F->Simulator, *F->Server, options.NetworkFleet,
+                                                              options.PresentFile, [](const QString &) {});
                     F->Player->Start();
                 }
             } else {

@@ -632,10 +632,9 @@ void TestProvisioning::logRowsQuoteWhatNeedsIt() {
     record.Info.reset();
     record.Outcome = TOutcome::AlreadyConfigured;
     record.BackupPath = u"/a \"quoted\" folder/x.hex"_s;
-    QCOMPARE(
-        ProvisionLogRow(record),
-        QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,\"/a \"\"quoted\"\" folder/x.hex\","
-                   "\"BALISE, 42\"\r\n"));
+    QCOMPARE(ProvisionLogRow(record),
+             QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,\"/a \"\"quoted\"\" folder/x.hex\","
+                        "\"BALISE, 42\"\r\n"));
     QCOMPARE(CsvField(u"two\nlines"_s), u"\"two\nlines\""_s);
 }
 
@@ -687,7 +686,8 @@ void TestProvisioning::logWritesItsHeaderOnceAcrossRuns() {
     QVERIFY(olderLog.Open(older));
     QVERIFY(!olderLog.HasNetworkColumn());
     QVERIFY(olderLog.Append(record));
-    QCOMPARE(FileBytes(older), ProvisionLogHeaderWithoutNetwork() + "2024-05-01T08:00:00Z,00000,,,configured,\r\n");
+    QCOMPARE(FileBytes(older),
+             ProvisionLogHeaderWithoutNetwork() + "2024-05-01T08:00:00Z,00000,,,configured,\r\n");
 
     TProvisionLog unwritable;
     QVERIFY(!unwritable.Open(directory.path()));
