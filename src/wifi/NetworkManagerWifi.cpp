@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -132,6 +134,13 @@ void Sleep(int milliseconds, TJoinWatch *watch = nullptr) {
         watch->Wait = nullptr;
 }
 
+// NetworkManager's clock for LastScan: CLOCK_BOOTTIME, which goes on during suspend.
+qint64 BootClockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 } // namespace
 
 TNetworkManagerWifi::TNetworkManagerWifi(const QDBusConnection &bus) : FBus(bus) {
@@ -168,14 +177,18 @@ QString TNetworkManagerWifi::Unavailable() {
 }
 
 void TNetworkManagerWifi::ScanIfOlderThan(int maxAgeMs) {
-    // LastScan: milliseconds on the boot clock (NetworkManager 1.12 and later); -1 before the first scan.
+    // LastScan: when NetworkManager last scanned, in milliseconds on the boot clock (1.12 and later); -1
+    // before the first scan. It scans by itself now and then, so a recent list needs no scan of ours.
     const QVariant lastScan = Property(FBus, FDevice, WirelessInterface, u"LastScan"_s);
     if (lastScan.isValid()) {
         const qint64 before = lastScan.toLongLong();
-        if (before >= 0 && FSinceScan.isValid() && FSinceScan.elapsed() < maxAgeMs)
+        if (before >= 0 && BootClockMs() - before < maxAgeMs)
             return;
-        Call(FBus, FDevice, WirelessInterface, u"RequestScan"_s, {QVariant::fromValue(TVariantMap{})});
-        FSinceScan.start();
+        const QDBusMessage reply =
+            Call(FBus, FDevice, WirelessInterface, u"RequestScan"_s, {QVariant::fromValue(TVariantMap{})});
+        // A refused scan (one is running, or the device is busy) leaves the list as NetworkManager has it.
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return;
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < ScanWaitMs &&
@@ -185,7 +198,6 @@ void TNetworkManagerWifi::ScanIfOlderThan(int maxAgeMs) {
     }
     if (FSinceScan.isValid() && FSinceScan.elapsed() < maxAgeMs)
         return;
-    // A refused scan (one is running, or the device is busy) leaves the list as NetworkManager has it.
     Call(FBus, FDevice, WirelessInterface, u"RequestScan"_s, {QVariant::fromValue(TVariantMap{})});
     FSinceScan.start();
 }

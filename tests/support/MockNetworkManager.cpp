@@ -200,6 +200,28 @@ void TMockNetworkManager::JoinSavedNetwork(const QString &ssid) {
           QVariant::fromValue(QDBusObjectPath(u"/"_s))});
 }
 
+void TMockNetworkManager::SetLastScan(qint64 ageMs) {
+    Call(ManagerPath, TestInterface, u"SetLastScan"_s,
+         {QVariant::fromValue(QDBusObjectPath(FDevice)), ageMs});
+}
+
+int TMockNetworkManager::ScanRequests() const {
+    const QVariant calls =
+        Call(FDevice, MockInterface, u"GetMethodCalls"_s, {u"RequestScan"_s}).arguments().value(0);
+    int count = 0;
+    if (calls.canConvert<QDBusArgument>()) {
+        const QDBusArgument argument = calls.value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QVariant call;
+            argument >> call; // (tav), skipped whole
+            ++count;
+        }
+        argument.endArray();
+    }
+    return count;
+}
+
 QStringList TMockNetworkManager::Joins() const {
     return Call(ManagerPath, TestInterface, u"Joins"_s).arguments().value(0).toStringList();
 }

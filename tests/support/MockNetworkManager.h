@@ -48,6 +48,10 @@ public:
     QStringList OurConnections() const;       // connections of ours that still exist
     QStringList ActiveConnectionIds() const;
     QString DevicePath() const { return FDevice; }
+    // The Wi-Fi device reports when NetworkManager last scanned (1.12 and later), ageMs ago; a scan
+    // requested makes it now.
+    void SetLastScan(qint64 ageMs);
+    int ScanRequests() const;
     // Ends the mocked NetworkManager; the bus stays.
     void StopNetworkManager();
 

@@ -13,6 +13,7 @@ Loaded into a running mock with AddTemplate. It adds what the template lacks and
 '''
 
 import inspect
+import time
 
 import dbus
 import dbusmock
@@ -151,6 +152,23 @@ def deactivate(self, active_path):
         nm.deactivate_connection(self, active_path)
 
 
+def boot_clock_ms():
+    return int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
+
+
+def request_scan(self, options):
+    '''A scan that finishes at once: LastScan becomes now, as NetworkManager sets it.'''
+    del options
+    self.Set(nm.WIRELESS_DEVICE_IFACE, 'LastScan', dbus.Int64(boot_clock_ms()))
+
+
+def set_last_scan(self, device, age_ms):
+    '''Gives the device the LastScan of NetworkManager 1.12 and later, age_ms ago; its scans update it.'''
+    device_obj = dbusmock.get_object(str(device))
+    device_obj.AddProperty(nm.WIRELESS_DEVICE_IFACE, 'LastScan', dbus.Int64(boot_clock_ms() - int(age_ms)))
+    device_obj.AddMethod(nm.WIRELESS_DEVICE_IFACE, 'RequestScan', 'a{sv}', '', request_scan)
+
+
 def configure(self, present_file, delay_ms):
     self.zy_present_file = str(present_file)
     self.zy_delay_ms = int(delay_ms)
@@ -203,3 +221,4 @@ def load(mock, parameters):
     nm_obj.AddMethod(TEST_IFACE, 'LastOptions', '', 'a{sv}', last_options)
     nm_obj.AddMethod(TEST_IFACE, 'LastSettings', '', 'a{sa{sv}}', last_settings)
     nm_obj.AddMethod(TEST_IFACE, 'OurConnections', '', 'ao', our_connections)
+    nm_obj.AddMethod(TEST_IFACE, 'SetLastScan', 'ox', '', set_last_scan)

@@ -66,6 +66,28 @@ private slots:
                  (QStringList{u"HomeNet 90 secured"_s, u"BALISE-2 75 secured"_s, u"BALISE-1 70 open"_s}));
     }
 
+    void scansOnlyWhenNetworkManagersListIsOld_data() {
+        QTest::addColumn<qint64>("ageMs");
+        QTest::addColumn<int>("scans");
+        QTest::newRow("scanned a moment ago") << qint64(1000) << 0;
+        QTest::newRow("scanned a minute ago") << qint64(60000) << 1;
+    }
+    void scansOnlyWhenNetworkManagersListIsOld() {
+        QFETCH(qint64, ageMs);
+        QFETCH(int, scans);
+        FMock->AddWifiDevice();
+        FMock->AddAccessPoint(u"BALISE-1"_s, 70, false);
+        FMock->SetLastScan(ageMs);
+        TNetworkManagerWifi wifi(FMock->Bus());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(wifi.Networks(5000).Networks);
+        QCOMPARE(FMock->ScanRequests(), scans);
+        QVERIFY(timer.elapsed() < 3000);       // the scan's end is seen, not waited out
+        QVERIFY(wifi.Networks(5000).Networks); // now recent either way
+        QCOMPARE(FMock->ScanRequests(), scans);
+    }
+
     void joinsWithAVolatileConnectionBoundToThisClient() {
         FMock->AddWifiDevice();
         FMock->AddAccessPoint(u"BALISE-1"_s, 70, true);
