@@ -10,6 +10,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6test6 libgl-dev
           libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n poppler-utils libqt6sql6-psql
           postgresql)
+# The Wi-Fi tests: a private D-Bus daemon with python-dbusmock's NetworkManager on it.
+packages+=(dbus python3-dbusmock)
 [ "${ZY_WITH_BENCH:-0}" = 1 ] && packages+=(libbenchmark-dev python3)
 [ "${ZY_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 # The Debian package (dpkg-shlibdeps needs dpkg-dev and file) and the tools that check it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The beacon link's socket core on Windows, from this Linux machine: cross-builds the socket core and its
-# Qt-free test driver (tests/link/tst_nativesocket.cpp) with Debian's mingw-w64 into a static .exe and
-# runs it under wine on loopback. Installs the cross compiler and wine when missing. Exits 0 when every
+# The beacon link's socket core and the Wi-Fi layer's Native Wifi path on Windows, from this Linux machine:
+# cross-builds each with its Qt-free test driver (tests/link/tst_nativesocket.cpp,
+# tests/wifi/tst_nativewifi.cpp) with Debian's mingw-w64 into a static .exe and runs it under wine, the
+# sockets on loopback; wine has no Wi-Fi, so the Wi-Fi driver checks that this is said cleanly. Installs the cross compiler and wine when missing. Exits 0 when every
 # case passes, 1 when one fails; skips (exit 0, with a message) only when wine itself cannot start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +47,12 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -st
     -Isrc/link src/link/NativeSocket.cpp tests/link/tst_nativesocket.cpp \
     -o "$work/tst_nativesocket.exe" -lws2_32
 echo "built tst_nativesocket.exe in $((SECONDS - started)) s"
+started=$SECONDS
+# The Native Wifi API (wlanapi) and the C++ runtime linked in statically, as above.
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
+    -Isrc/wifi src/wifi/NativeWifiWindows.cpp tests/wifi/tst_nativewifi.cpp \
+    -o "$work/tst_nativewifi.exe" -lwlanapi
+echo "built tst_nativewifi.exe in $((SECONDS - started)) s"
 
 started=$SECONDS
 if [ -z "$wine" ] || ! probe=$(timeout 180 "$wine" cmd /c echo wine-started 2>/dev/null) ||
@@ -61,4 +68,12 @@ timeout 300 "$wine" "$work/tst_nativesocket.exe" 2>&1 | tr -d '\r'
 status=${PIPESTATUS[0]}
 set -e
 echo "ran under wine in $((SECONDS - started)) s, exit code $status"
-exit "$status"
+
+started=$SECONDS
+set +e
+ZY_EXPECT_NO_WIFI=1 timeout 120 "$wine" "$work/tst_nativewifi.exe" 2>&1 | tr -d '\r'
+wifiStatus=${PIPESTATUS[0]}
+set -e
+echo "Wi-Fi ran under wine in $((SECONDS - started)) s, exit code $wifiStatus"
+[ "$status" -ne 0 ] && exit "$status"
+exit "$wifiStatus"

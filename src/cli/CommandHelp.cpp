@@ -56,6 +56,7 @@ Exit codes:
   6  read --backup: the configuration was printed but its backup could not be written
   7  report: the report could not be made or written (its file, the PDF module)
   8  sync: the team server could not be reached, refused the login or failed
+  9  networks, provision --networks: joining networks is not available here
 provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing sent).
 
 The profile format is described in docs/command-line.md.

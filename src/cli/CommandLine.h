@@ -7,6 +7,7 @@
 #include "ExitCodes.h"
 #include "HistoryStore.h"
 #include "TeamSettings.h"
+#include "Wifi.h"
 #include "ZyCommUnit.h"
 
 #include <QDateTime>
@@ -33,10 +34,15 @@ struct TCommandLineSettings {
     std::function<QDateTime()> ComputerClock = [] { return QDateTime::currentDateTimeUtc(); };
     // The team server's address and this computer's name for its visits (sync).
     QString TeamSettingsPath = DefaultTeamSettingsPath();
-    // Asks for a password without echo; empty where there is no terminal to ask on.
+    // Asks for a password or a network's passphrase without echo; empty where there is no terminal.
     std::function<std::optional<QString>(const QString &prompt)> AskPassword;
     // Whether the output is a terminal, where "provision" keeps a status line up to date in place.
     bool OutputIsTerminal = false;
+    // The computer's Wi-Fi for "networks" and "provision --networks"; tests hand in one on a private bus.
+    std::function<std::unique_ptr<TWifi>()> Wifi = CreateSystemWifi;
+    // How long a network has to come up, and its beacon to answer once it is up.
+    int JoinTimeoutMs = DefaultJoinTimeoutMs;
+    int AnswerTimeoutMs = 20000;
 };
 
 // arguments[0] is the program's name; input is read by "write -" and "diff -". Returns a TExitCode.

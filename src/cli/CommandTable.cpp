@@ -3,6 +3,7 @@
 #include "DiffCommand.h"
 #include "HistoryCommand.h"
 #include "InfoCommand.h"
+#include "NetworksCommand.h"
 #include "NodeCommand.h"
 #include "ProvisionCommand.h"
 #include "ReadCommand.h"
@@ -46,7 +47,7 @@ const QList<TOptionRow> &OptionTable() {
              u"--format applies to read, write and diff (json or hex) and to report (html, pdf or csv)"_s},
         {.Names = {u"json"_s},
          .Synopsis = u"--json"_s,
-         .Help = u"node, info, diff, history: print JSON instead of text."_s},
+         .Help = u"node, info, diff, history, networks: print JSON instead of text."_s},
         {.Names = {u"csv"_s},
          .Synopsis = u"--csv"_s,
          .Help = u"history: print CSV (times in UTC) instead of text."_s},
@@ -78,6 +79,31 @@ const QList<TOptionRow> &OptionTable() {
          .Once = true,
          .Synopsis = u"--probe-interval MS"_s,
          .Help = u"provision: how often to look for a beacon (default 1000)."_s},
+        {.Names = {u"networks"_s},
+         .ValueName = u"PATTERN"_s,
+         .Once = true,
+         .Synopsis = u"--networks PATTERN"_s,
+         .Help = u"provision: join each Wi-Fi network in range whose name matches\n"
+                 u"PATTERN (* any run of characters, ? one character), e.g. 'BALISE-*'."_s},
+        {.Names = {u"idle"_s},
+         .ValueName = u"SECONDS"_s,
+         .Once = true,
+         .Synopsis = u"--idle SECONDS"_s,
+         .Help = u"provision --networks: end when no new beacon network has appeared\n"
+                 u"for SECONDS (default 60)."_s},
+        {.Names = {u"resume"_s},
+         .ValueName = u"LOG"_s,
+         .Once = true,
+         .Synopsis = u"--resume LOG"_s,
+         .Help = u"provision --networks: skip the networks LOG records as configured\n"
+                 u"or already configured; try again those that failed."_s},
+        {.Names = {u"passphrase-file"_s},
+         .ValueName = u"FILE"_s,
+         .Once = true,
+         .Synopsis = u"--passphrase-file FILE"_s,
+         .Help = u"provision --networks: the passphrase of secured beacon networks,\n"
+                 u"first line of FILE (readable by you only); asked on the terminal\n"
+                 u"without echo otherwise. Never give it on the command line."_s},
         {.Names = {u"standard"_s},
          .ValueName = u"PROFILE"_s,
          .Once = true,
@@ -174,8 +200,11 @@ const QList<TCommandRow> &CommandTable() {
          .Help = u"Provision a fleet: wait for a beacon to answer, back up its configuration,\n"
                  u"write PROFILE unless it already holds it, read it back to check, log one\n"
                  u"CSV row; then wait for the next beacon (join each beacon's Wi-Fi in turn).\n"
-                 u"Ctrl+C stops between beacons and prints a summary."_s,
-         .Options = {u"beacon"_s, u"log"_s, u"count"_s, u"probe-interval"_s},
+                 u"Ctrl+C stops between beacons and prints a summary.\n"
+                 u"With --networks PATTERN it joins each beacon network in range itself,\n"
+                 u"one after the other, and goes back to the computer's network at the end."_s,
+         .Options = {u"beacon"_s, u"log"_s, u"count"_s, u"probe-interval"_s, u"networks"_s, u"idle"_s,
+                     u"resume"_s, u"passphrase-file"_s},
          .Refusals = {{u"json"_s, u"--json applies to %1; provision takes the profile's own format"_s}},
          .Make = &Make<TProvisionCommand>},
         {.Name = u"report"_s,
@@ -198,6 +227,13 @@ const QList<TCommandRow> &CommandTable() {
          .Options = {u"server"_s, u"create-schema"_s},
          .Refusals = {{u"beacon"_s, u"--beacon does not apply to sync, which talks to no beacon"_s}},
          .Make = &Make<TSyncCommand>},
+        {.Name = u"networks"_s,
+         .Synopsis = u"networks [PATTERN]"_s,
+         .Help = u"List the Wi-Fi networks in range whose name matches PATTERN (default *),\n"
+                 u"strongest first, with the last visit the history knows on each."_s,
+         .Options = {u"json"_s},
+         .Refusals = {{u"beacon"_s, u"--beacon does not apply to networks, which talks to no beacon"_s}},
+         .Make = &Make<TNetworksCommand>},
     };
     return commands;
 }

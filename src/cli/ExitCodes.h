@@ -11,4 +11,5 @@ enum TExitCode : int {
     ExitBackupFailed = 6,  // read --backup: the configuration was read and printed, its backup not kept
     ExitOutputFailed = 7,  // report: the report could not be made or written (file, PDF module)
     ExitSyncFailed = 8,    // sync: the team server could not be reached, refused the login or failed
+    ExitNoWifi = 9,        // networks, provision --networks: joining networks is not available here
 };

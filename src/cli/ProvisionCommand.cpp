@@ -5,6 +5,9 @@
 #include "ConfigFile.h"
 #include "HistoryRecorder.h"
 #include "InterruptStop.h"
+#include "NetworkRound.h"
+#include "NetworkRoundOptions.h"
+#include "Passphrase.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
 #include "ProvisioningVisit.h"
@@ -32,21 +35,35 @@ QString NodeText(quint16 node) {
 
 // The terminal's line for a record: the log's columns, readable.
 QString RecordLine(const TBeaconRecord &record) {
+    const QString network = record.Network.isEmpty() ? QString() : u"  network "_s + record.Network;
+    if (!record.HasNode)
+        return u"%1  %2%3"_s.arg(RecordTime(record), record.OutcomeText(), network);
     const QString version = RecordVersion(record);
     const QString volts = RecordVolts(record);
-    return u"%1  %2  version %3  battery %4  %5  backup %6"_s.arg(
+    return u"%1  %2  version %3  battery %4  %5  backup %6%7"_s.arg(
         RecordTime(record), NodeText(record.Node.NodeAddress), version.isEmpty() ? u"n/a"_s : version,
         volts.isEmpty() ? u"n/a"_s : volts + u" V"_s, record.OutcomeText(),
-        record.BackupPath.isEmpty() ? u"none"_s : Native(record.BackupPath));
+        record.BackupPath.isEmpty() ? u"none"_s : Native(record.BackupPath), network);
 }
 
-class TConsoleReport final : public TProvisioningReport {
+class TConsoleReport final : public TNetworkRoundReport {
 public:
     TConsoleReport(TProgressLine &progress, TProvisionLog &log, THistoryRecorder &history,
                    QTextStream &errors, const TServerInfo &beacon)
         : FProgress(progress), FLog(log), FHistory(history), FErrors(errors), FBeacon(EndpointText(beacon)) {}
 
     void WaitingForBeacon() override { FProgress.Announce(u"Waiting for a beacon at %1 ..."_s.arg(FBeacon)); }
+
+    void Scanning() override { FProgress.Status(u"Looking for beacon networks ..."_s); }
+
+    void Joining(const QString &network) override { FProgress.Announce(u"Joining %1 ..."_s.arg(network)); }
+
+    void BackOnEarlierNetwork(const QString &problem) override {
+        if (problem.isEmpty())
+            return;
+        FProgress.Clear();
+        FErrors << "zybeacon: " << problem << Qt::endl;
+    }
 
     void WaitingForDeparture(quint16 node) override {
         FProgress.Announce(
@@ -62,7 +79,9 @@ public:
     bool Record(const TBeaconRecord &record) override {
         FProgress.Line(RecordLine(record));
         // The history is the technician's memory of the beacon, not the run's record: it never stops the run.
-        FHistory.Record(VisitOfProvisioning(record));
+        // A network where no beacon answered has no node to keep it under.
+        if (record.HasNode)
+            FHistory.Record(VisitOfProvisioning(record));
         if (FLog.Append(record))
             return true;
         FErrors << "zybeacon: cannot write to the log " << Native(FLog.Path()) << ": " << FLog.Error()
@@ -88,6 +107,8 @@ QString SummaryText(const TProvisioningSummary &summary) {
             nodes.append(NodeAddressText(node));
         text += u" ("_s + nodes.join(u", "_s) + u')';
     }
+    if (!summary.FailedNetworks.isEmpty())
+        text += u" (networks "_s + summary.FailedNetworks.join(u", "_s) + u')';
     return (summary.Stopped ? u"Stopped. "_s : u"Done. "_s) + text + u'.';
 }
 
@@ -110,9 +131,43 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         return unusable(source + u": "_s + profile.Error.Text());
 
     const QString logName = request.LogName.isEmpty() ? DefaultProvisioningLog() : request.LogName;
+    const bool round = request.NetworkPattern.has_value();
+    std::unique_ptr<TWifi> wifi;
+    TNetworkRoundOptions roundOptions;
+    std::optional<QString> passphrase;
+    if (round) {
+        wifi = settings.Wifi ? settings.Wifi() : CreateSystemWifi();
+        if (const QString why = wifi->Unavailable(); !why.isEmpty()) {
+            errors << "zybeacon: " << why << "; provision without --networks, joining each beacon's network "
+                   << "from the computer's Wi-Fi menu" << Qt::endl;
+            return ExitNoWifi;
+        }
+        roundOptions.Pattern = *request.NetworkPattern;
+        roundOptions.Count = request.Count;
+        roundOptions.IdleSeconds = request.IdleSeconds;
+        roundOptions.ProbeIntervalMs = request.ProbeIntervalMs;
+        roundOptions.JoinTimeoutMs = settings.JoinTimeoutMs;
+        roundOptions.AnswerTimeoutMs = settings.AnswerTimeoutMs;
+        roundOptions.ScanPauseMs = std::min(roundOptions.ScanPauseMs, request.ProbeIntervalMs * 2);
+        if (!request.ResumeLog.isEmpty()) {
+            const TResumeLog resume = ReadResumeLog(request.ResumeLog);
+            if (!resume.Error.isEmpty())
+                return unusable(u"--resume: "_s + resume.Error);
+            roundOptions.Done = resume.Done;
+        }
+        if (!request.PassphraseFile.isEmpty()) {
+            const TPassphraseFile file = ReadPassphraseFile(request.PassphraseFile);
+            if (!file.Error.isEmpty())
+                return unusable(u"--passphrase-file: "_s + file.Error);
+            passphrase = file.Passphrase;
+        }
+    }
     TProvisionLog log;
     if (!log.Open(logName))
         return unusable(u"cannot write the log %1: %2"_s.arg(Native(logName), log.Error()));
+    if (round && !log.HasNetworkColumn())
+        return unusable(u"the log %1 was begun before networks were recorded and has no network column; "
+                        u"give a new --log"_s.arg(Native(logName)));
     const TBackupFolder backups;
     if (!QDir().mkpath(backups.Root()))
         return unusable(u"cannot create the backup folder %1"_s.arg(Native(backups.Root())));
@@ -121,7 +176,13 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
            << Qt::endl
            << "Log: " << Native(QFileInfo(logName).absoluteFilePath())
            << "; backups: " << Native(backups.Root()) << "." << Qt::endl
-           << "Join each beacon's Wi-Fi in turn; press Ctrl+C to stop." << Qt::endl;
+           << (round ? u"Joining the networks %1 in range in turn; press Ctrl+C to stop."_s.arg(
+                           *request.NetworkPattern)
+                     : u"Join each beacon's Wi-Fi in turn; press Ctrl+C to stop."_s)
+           << Qt::endl;
+    if (round && !roundOptions.Done.isEmpty())
+        output << "Resuming: " << roundOptions.Done.size() << " networks of " << Native(request.ResumeLog)
+               << " already done." << Qt::endl;
 
     TProvisioningSummary summary;
     {
@@ -135,7 +196,31 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         TProvisioningOptions options;
         options.Count = request.Count;
         options.ProbeIntervalMs = request.ProbeIntervalMs;
-        summary = TProvisioner(link, *profile.Config, backups, stop, report, options).Run();
+        TProvisioner provisioner(link, *profile.Config, backups, stop, report, options);
+        if (round) {
+            // Asked once, when the first secured beacon network is met; never echoed, never kept.
+            const auto askPassphrase = [&]() -> QString {
+                if (passphrase)
+                    return *passphrase;
+                progress.Clear();
+                const auto asked = settings.AskPassword
+                                       ? settings.AskPassword(u"Passphrase of the beacon networks: "_s)
+                                       : std::optional<QString>();
+                if (!asked)
+                    errors << "zybeacon: a secured beacon network needs a passphrase: give --passphrase-file"
+                           << Qt::endl;
+                return asked.value_or(QString());
+            };
+            const TNetworkRoundSummary roundSummary =
+                TNetworkRound(*wifi, link, provisioner, stop, report, askPassphrase, roundOptions,
+                              EndpointText(request.Beacon))
+                    .Run();
+            summary = roundSummary;
+            if (roundSummary.Idle)
+                output << "No new beacon network for " << request.IdleSeconds << " s." << Qt::endl;
+        } else {
+            summary = provisioner.Run();
+        }
     }
     output << SummaryText(summary) << Qt::endl;
     return summary.AllWell() ? ExitSuccess : ExitNoAnswer;
@@ -174,7 +259,7 @@ QString TProvisionCommand::TakeOptions(const TCommandArguments &arguments) {
             .arg(arguments.Value(u"probe-interval"_s))
             .arg(MinimumProbeIntervalMs)
             .arg(MaximumProbeIntervalMs);
-    return {};
+    return ReadNetworkRoundOptions(arguments, FRequest);
 }
 
 int TProvisionCommand::Run(const TCommandContext &context) {

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTextStream>
 
+#include <optional>
+
 struct TProvisionRequest {
     QString ProfileName; // a file, or "-" for standard input
     QString LogName;     // empty: DefaultProvisioningLog()
@@ -19,6 +21,11 @@ struct TProvisionRequest {
     int Count = 0; // 0: until Ctrl+C
     int ProbeIntervalMs = DefaultProbeIntervalMs;
     bool Verbose = false;
+    // --networks: the round joins each beacon network in range itself (see NetworkRound.h).
+    std::optional<QString> NetworkPattern;
+    int IdleSeconds = 60;
+    QString ResumeLog;      // --resume: skip what this log records as done
+    QString PassphraseFile; // --passphrase-file
 };
 
 // <ZyDataFolder>/provisioning.csv, beside the backups.

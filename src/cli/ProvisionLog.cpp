@@ -11,6 +11,10 @@
 using namespace Qt::StringLiterals;
 
 QByteArray ProvisionLogHeader() {
+    return "time_utc,node_address,version,battery_volts,outcome,backup_file,network\r\n";
+}
+
+QByteArray ProvisionLogHeaderWithoutNetwork() {
     return "time_utc,node_address,version,battery_volts,outcome,backup_file\r\n";
 }
 
@@ -30,15 +34,17 @@ QString RecordVolts(const TBeaconRecord &record) {
     return text.isEmpty() ? u"0"_s : text;
 }
 
-QByteArray ProvisionLogRow(const TBeaconRecord &record) {
-    const QStringList fields{
+QByteArray ProvisionLogRow(const TBeaconRecord &record, bool withNetwork) {
+    QStringList fields{
         RecordTime(record),
-        NodeAddressText(record.Node.NodeAddress),
+        record.HasNode ? NodeAddressText(record.Node.NodeAddress) : QString(),
         RecordVersion(record),
         RecordVolts(record),
         record.OutcomeText(),
         record.BackupPath.isEmpty() ? QString() : QDir::toNativeSeparators(record.BackupPath),
     };
+    if (withNetwork)
+        fields.append(record.Network);
     QStringList row;
     for (const QString &field : fields)
         row.append(CsvField(field));
@@ -66,6 +72,9 @@ bool TProvisionLog::Open(const QString &path) {
             FFile.remove();
         return false;
     }
+    FFile.seek(0);
+    const QByteArray firstLine = FFile.readLine(ProvisionLogHeader().size() + 1);
+    FWithNetwork = firstLine != ProvisionLogHeaderWithoutNetwork();
     // A file whose last line has no line break (edited by hand) would glue the first row to it.
     FFile.seek(FFile.size() - 1);
     if (FFile.read(1) != "\n")
@@ -74,7 +83,7 @@ bool TProvisionLog::Open(const QString &path) {
 }
 
 bool TProvisionLog::Append(const TBeaconRecord &record) {
-    return Write(ProvisionLogRow(record));
+    return Write(ProvisionLogRow(record, FWithNetwork));
 }
 
 bool TProvisionLog::Write(const QByteArray &bytes) {

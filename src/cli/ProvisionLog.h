@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QString>
 
-// time_utc,node_address,version,battery_volts,outcome,backup_file
+// time_utc,node_address,version,battery_volts,outcome,backup_file,network
 QByteArray ProvisionLogHeader();
-QByteArray ProvisionLogRow(const TBeaconRecord &record);
+// The header of logs begun before the network column: such a log goes on without it.
+QByteArray ProvisionLogHeaderWithoutNetwork();
+QByteArray ProvisionLogRow(const TBeaconRecord &record, bool withNetwork = true);
 
 // The record's columns as the terminal shows them too.
 QString RecordTime(const TBeaconRecord &record);    // 2024-05-01T14:03:27Z
@@ -26,10 +28,13 @@ public:
     bool Append(const TBeaconRecord &record);
     QString Error() const { return FError; }
     QString Path() const { return FFile.fileName(); }
+    // False for a log begun before the network column, which keeps its six columns.
+    bool HasNetworkColumn() const { return FWithNetwork; }
 
 private:
     bool Write(const QByteArray &bytes);
 
     QFile FFile;
     QString FError;
+    bool FWithNetwork = true;
 };

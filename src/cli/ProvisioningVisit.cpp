@@ -22,5 +22,6 @@ THistoryVisit VisitOfProvisioning(const TBeaconRecord &record) {
         break;
     }
     visit.BackupFile = record.BackupPath;
+    visit.Network = record.Network;
     return visit;
 }

@@ -66,6 +66,9 @@ const QList<QStringList> &HistorySchemaSteps() {
                  server TEXT PRIMARY KEY,
                  sent_through INTEGER NOT NULL,
                  received_through INTEGER NOT NULL))"_s},
+        // 2 -> 3: the Wi-Fi network the computer had joined to reach the beacon, when the program knew it
+        // (the round without the Wi-Fi menu); older visits have none.
+        {u"ALTER TABLE visit ADD COLUMN network TEXT"_s},
     };
     return steps;
 }

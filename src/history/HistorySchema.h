@@ -13,7 +13,7 @@
 class QSqlDatabase;
 class QSqlError;
 
-inline constexpr int HistorySchemaVersion = 2;
+inline constexpr int HistorySchemaVersion = 3;
 
 // Steps()[n] brings a file from version n to version n + 1. Version 0 is a new, empty file.
 const QList<QStringList> &HistorySchemaSteps();

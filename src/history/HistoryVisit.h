@@ -46,6 +46,7 @@ struct THistoryVisit {
     QString Outcome;
     QString BackupFile; // the backup holding the configuration, when one was kept
     std::optional<TBeaconConfig> Config;
+    QString Network; // the Wi-Fi network joined to reach the beacon; empty when unknown
 
     // Fills version, battery and both clocks from a device information read at readAt.
     void SetInfo(const TBeaconInfo &info, const QDateTime &readAt);

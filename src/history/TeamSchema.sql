@@ -47,6 +47,7 @@ CREATE TABLE IF NOT EXISTS zybeacon.visit (
     backup_file text,                     -- the backup's name on the laptop that kept it
     config_hex text,
     backup bytea,                         -- that backup's bytes
+    network text,                         -- the Wi-Fi network joined to reach the beacon, when known
     received_utc timestamptz NOT NULL DEFAULT now(),
     sent_by text NOT NULL DEFAULT session_user
 );

@@ -36,14 +36,14 @@ QString NewVisitUuid() {
 
 QString VisitValueColumns() {
     return u"uuid, origin, recorded_utc, node, version, battery_raw, battery_volts, device_clock, "
-           u"computer_clock, source, outcome, backup_file, config_hex"_s;
+           u"computer_clock, source, outcome, backup_file, config_hex, network"_s;
 }
 
 QString VisitValuePlaceholders(TVisitDatabase database) {
     // PostgreSQL keeps the time as a time and the identity as a UUID; SQLite keeps both as text.
     if (database == TVisitDatabase::Postgres)
-        return u"(?::uuid, ?, ?::timestamptz, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-    return u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+        return u"(?::uuid, ?, ?::timestamptz, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+    return u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
 }
 
 void BindVisit(QSqlQuery &query, int first, const THistoryVisit &visit) {
@@ -62,6 +62,7 @@ void BindVisit(QSqlQuery &query, int first, const THistoryVisit &visit) {
     bind(visit.Outcome);
     bind(NullableText(visit.BackupFile));
     bind(visit.Config ? QVariant(QString::fromLatin1(ConfigToHex(*visit.Config))) : QVariant());
+    bind(NullableText(visit.Network));
 }
 
 QString VisitSelectList(TVisitDatabase database, const QString &idColumn) {
@@ -76,7 +77,8 @@ QString VisitSelectList(TVisitDatabase database, const QString &idColumn) {
                        u"battery_raw"_s,  u"battery_volts"_s,
                        u"device_clock"_s, u"computer_clock"_s,
                        u"source"_s,       u"outcome"_s,
-                       u"backup_file"_s,  u"config_hex"_s}
+                       u"backup_file"_s,  u"config_hex"_s,
+                       u"network"_s}
         .join(u", "_s);
 }
 
@@ -104,5 +106,6 @@ THistoryVisit VisitFromRow(const QSqlQuery &row) {
         if (config.Config)
             visit.Config = *config.Config;
     }
+    visit.Network = row.value(14).toString();
     return visit;
 }

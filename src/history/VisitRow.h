@@ -19,7 +19,7 @@ QString VisitValueColumns();
 QString VisitValuePlaceholders(TVisitDatabase database);
 // Binds the visit's values from placeholder `first` on, in the order of VisitValueColumns().
 void BindVisit(QSqlQuery &query, int first, const THistoryVisit &visit);
-inline constexpr int VisitValueCount = 13;
+inline constexpr int VisitValueCount = 14;
 
 // The select list that VisitFromRow reads: the id (or another key of the database's own) comes first.
 QString VisitSelectList(TVisitDatabase database, const QString &idColumn = QStringLiteral("id"));

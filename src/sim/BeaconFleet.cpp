@@ -56,6 +56,12 @@ TFleetParseResult FleetFromJson(const QByteArray &json) {
                 beacon.Faults.append(*fault.Fault);
             }
         }
+        if (entry.contains(u"network"_s)) {
+            const QJsonValue network = entry.take(u"network"_s);
+            if (!network.isString() || network.toString().isEmpty())
+                return Failure(where + u".network: must be the name of a Wi-Fi network"_s);
+            beacon.Network = network.toString();
+        }
         const TBeaconStateParseResult state = BeaconStateFromJson(QJsonDocument(entry).toJson());
         if (!state.State)
             return Failure(where + u'.' + state.Error);

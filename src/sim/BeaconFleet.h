@@ -5,8 +5,9 @@
 //
 //   {"beacons": [{"nodeAddress": 1001}, {"nodeAddress": 1002, "faults": ["nak"]}]}
 //
-// Each entry takes the fields of a state file (missing ones keep the default state's values) and
-// "faults", a list in the form of --fault.
+// Each entry takes the fields of a state file (missing ones keep the default state's values),
+// "faults", a list in the form of --fault, and "network", the name of the beacon's Wi-Fi network (for a
+// fleet that follows the network the computer has joined, see NetworkFleetPlayer.h).
 
 #include "BeaconState.h"
 #include "SimulatorFaults.h"
@@ -18,6 +19,7 @@
 struct TFleetBeacon {
     TBeaconState State;
     QList<TFault> Faults;
+    QString Network; // empty: none given
 };
 
 struct TFleetParseResult {

@@ -47,12 +47,20 @@ constexpr int LongestFleetWaitMs = 3600000;
 // --fleet, --stay and --away; an empty text when they are right.
 QString ReadFleetOptions(const QCommandLineParser &parser, const QCommandLineOption &fleet,
                          const QCommandLineOption &stay, const QCommandLineOption &away,
-                         const QCommandLineOption &state, TSimulatorCommandLine &result) {
+                         const QCommandLineOption &state, const QCommandLineOption &presentFile,
+                         TSimulatorCommandLine &result) {
     if (!parser.isSet(fleet)) {
         if (parser.isSet(stay) || parser.isSet(away))
             return u"--stay and --away apply to --fleet"_s;
+        if (parser.isSet(presentFile))
+            return u"--present-file applies to --fleet"_s;
         return {};
     }
+    if (parser.isSet(presentFile) && (parser.isSet(stay) || parser.isSet(away)))
+        return u"--present-file follows the joined network: --stay and --away do not apply"_s;
+    result.PresentFile = parser.value(presentFile);
+    if (parser.isSet(presentFile) && result.PresentFile.isEmpty())
+        return u"--present-file needs a FILE"_s;
     if (parser.isSet(state))
         return u"--fleet and --state exclude each other: a fleet's beacons are not saved"_s;
     result.FleetFile = parser.value(fleet);
@@ -87,7 +95,8 @@ TSimulatorCommandLine ParseSimulatorCommandLine(const QStringList &arguments) {
     const QCommandLineOption fleet(u"fleet"_s, {}, u"FILE"_s);
     const QCommandLineOption stay(u"stay"_s, {}, u"MS"_s);
     const QCommandLineOption away(u"away"_s, {}, u"MS"_s);
-    parser.addOptions({help, version, verbose, listen, state, fault, fleet, stay, away});
+    const QCommandLineOption presentFile(u"present-file"_s, {}, u"FILE"_s);
+    parser.addOptions({help, version, verbose, listen, state, fault, fleet, stay, away, presentFile});
 
     TSimulatorCommandLine result;
     result.Options.Port = DefaultSimulatorPort;
@@ -102,13 +111,14 @@ TSimulatorCommandLine ParseSimulatorCommandLine(const QStringList &arguments) {
         result.Error = u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().front());
         return result;
     }
-    for (const QCommandLineOption &once : {listen, state, fleet, stay, away}) {
+    for (const QCommandLineOption &once : {listen, state, fleet, stay, away, presentFile}) {
         if (parser.values(once).size() > 1) {
             result.Error = u"--%1 may be given once"_s.arg(once.names().front());
             return result;
         }
     }
-    if (const QString error = ReadFleetOptions(parser, fleet, stay, away, state, result); !error.isEmpty()) {
+    if (const QString error = ReadFleetOptions(parser, fleet, stay, away, state, presentFile, result);
+        !error.isEmpty()) {
         result.Error = error;
         return result;
     }
@@ -164,6 +174,9 @@ Options:
   --stay MS                With --fleet: how long each beacon stays (default: until SIGUSR1).
   --away MS                With --fleet: how long the simulator is gone between two beacons
                            (default 3000; 0: the next one answers at once).
+  --present-file FILE      With --fleet: play the beacon whose "network" FILE names (the
+                           Wi-Fi network joined, written by a mocked NetworkManager), and
+                           be gone while it names none of the fleet's networks.
   --verbose                Log every connection, request, reply and fault on stderr.
   -h, --help               Show this help and exit.
   -v, --version            Show the version and exit.

@@ -24,6 +24,8 @@ struct TSimulatorCommandLine {
     QString FleetFile;
     int StayMs = 0;
     int AwayMs = DefaultFleetAwayMs;
+    // --present-file: the fleet follows the network this file names instead of taking turns.
+    QString PresentFile;
     bool Help = false;
     bool Version = false;
     bool Verbose = false;

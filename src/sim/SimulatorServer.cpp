@@ -67,7 +67,9 @@ private:
         }
         if (FReceived.size() < length)
             return;
-        const QByteArray request = FReceived.left(length);
+        // A copy of its own: a slice of everything read would keep the whole read buffer alive in the
+        // simulator's request log.
+        const QByteArray request(FReceived.constData(), length);
         FReceived.remove(0, length);
         qCDebug(lcSimulator).noquote() << FPeer << "request" << request.toHex(' ');
         Execute(FSimulator.Answer(request, FOwnFaults ? &*FOwnFaults : nullptr));

@@ -1,6 +1,7 @@
 #include "SimulatorThread.h"
 
 #include "BeaconSimulator.h"
+#include "NetworkFleetPlayer.h"
 #include "SimulatorServer.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@ struct TSimulatorThread::TImplementation {
     QThread Thread;
     QObject *Context = nullptr; // lives on Thread; work for the server is queued to it
     std::unique_ptr<TSimulatorServer> Server;
+    std::unique_ptr<TNetworkFleetPlayer> Player;
     bool Listening = false;
     QString Error;
     QHostAddress Address;
@@ -34,6 +36,12 @@ TSimulatorThread::TSimulatorThread(const TSimulatorOptions &options)
             if (F->Listening) {
                 F->Address = F->Server->Address();
                 F->Port = F->Server->Port();
+                if (!options.PresentFile.isEmpty()) {
+                    F->Player =
+                        std::make_unique<TNetworkFleetPlayer>(F->Simulator, *F->Server, options.NetworkFleet,
+                                                              options.PresentFile, [](const QString &) {});
+                    F->Player->Start();
+                }
             } else {
                 F->Error = F->Server->ErrorText();
                 F->Server.reset();
@@ -45,7 +53,12 @@ TSimulatorThread::TSimulatorThread(const TSimulatorOptions &options)
 TSimulatorThread::~TSimulatorThread() {
     // The server and its connections belong to the thread: end them there, then the thread.
     QMetaObject::invokeMethod(
-        F->Context, [this] { F->Server.reset(); }, Qt::BlockingQueuedConnection);
+        F->Context,
+        [this] {
+            F->Player.reset();
+            F->Server.reset();
+        },
+        Qt::BlockingQueuedConnection);
     F->Thread.quit();
     F->Thread.wait();
     delete F->Context;
@@ -95,6 +108,18 @@ bool TSimulatorThread::SetAway(bool away) {
         },
         Qt::BlockingQueuedConnection);
     return done;
+}
+
+QList<TFleetBeacon> TSimulatorThread::FleetBeacons() const {
+    QList<TFleetBeacon> beacons;
+    QMetaObject::invokeMethod(
+        F->Context,
+        [this, &beacons] {
+            if (F->Player)
+                beacons = F->Player->Beacons();
+        },
+        Qt::BlockingQueuedConnection);
+    return beacons;
 }
 
 int TSimulatorThread::ConnectionCount() const {

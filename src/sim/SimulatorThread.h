@@ -4,6 +4,7 @@
 // its own thread (the window's demo mode, tests). It listens as soon as it is constructed and stops
 // cleanly when destroyed.
 
+#include "BeaconFleet.h"
 #include "BeaconSimulator.h"
 #include "BeaconState.h"
 #include "SimulatorFaults.h"
@@ -25,6 +26,10 @@ struct TSimulatorOptions {
     // The computer's time in seconds since the epoch, which the beacon's clock follows; empty: the real
     // clock. A fixed time makes the clock stand still, so the information record reads back exactly.
     std::function<qint64()> Now;
+    // When set, the simulator plays the beacon of NetworkFleet whose network this file names, and is gone
+    // while it names none (see NetworkFleetPlayer.h).
+    QString PresentFile;
+    QList<TFleetBeacon> NetworkFleet;
 };
 
 class TSimulatorThread {
@@ -47,6 +52,8 @@ public:
     // Away, the simulator is gone from the network (connects are refused, open connections dropped);
     // back, it listens on the same port again. False when the port cannot be taken again.
     bool SetAway(bool away);
+    // With a PresentFile: each beacon of the fleet as it is now.
+    QList<TFleetBeacon> FleetBeacons() const;
     int ConnectionCount() const;
     int RequestCount() const;
     // What the peers did: the requests received and when each connection was accepted (see

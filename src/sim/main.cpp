@@ -3,6 +3,7 @@
 #include "BeaconFleet.h"
 #include "BeaconSimulator.h"
 #include "FleetPlayer.h"
+#include "NetworkFleetPlayer.h"
 #include "SimulatorCommandLine.h"
 #include "SimulatorServer.h"
 
@@ -123,7 +124,13 @@ int main(int argc, char *argv[]) {
                           .arg(options.State.Node.NodeAddress, 5, 10, QLatin1Char('0')));
 
     std::unique_ptr<TFleetPlayer> player;
-    if (!fleet.isEmpty()) {
+    std::unique_ptr<TNetworkFleetPlayer> networkPlayer;
+    if (!fleet.isEmpty() && !commandLine.PresentFile.isEmpty()) {
+        networkPlayer = std::make_unique<TNetworkFleetPlayer>(
+            simulator, server, fleet, commandLine.PresentFile,
+            [](const QString &line) { PrintLine(stdout, u"zybeacon-sim: "_s + line); });
+        networkPlayer->Start();
+    } else if (!fleet.isEmpty()) {
         player = std::make_unique<TFleetPlayer>(
             simulator, server, fleet, commandLine.StayMs, commandLine.AwayMs,
             [](const QString &line) { PrintLine(stdout, u"zybeacon-sim: "_s + line); });

@@ -617,14 +617,24 @@ void TestProvisioning::logRowsQuoteWhatNeedsIt() {
         ProvisionLogRow(record),
         QByteArray(
             "2024-05-01T14:03:27Z,00042,1.2.3,12.2,\"failed: read-back differs at sendScheduleTo[1]: 5 "
-            "on the beacon, 6 in the profile (and 1 more)\",/data/backups/00042/20240501-140327.hex\r\n"));
+            "on the beacon, 6 in the profile (and 1 more)\",/data/backups/00042/20240501-140327.hex,\r\n"));
+    // A round's row names the network; a network where no beacon answered has no node.
+    record.Network = u"BALISE, 42"_s;
+    QVERIFY(ProvisionLogRow(record).endsWith(",\"BALISE, 42\"\r\n"));
+    TBeaconRecord unreached;
+    unreached.Time = record.Time;
+    unreached.HasNode = false;
+    unreached.Network = u"BALISE-7"_s;
+    unreached.Reason = u"passphrase refused"_s;
+    QCOMPARE(ProvisionLogRow(unreached),
+             QByteArray("2024-05-01T14:03:27Z,,,,failed: passphrase refused,,BALISE-7\r\n"));
 
     record.Info.reset();
     record.Outcome = TOutcome::AlreadyConfigured;
     record.BackupPath = u"/a \"quoted\" folder/x.hex"_s;
-    QCOMPARE(
-        ProvisionLogRow(record),
-        QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,\"/a \"\"quoted\"\" folder/x.hex\"\r\n"));
+    QCOMPARE(ProvisionLogRow(record),
+             QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,\"/a \"\"quoted\"\" folder/x.hex\","
+                        "\"BALISE, 42\"\r\n"));
     QCOMPARE(CsvField(u"two\nlines"_s), u"\"two\nlines\""_s);
 }
 
@@ -656,7 +666,7 @@ void TestProvisioning::logWritesItsHeaderOnceAcrossRuns() {
         QVERIFY2(log.Open(path), qPrintable(log.Error()));
         QVERIFY(log.Append(record));
     }
-    const QByteArray row = "2024-05-01T08:00:00Z,00000,,,configured,\r\n";
+    const QByteArray row = "2024-05-01T08:00:00Z,00000,,,configured,,\r\n";
     QCOMPARE(FileBytes(path), ProvisionLogHeader() + row + row);
 
     // A last line left without its line break (edited by hand) keeps to itself.
@@ -668,6 +678,16 @@ void TestProvisioning::logWritesItsHeaderOnceAcrossRuns() {
     QVERIFY(log.Open(path));
     QVERIFY(log.Append(record));
     QCOMPARE(FileBytes(path), ProvisionLogHeader() + row + row + "note\r\n" + row);
+
+    // A log begun before the network column goes on with its six columns.
+    const QString older = directory.filePath(u"older.csv"_s);
+    QVERIFY(WriteFile(older, ProvisionLogHeaderWithoutNetwork()));
+    TProvisionLog olderLog;
+    QVERIFY(olderLog.Open(older));
+    QVERIFY(!olderLog.HasNetworkColumn());
+    QVERIFY(olderLog.Append(record));
+    QCOMPARE(FileBytes(older),
+             ProvisionLogHeaderWithoutNetwork() + "2024-05-01T08:00:00Z,00000,,,configured,\r\n");
 
     TProvisionLog unwritable;
     QVERIFY(!unwritable.Open(directory.path()));

@@ -115,8 +115,8 @@ private:
     QString FErrors;
 };
 
-const QStringList LogHeader{u"time_utc"_s,      u"node_address"_s, u"version"_s,
-                            u"battery_volts"_s, u"outcome"_s,      u"backup_file"_s};
+const QStringList LogHeader{u"time_utc"_s, u"node_address"_s, u"version"_s, u"battery_volts"_s,
+                            u"outcome"_s,  u"backup_file"_s,  u"network"_s};
 
 } // namespace
 

@@ -359,6 +359,31 @@ private slots:
         QCOMPARE(Sql(path, {u"PRAGMA journal_mode"_s}).toString(), u"wal"_s);
     }
 
+    void aFileWithoutNetworksKeepsItsVisitsAndThenRecordsTheNetwork() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        // A file as the program before networks wrote it: the first step and one visit.
+        QStringList firstVersion = HistorySchemaSteps().front();
+        firstVersion << u"INSERT INTO visit (recorded_utc, node, source, outcome) VALUES "
+                        u"('2026-12-16T04:08:09.000Z', 7, 'window', 'complete')"_s
+                     << u"PRAGMA user_version = 1"_s;
+        Sql(path, firstVersion);
+
+        THistoryStore store(path);
+        THistoryVisit visit = HistoryTestVisit(8, 1, Start.addSecs(60));
+        visit.Network = u"BALISE-08"_s;
+        QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+        QVERIFY2(store.NoticeText().isEmpty(), qPrintable(store.NoticeText()));
+        QCOMPARE(store.FileSchemaVersion(), HistorySchemaVersion);
+        const QList<THistoryVisit> visits = *store.Visits();
+        QCOMPARE(visits.size(), 2);
+        QCOMPARE(visits[0].Network, u"BALISE-08"_s);
+        QCOMPARE(visits[1].Node, quint16(7));
+        QVERIFY(visits[1].Network.isEmpty());
+        store.Close();
+        QVERIFY(KeptAside(folder).isEmpty());
+    }
+
     void theLogOutlivesARecordingProgramAndIsRead() {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);

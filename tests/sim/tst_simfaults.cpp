@@ -284,6 +284,10 @@ void TestSimulatorFaults::logHoldsEachRequestAndWhenEachConnectionCame() {
     const QByteArray write =
         QByteArray::fromHex("0229") + RecordBytes(PatternConfig(5)) + QByteArray::fromHex("03");
     QCOMPARE(simulator.Requests(), (QList<QByteArray>{QByteArray::fromHex("02140003"), write}));
+    // Each entry holds its own bytes, not the whole buffer the request was read into: a full log of 4096
+    // requests stays small.
+    for (const QByteArray &request : simulator.Requests())
+        QVERIFY2(request.capacity() < 1024, qPrintable(QString::number(request.capacity())));
     const QList<qint64> accepted = simulator.AcceptTimes();
     QCOMPARE(accepted.size(), 2);
     QVERIFY(accepted[0] >= start);

@@ -6,9 +6,12 @@
 #include "BeaconFrame.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
+#include "TestRecords.h"
 #include "ZyCommUnit.h"
 
+#include <QFile>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -23,13 +26,14 @@ private Q_SLOTS:
     void badFleetFilesNameTheField_data();
     void badFleetFilesNameTheField();
     void awayRefusesConnectsAndBackAnswersOnTheSamePort();
+    void theBeaconOfTheNetworkInThePresentFileAnswers();
 };
 
 void TestSimulatorFleet::fleetFileGivesEachBeaconItsStateAndFaults() {
     const TFleetParseResult fleet = FleetFromJson(R"({"beacons": [
         {"nodeAddress": 1001, "batteryRaw": 650},
         {},
-        {"nodeAddress": 1003, "faults": ["nak", "delay=200,command=node"]}
+        {"nodeAddress": 1003, "faults": ["nak", "delay=200,command=node"], "network": "BALISE-3"}
     ]})");
     QCOMPARE(fleet.Error, QString());
     QCOMPARE(fleet.Beacons.size(), 3);
@@ -42,6 +46,8 @@ void TestSimulatorFleet::fleetFileGivesEachBeaconItsStateAndFaults() {
     QCOMPARE(fleet.Beacons[2].Faults.size(), 2);
     QCOMPARE(FaultText(fleet.Beacons[2].Faults[0]), u"nak"_s);
     QCOMPARE(FaultText(fleet.Beacons[2].Faults[1]), u"delay=200,command=node"_s);
+    QCOMPARE(fleet.Beacons[2].Network, u"BALISE-3"_s);
+    QVERIFY(fleet.Beacons[0].Network.isEmpty());
 }
 
 void TestSimulatorFleet::badFleetFilesNameTheField_data() {
@@ -63,6 +69,10 @@ void TestSimulatorFleet::badFleetFilesNameTheField_data() {
         << QByteArray(R"({"beacons": [{"faults": "nak"}]})") << u"beacons[0].faults: must be a list"_s;
     QTest::newRow("unknown fault") << QByteArray(R"({"beacons": [{"faults": ["nak", "melt"]}]})")
                                    << u"beacons[0].faults[1]: fault \"melt\": unknown fault"_s;
+    QTest::newRow("network not a string") << QByteArray(R"({"beacons": [{"network": 7}]})")
+                                          << u"beacons[0].network: must be the name of a Wi-Fi network"_s;
+    QTest::newRow("network empty") << QByteArray(R"({"beacons": [{}, {"network": ""}]})")
+                                   << u"beacons[1].network: must be the name of a Wi-Fi network"_s;
     QTest::newRow("fault not a string")
         << QByteArray(R"({"beacons": [{"faults": [3]}]})") << u"beacons[0].faults[0]: must be a string"_s;
 }
@@ -101,6 +111,52 @@ void TestSimulatorFleet::awayRefusesConnectsAndBackAnswersOnTheSamePort() {
     // Coming back while present changes nothing.
     QVERIFY(simulator.SetAway(false));
     QVERIFY(ReadNode(endpoint, node, QuickRunner()));
+}
+
+void TestSimulatorFleet::theBeaconOfTheNetworkInThePresentFileAnswers() {
+    QTemporaryDir folder;
+    const QString present = folder.filePath(u"present"_s);
+    TSimulatorOptions options;
+    options.PresentFile = present;
+    for (const auto &[network, node] : {std::pair{u"BALISE-1"_s, 1001}, std::pair{u"BALISE-2"_s, 1002}}) {
+        TFleetBeacon beacon;
+        beacon.State = DefaultBeaconState();
+        beacon.State.Node.NodeAddress = static_cast<std::uint16_t>(node);
+        beacon.Network = network;
+        options.NetworkFleet.append(beacon);
+    }
+    TSimulatorThread simulator(options);
+    QVERIFY(simulator.IsListening());
+    const TServerInfo endpoint = simulator.Endpoint();
+    const auto say = [&present](const QByteArray &network) {
+        QFile file(present);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(network);
+    };
+    const auto answers = [&endpoint]() -> int {
+        TNodeIdent node{};
+        try {
+            return ReadNode(endpoint, node, QuickRunner(300, 10, 1)) ? int(node.NodeAddress) : 0;
+        } catch (const TConnectError &) {
+            return -1; // refused: gone from the network
+        }
+    };
+
+    QCOMPARE(answers(), -1); // no file: no network joined
+    say("BALISE-2\n");
+    QTRY_COMPARE(answers(), 1002);
+    QVERIFY(WriteConfig(endpoint, PatternConfig(9), QuickRunner()));
+    say("BALISE-1");
+    QTRY_COMPARE(answers(), 1001);
+    say("HomeNet");
+    QTRY_COMPARE(answers(), -1); // a network without a beacon of the fleet
+    say("BALISE-2");
+    QTRY_COMPARE(answers(), 1002);
+    TBeaconConfig kept{};
+    QVERIFY(ReadConfig(endpoint, kept, QuickRunner()));
+    QVERIFY(SameBytes(kept, PatternConfig(9))); // what was written to it stayed with it
+    say("");
+    QTRY_COMPARE(answers(), -1);
 }
 
 QTEST_GUILESS_MAIN(TestSimulatorFleet)

@@ -1,0 +1,232 @@
+#include "NetworkRound.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+TNetworkRound::TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner,
+                             TStopControl &stop, TNetworkRoundReport &report,
+                             std::function<QString()> passphrase, const TNetworkRoundOptions &options,
+                             QString beaconText)
+    : FWifi(wifi), FLink(link), FProvisioner(provisioner), FStop(stop), FReport(report),
+      FPassphraseSource(std::move(passphrase)), FOptions(options), FBeaconText(std::move(beaconText)) {}
+
+TNetworkRoundSummary TNetworkRound::Run() {
+    TNetworkRoundSummary summary;
+    QSet<QString> visited; // this round's networks, whatever their outcome
+    int done = 0;
+    QElapsedTimer sinceNew;
+    sinceNew.start();
+    while (!FStop.StopRequested()) {
+        FReport.Scanning();
+        const TNetworkList list = FWifi.Networks();
+        std::optional<TWifiNetwork> next;
+        if (list.Networks) {
+            for (const TWifiNetwork &network : *list.Networks) { // strongest first
+                if (MatchesNetworkPattern(FOptions.Pattern, network.Name) &&
+                    !visited.contains(network.Name) && !FOptions.Done.contains(network.Name)) {
+                    next = network;
+                    break;
+                }
+            }
+        }
+        if (!next) {
+            if (sinceNew.elapsed() >= qint64(FOptions.IdleSeconds) * 1000) {
+                summary.Idle = true;
+                break;
+            }
+            FStop.Pause(FOptions.ScanPauseMs);
+            continue;
+        }
+        visited.insert(next->Name);
+        const std::optional<TBeaconRecord> record = VisitNetwork(*next);
+        sinceNew.start();
+        if (!record)
+            break; // stopped before anything was done there
+        ++done;
+        if (record->Outcome == TOutcome::Configured) {
+            ++summary.Configured;
+        } else if (record->Outcome == TOutcome::AlreadyConfigured) {
+            ++summary.AlreadyConfigured;
+        } else {
+            ++summary.Failed;
+            if (record->HasNode)
+                summary.FailedNodes.append(record->Node.NodeAddress);
+            else
+                summary.FailedNetworks.append(record->Network);
+        }
+        if (!FReport.Record(*record)) {
+            summary.RecordLost = true;
+            break;
+        }
+        if (FOptions.Count > 0 && done >= FOptions.Count)
+            break;
+    }
+    summary.Stopped = FStop.StopRequested();
+    FWifi.Leave();
+    summary.BackProblem = FWifi.Restore(FOptions.JoinTimeoutMs);
+    FReport.BackOnEarlierNetwork(summary.BackProblem);
+    return summary;
+}
+
+TBeaconRecord TNetworkRound::NetworkFailure(const QString &network, const QString &reason) const {
+    TBeaconRecord record;
+    record.HasNode = false;
+    record.Network = network;
+    record.Outcome = TOutcome::Failed;
+    record.Reason = reason;
+    record.Time = QDateTime::currentDateTimeUtc();
+    return record;
+}
+
+std::optional<TNodeIdent> TNetworkRound::WaitForBeacon(bool &stopped) {
+    QElapsedTimer waited;
+    waited.start();
+    FReport.WaitingForBeacon();
+    for (;;) {
+        QElapsedTimer probe;
+        probe.start();
+        if (const std::optional<TNodeIdent> node = FLink.Probe())
+            return node;
+        if (FStop.StopRequested()) {
+            stopped = true;
+            return std::nullopt;
+        }
+        if (waited.elapsed() >= FOptions.AnswerTimeoutMs)
+            return std::nullopt;
+        FStop.Pause(std::max(0, FOptions.ProbeIntervalMs - int(probe.elapsed())));
+    }
+}
+
+std::optional<TBeaconRecord> TNetworkRound::VisitNetwork(const TWifiNetwork &network) {
+    FReport.Joining(network.Name);
+    QString passphrase;
+    if (network.Secured) {
+        if (!FPassphrase)
+            FPassphrase = FPassphraseSource ? FPassphraseSource() : QString();
+        passphrase = *FPassphrase;
+    }
+    const TJoinResult join = FWifi.Join(network.Name, passphrase, FOptions.JoinTimeoutMs,
+                                        [this] { return FStop.StopRequested(); });
+    if (join.Outcome == TJoinOutcome::Cancelled)
+        return std::nullopt;
+    if (!join.Joined())
+        return NetworkFailure(network.Name, join.Text());
+
+    bool stopped = false;
+    const std::optional<TNodeIdent> node = WaitForBeacon(stopped);
+    if (stopped) {
+        FWifi.Leave();
+        return std::nullopt;
+    }
+    if (!node) {
+        FWifi.Leave();
+        return NetworkFailure(network.Name, u"no beacon answered at %1 within %2 s"_s.arg(FBeaconText)
+                                                .arg(FOptions.AnswerTimeoutMs / 1000.0));
+    }
+    // The beacon that answers must be this network's: one already done on another network means the
+    // computer is still reaching that one (a second network interface, say), and nothing is written.
+    const quint16 address = node->NodeAddress; // a copy: the record is packed
+    if (const auto earlier = FNodesDone.constFind(address);
+        earlier != FNodesDone.constEnd() && *earlier != network.Name) {
+        FWifi.Leave();
+        TBeaconRecord record = NetworkFailure(
+            network.Name, u"the beacon that answered (node %1) is the one of network %2; nothing written"_s
+                              .arg(address, 5, 10, QLatin1Char('0'))
+                              .arg(*earlier));
+        return record;
+    }
+    FNodesDone.insert(address, network.Name);
+    TBeaconRecord record = FProvisioner.ProvisionBeacon(*node);
+    record.Network = network.Name;
+    FWifi.Leave();
+    return record;
+}
+
+namespace {
+
+// RFC 4180 rows: fields separated by commas, quoted where they hold commas, quotes or line breaks.
+QList<QStringList> CsvRows(const QString &text) {
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+            any = true;
+        } else if (c == u',') {
+            row.append(field);
+            field.clear();
+            any = true;
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            if (any || !field.isEmpty()) {
+                row.append(field);
+                rows.append(row);
+            }
+            row.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any || !field.isEmpty()) {
+        row.append(field);
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+TResumeLog ReadResumeLog(const QString &path) {
+    TResumeLog result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Error = u"cannot read %1: %2"_s.arg(path, file.errorString());
+        return result;
+    }
+    const QList<QStringList> rows = CsvRows(QString::fromUtf8(file.readAll()));
+    if (rows.isEmpty())
+        return result; // a new log: nothing done yet
+    const qsizetype outcomeColumn = rows.front().indexOf(u"outcome"_s);
+    const qsizetype networkColumn = rows.front().indexOf(u"network"_s);
+    if (outcomeColumn < 0 || networkColumn < 0) {
+        result.Error = u"%1 is not a provisioning log with a network column"_s.arg(path);
+        return result;
+    }
+    QHash<QString, bool> latest;
+    for (qsizetype index = 1; index < rows.size(); ++index) {
+        const QStringList &row = rows[index];
+        if (row.size() <= std::max(outcomeColumn, networkColumn) || row[networkColumn].isEmpty())
+            continue; // a row without a network (provisioned from the Wi-Fi menu), or a note
+        const QString &outcome = row[outcomeColumn];
+        latest.insert(row[networkColumn], outcome == u"configured" || outcome == u"already configured");
+    }
+    for (auto network = latest.cbegin(); network != latest.cend(); ++network) {
+        if (network.value())
+            result.Done.insert(network.key());
+    }
+    return result;
+}

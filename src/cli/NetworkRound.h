@@ -1,0 +1,81 @@
+#pragma once
+
+// The fleet round without the Wi-Fi menu: for each beacon network in range not yet done in this round,
+// join it, wait until the beacon answers, provision it as TProvisioner does, record the outcome with the
+// network's name, leave; scan again until the count is reached, no new beacon network has appeared for
+// the idle time, or the operator stops; then go back to the network the computer had. A network that
+// cannot be joined, or whose beacon does not answer, is a record with that outcome, never the end of the
+// round. No terminal here: the Wi-Fi, the beacon, the stop and the report are handed in, so a worker
+// thread of the window can run it as well as the client.
+
+#include "NetworkPattern.h"
+#include "Provisioning.h"
+#include "Wifi.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+struct TNetworkRoundOptions {
+    QString Pattern = DefaultNetworkPattern;
+    int Count = 0;        // networks to visit before the round ends; 0: no limit
+    int IdleSeconds = 60; // end when no new beacon network has appeared for this long
+    QSet<QString> Done;   // networks an earlier run already configured (--resume)
+    int JoinTimeoutMs = DefaultJoinTimeoutMs;
+    int AnswerTimeoutMs = 20000; // how long the beacon has to answer once its network is up
+    int ProbeIntervalMs = DefaultProbeIntervalMs;
+    int ScanPauseMs = 2000; // between two scans that found nothing new
+};
+
+// What the round tells beyond what provisioning tells.
+class TNetworkRoundReport : public TProvisioningReport {
+public:
+    virtual void Scanning() = 0;
+    virtual void Joining(const QString &network) = 0;
+    // Going back to the earlier network at the end; problem is empty when that went well.
+    virtual void BackOnEarlierNetwork(const QString &problem) = 0;
+};
+
+struct TNetworkRoundSummary : TProvisioningSummary {
+    bool Idle = false;   // ended because no new beacon network appeared for the idle time
+    QString BackProblem; // why the earlier network could not be joined again; empty when it was
+};
+
+class TNetworkRound {
+public:
+    // passphrase is asked when a secured beacon network is first met; empty: none to give.
+    TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner, TStopControl &stop,
+                  TNetworkRoundReport &report, std::function<QString()> passphrase,
+                  const TNetworkRoundOptions &options, QString beaconText);
+
+    TNetworkRoundSummary Run();
+
+    // One network: join, wait for the beacon, provision, leave. Nothing when the operator stopped the
+    // round before anything was done there.
+    std::optional<TBeaconRecord> VisitNetwork(const TWifiNetwork &network);
+
+private:
+    TBeaconRecord NetworkFailure(const QString &network, const QString &reason) const;
+    std::optional<TNodeIdent> WaitForBeacon(bool &stopped);
+
+    TWifi &FWifi;
+    TProvisioningLink &FLink;
+    TProvisioner &FProvisioner;
+    TStopControl &FStop;
+    TNetworkRoundReport &FReport;
+    std::function<QString()> FPassphraseSource;
+    std::optional<QString> FPassphrase; // asked once per round
+    TNetworkRoundOptions FOptions;
+    QString FBeaconText;
+    QHash<quint16, QString> FNodesDone; // node -> the network it answered on in this round
+};
+
+// The networks a provisioning log records as configured or already configured, for --resume: for each
+// network its latest row decides, so one that failed after being configured is tried again.
+struct TResumeLog {
+    QSet<QString> Done;
+    QString Error; // empty when the log could be read
+};
+TResumeLog ReadResumeLog(const QString &path);

@@ -1,0 +1,18 @@
+#include "UnavailableWifi.h"
+#include "Wifi.h"
+
+#if defined(ZY_WIFI_NETWORKMANAGER)
+#include "NetworkManagerWifi.h"
+#elif defined(ZY_WIFI_NATIVE_WIFI)
+#include "WindowsWifi.h"
+#endif
+
+std::unique_ptr<TWifi> CreateSystemWifi() {
+#if defined(ZY_WIFI_NETWORKMANAGER)
+    return std::make_unique<TNetworkManagerWifi>();
+#elif defined(ZY_WIFI_NATIVE_WIFI)
+    return std::make_unique<TWindowsWifi>();
+#else
+    return std::make_unique<TUnavailableWifi>();
+#endif
+}

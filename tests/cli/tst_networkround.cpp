@@ -1,0 +1,460 @@
+// The fleet round without the Wi-Fi menu, end to end: zybeacon provision --networks against python-dbusmock's
+// NetworkManager on a private bus and the loopback simulator, whose beacon is the one of the network the
+// mock has up. Also zybeacon networks, --resume, each way a network can fail, the passphrase kept out of
+// every output and file, and the program killed mid-round.
+
+#include "BeaconEndpoint.h"
+#include "BeaconFrame.h"
+#include "ClientRun.h"
+#include "MockNetworkManager.h"
+#include "NetworkManagerWifi.h"
+#include "NetworkRound.h"
+#include "SimulatorThread.h"
+#include "TestBeacon.h"
+#include "TestFiles.h"
+#include "UnavailableWifi.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Program = QStringLiteral(ZYBEACON_PROGRAM);
+const QByteArray Profile = R"({"mode": "always-on", "flashPattern": 3, "sendScheduleTo": [11, 0, 0]})";
+const QString Passphrase = u"balise-Secret-7731"_s;
+
+// The 86 bytes the window's Apply builds from Profile.
+TBeaconConfig ProfileConfig() {
+    TBeaconConfig config{};
+    config.Mode = 1;
+    config.Flash = 0x30;
+    config.Slave1 = 11;
+    return config;
+}
+
+TBeaconConfig OtherConfig() {
+    TBeaconConfig config{};
+    config.Mode = 0;
+    config.Flash = 0x10;
+    return config;
+}
+
+TFleetBeacon FleetBeacon(const QString &network, quint16 node, const TBeaconConfig &config,
+                         const QStringList &faults = {}) {
+    TFleetBeacon beacon;
+    beacon.State = DefaultBeaconState();
+    beacon.State.Node.NodeAddress = node;
+    beacon.State.Config = config;
+    beacon.Faults = Faults(faults);
+    beacon.Network = network;
+    return beacon;
+}
+
+QList<QStringList> LogRows(const QString &path) {
+    QList<QStringList> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            rows.append(QString::fromUtf8(line.trimmed()).split(u','));
+    }
+    return rows;
+}
+
+// The network, the node and the outcome of each row after the header.
+QStringList Outcomes(const QString &path) {
+    QStringList outcomes;
+    const QList<QStringList> rows = LogRows(path);
+    for (qsizetype index = 1; index < rows.size(); ++index)
+        outcomes.append(rows[index].value(6) + u' ' + rows[index].value(1) + u' ' + rows[index].value(4));
+    return outcomes;
+}
+
+// The computer as a round meets it: its own network up, and the networks in range.
+class TSite {
+public:
+    explicit TSite(int joinDelayMs = 20) : FMock(joinDelayMs) {}
+
+    bool Start(const QList<TFleetBeacon> &fleet, const QList<std::tuple<QString, int, bool>> &networks) {
+        if (!FMock.Problem().isEmpty())
+            return false;
+        FMock.AddWifiDevice();
+        for (const auto &[name, signal, secured] : networks)
+            FPoints.insert(name, FMock.AddAccessPoint(name, signal, secured));
+        if (FPoints.contains(u"HomeNet"_s))
+            FMock.JoinSavedNetwork(u"HomeNet"_s);
+        TSimulatorOptions options;
+        options.PresentFile = FMock.PresentFile();
+        options.NetworkFleet = fleet;
+        FBeacon = std::make_unique<TSimulatorThread>(options);
+        WriteFile(ProfilePath(), Profile);
+        WriteFile(PassphrasePath(), Passphrase.toUtf8() + "\n");
+        QFile::setPermissions(PassphrasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return FBeacon->IsListening();
+    }
+
+    TMockNetworkManager &Mock() { return FMock; }
+    TSimulatorThread &Beacon() { return *FBeacon; }
+    QString ProfilePath() const { return FFolder.filePath(u"profile.json"_s); }
+    QString PassphrasePath() const { return FFolder.filePath(u"passphrase"_s); }
+    QString LogPath() const { return FFolder.filePath(u"round.csv"_s); }
+    QString HistoryPath() const { return FFolder.filePath(u"history.sqlite"_s); }
+    QString Folder() const { return FFolder.path(); }
+
+    TCommandLineSettings Settings() const {
+        TCommandLineSettings settings;
+        settings.Runner = QuickRunner();
+        settings.HistoryPath = HistoryPath();
+        const QDBusConnection bus = FMock.Bus();
+        settings.Wifi = [bus] { return std::make_unique<TNetworkManagerWifi>(bus); };
+        settings.AskPassword = [](const QString &) { return std::optional<QString>(); };
+        settings.JoinTimeoutMs = 2000;
+        settings.AnswerTimeoutMs = 1500;
+        return settings;
+    }
+
+    QStringList RoundArguments(const QStringList &more) const {
+        return QStringList{u"provision"_s,
+                           ProfilePath(),
+                           u"--networks"_s,
+                           u"BALISE-*"_s,
+                           u"--beacon"_s,
+                           EndpointText(FBeacon->Endpoint()),
+                           u"--log"_s,
+                           LogPath(),
+                           u"--passphrase-file"_s,
+                           PassphrasePath(),
+                           u"--probe-interval"_s,
+                           u"50"_s} +
+               more;
+    }
+
+    TRun Round(const QStringList &more, const TCommandLineSettings &settings) const {
+        return RunClient(RoundArguments(more), {}, settings);
+    }
+    TRun Round(const QStringList &more) const { return Round(more, Settings()); }
+
+    // Every file of ours the round wrote, for the secret's absence.
+    QByteArray EveryFileOfOurs() const {
+        QByteArray all;
+        QDirIterator files(FFolder.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path == PassphrasePath())
+                continue;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+private:
+    QTemporaryDir FFolder;
+    TMockNetworkManager FMock;
+    QHash<QString, QString> FPoints;
+    std::unique_ptr<TSimulatorThread> FBeacon;
+};
+
+} // namespace
+
+#define SKIP_WITHOUT_MOCK(site)                                                                              \
+    if ((site).Mock().Missing())                                                                             \
+    QSKIP(qPrintable((site).Mock().Problem()))
+
+class TestNetworkRound : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void threeBeaconNetworksAreEachProvisionedOnceAndTheComputerGoesBack() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        const QList<TFleetBeacon> fleet{FleetBeacon(u"BALISE-1"_s, 1001, ProfileConfig()),
+                                        FleetBeacon(u"BALISE-2"_s, 1002, OtherConfig()),
+                                        FleetBeacon(u"BALISE-3"_s, 1003, OtherConfig(), {u"nak"_s})};
+        QVERIFY(site.Start(fleet, {{u"HomeNet"_s, 95, true},
+                                   {u"BALISE-1"_s, 80, true},
+                                   {u"BALISE-2"_s, 70, true},
+                                   {u"BALISE-3"_s, 60, true},
+                                   {u"Cafe"_s, 50, false}}));
+        const TRun run = site.Round({u"--count"_s, u"3"_s});
+        QCOMPARE(run.Code, int(ExitNoAnswer)); // one failed
+        QCOMPARE(Outcomes(site.LogPath()),
+                 (QStringList{u"BALISE-1 01001 already configured"_s, u"BALISE-2 01002 configured"_s,
+                              u"BALISE-3 01003 failed: no acknowledgement"_s}));
+        QCOMPARE(site.Mock().Joins(), (QStringList{u"BALISE-1"_s, u"BALISE-2"_s, u"BALISE-3"_s}));
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+        QVERIFY(site.Mock().OurConnections().isEmpty());
+        QVERIFY2(run.Output.contains(u"Done. 1 configured, 1 already configured, 1 failed (01003)."_s),
+                 qPrintable(run.Output));
+        QVERIFY(SameBytes(site.Beacon().FleetBeacons().at(1).State.Config, ProfileConfig()));
+        QVERIFY(SameBytes(site.Beacon().FleetBeacons().at(2).State.Config, OtherConfig()));
+
+        THistoryStore history(site.HistoryPath(), THistoryAccess::ReadOnly);
+        QStringList visits;
+        const auto recorded = history.Visits(std::nullopt, false);
+        QVERIFY(recorded);
+        for (const THistoryVisit &visit : *recorded)
+            visits.append(u"%1 %2"_s.arg(visit.Network).arg(visit.Node));
+        QCOMPARE(visits, (QStringList{u"BALISE-1 1001"_s, u"BALISE-2 1002"_s, u"BALISE-3 1003"_s}));
+
+        // The passphrase went to NetworkManager only.
+        QVERIFY(!run.Output.contains(Passphrase) && !run.Errors.contains(Passphrase));
+        QVERIFY(!site.EveryFileOfOurs().contains(Passphrase.toUtf8()));
+    }
+
+    void eachWayANetworkFailsIsARowAndTheRoundGoesOn() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        const QList<TFleetBeacon> fleet{
+            FleetBeacon(u"BALISE-A"_s, 2001, OtherConfig()), FleetBeacon(u"BALISE-B"_s, 2002, OtherConfig()),
+            FleetBeacon(u"BALISE-C"_s, 2003, OtherConfig()), FleetBeacon(u"BALISE-E"_s, 2005, OtherConfig()),
+            FleetBeacon(u"BALISE-F"_s, 2006, OtherConfig())};
+        QVERIFY(site.Start(fleet, {{u"HomeNet"_s, 30, true},
+                                   {u"BALISE-A"_s, 90, true},
+                                   {u"BALISE-B"_s, 80, true},
+                                   {u"BALISE-C"_s, 70, true},
+                                   {u"BALISE-D"_s, 60, true}, // no beacon answers on it
+                                   {u"BALISE-E"_s, 50, true},
+                                   {u"BALISE-F"_s, 40, true}}));
+        site.Mock().SetBehaviour(u"BALISE-A"_s, u"refuse"_s);
+        site.Mock().SetBehaviour(u"BALISE-B"_s, u"vanish"_s);
+        site.Mock().SetBehaviour(u"BALISE-C"_s, u"never"_s);
+        site.Mock().SetBehaviour(u"BALISE-E"_s, u"noaddress"_s);
+        TCommandLineSettings settings = site.Settings();
+        settings.JoinTimeoutMs = 500;
+        settings.AnswerTimeoutMs = 400;
+        const TRun run = site.Round({u"--count"_s, u"6"_s, u"--verbose"_s}, settings);
+        QCOMPARE(run.Code, int(ExitNoAnswer));
+        const QString beacon = EndpointText(site.Beacon().Endpoint());
+        QCOMPARE(Outcomes(site.LogPath()),
+                 (QStringList{u"BALISE-A  failed: passphrase refused"_s,
+                              u"BALISE-B  failed: network no longer in range"_s,
+                              u"BALISE-C  failed: network did not come up in time (0.5 s)"_s,
+                              u"BALISE-D  failed: no beacon answered at %1 within 0.4 s"_s.arg(beacon),
+                              u"BALISE-E  failed: joined but no address was given"_s,
+                              u"BALISE-F 02006 configured"_s}));
+        QVERIFY2(run.Output.contains(u"(networks BALISE-A, BALISE-B, BALISE-C, BALISE-D, BALISE-E)"_s),
+                 qPrintable(run.Output));
+        QVERIFY(site.Mock().OurConnections().isEmpty());
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+        QVERIFY(!run.Output.contains(Passphrase) && !run.Errors.contains(Passphrase));
+        QVERIFY(!site.EveryFileOfOurs().contains(Passphrase.toUtf8()));
+    }
+
+    void aBeaconAlreadyDoneOnAnotherNetworkIsNotWrittenAgain() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        // Two networks whose beacons answer with one node address: the second is not taken for the first.
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig()),
+                            FleetBeacon(u"BALISE-2"_s, 1001, OtherConfig())},
+                           {{u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}}));
+        const TRun run = site.Round({u"--count"_s, u"2"_s});
+        QCOMPARE(run.Code, int(ExitNoAnswer));
+        QCOMPARE(
+            Outcomes(site.LogPath()),
+            (QStringList{u"BALISE-1 01001 configured"_s,
+                         u"BALISE-2  failed: the beacon that answered (node 01001) is the one of network "
+                         u"BALISE-1; nothing written"_s}));
+        QVERIFY(SameBytes(site.Beacon().FleetBeacons().at(1).State.Config, OtherConfig()));
+    }
+
+    void resumeSkipsWhatTheLogHoldsAndTriesTheFailedAgain() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        const QList<TFleetBeacon> fleet{FleetBeacon(u"BALISE-1"_s, 1001, ProfileConfig()),
+                                        FleetBeacon(u"BALISE-2"_s, 1002, OtherConfig()),
+                                        FleetBeacon(u"BALISE-3"_s, 1003, OtherConfig()),
+                                        FleetBeacon(u"BALISE-4"_s, 1004, OtherConfig())};
+        QVERIFY(site.Start(fleet, {{u"BALISE-1"_s, 80, true},
+                                   {u"BALISE-2"_s, 70, true},
+                                   {u"BALISE-3"_s, 60, true},
+                                   {u"BALISE-4"_s, 50, true}}));
+        const QByteArray earlier =
+            "time_utc,node_address,version,battery_volts,outcome,backup_file,network\r\n"
+            "2026-12-16T08:00:00Z,01001,1.0.0,12.9,configured,,BALISE-1\r\n"
+            "2026-12-16T08:01:00Z,01002,1.0.0,12.9,\"failed: read-back differs\",,BALISE-2\r\n"
+            "2026-12-16T08:02:00Z,01003,1.0.0,12.9,failed: no acknowledgement,,BALISE-3\r\n"
+            "2026-12-16T08:03:00Z,01003,1.0.0,12.9,already configured,,BALISE-3\r\n"
+            "2026-12-16T08:04:00Z,01004,1.0.0,12.9,configured,,BALISE-4\r\n"
+            "2026-12-16T08:05:00Z,01004,1.0.0,12.9,failed: no acknowledgement,,BALISE-4\r\n";
+        QVERIFY(WriteFile(site.LogPath(), earlier));
+        const TRun run = site.Round({u"--resume"_s, site.LogPath(), u"--idle"_s, u"1"_s});
+        QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors));
+        QCOMPARE(site.Mock().Joins(), (QStringList{u"BALISE-2"_s, u"BALISE-4"_s}));
+        QVERIFY(run.Output.contains(u"Resuming: 2 networks of"_s));
+        QVERIFY(run.Output.contains(u"No new beacon network for 1 s."_s));
+        const QStringList outcomes = Outcomes(site.LogPath());
+        QCOMPARE(outcomes.size(), 8); // the log went on growing
+        QCOMPARE(outcomes.mid(6),
+                 (QStringList{u"BALISE-2 01002 configured"_s, u"BALISE-4 01004 configured"_s}));
+    }
+
+    void resumeReadsOnlyALogWithNetworks_data() {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QStringList>("done");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("empty") << QByteArray() << QStringList() << true;
+        QTest::newRow("quoted fields with commas and line breaks")
+            << QByteArray(
+                   "outcome,network\r\n\"failed: a, b\r\nc\",\"N,1\"\r\nconfigured,\"N \"\"2\"\"\"\r\n")
+            << QStringList{u"N \"2\""_s} << true;
+        QTest::newRow("rows without a network are other runs")
+            << QByteArray("outcome,network\r\nconfigured,\r\nalready configured,X\r\n") << QStringList{u"X"_s}
+            << true;
+        QTest::newRow("a log from before networks")
+            << QByteArray("time_utc,node_address,version,battery_volts,outcome,backup_file\r\n")
+            << QStringList() << false;
+    }
+    void resumeReadsOnlyALogWithNetworks() {
+        QFETCH(QByteArray, log);
+        QFETCH(QStringList, done);
+        QFETCH(bool, readable);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"log.csv"_s);
+        QVERIFY(WriteFile(path, log));
+        const TResumeLog resume = ReadResumeLog(path);
+        QCOMPARE(resume.Error.isEmpty(), readable);
+        QStringList names = resume.Done.values();
+        names.sort();
+        QCOMPARE(names, done);
+    }
+
+    void networksListsTheMatchingOnesStrongestFirstWithTheirLastVisit() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        QVERIFY(
+            site.Start({FleetBeacon(u"BALISE-1"_s, 1001, ProfileConfig())},
+                       {{u"HomeNet"_s, 95, true}, {u"BALISE-2"_s, 40, false}, {u"BALISE-1"_s, 80, true}}));
+        THistoryVisit older;
+        older.Node = 999;
+        older.Network = u"BALISE-1"_s;
+        older.Source = VisitSource::Provision;
+        older.Outcome = u"configured"_s;
+        older.RecordedAt = QDateTime(QDate(2026, 11, 2), QTime(9, 30), QTimeZone::utc());
+        THistoryVisit newer = older;
+        newer.Node = 1001;
+        newer.RecordedAt = QDateTime(QDate(2026, 12, 1), QTime(14, 5), QTimeZone::utc());
+        {
+            THistoryStore store(site.HistoryPath());
+            QVERIFY(store.Record(newer));
+            QVERIFY(store.Record(older));
+        }
+        TCommandLineSettings settings = site.Settings();
+        settings.Zone = QTimeZone::utc();
+        settings.TimeSeparator = u":"_s;
+        const TRun text = RunClient({u"networks"_s, u"BALISE-*"_s}, {}, settings);
+        QCOMPARE(text.Code, int(ExitSuccess));
+        QCOMPARE(text.Output, u"Signal  Security  Network   Last visit\n"
+                              u"   80%   secured   BALISE-1  node 01001, 2026-12-01 14:05\n"
+                              u"   40%   open      BALISE-2  none\n"_s);
+
+        const TRun json = RunClient({u"networks"_s, u"--json"_s}, {}, settings);
+        QCOMPARE(json.Code, int(ExitSuccess));
+        const QJsonArray list = QJsonDocument::fromJson(json.Output.toUtf8()).array();
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list[0][u"name"_s].toString(), u"HomeNet"_s);
+        QCOMPARE(list[1][u"lastVisit"_s][u"nodeAddress"_s].toInt(), 1001);
+        QCOMPARE(list[1][u"lastVisit"_s][u"time"_s].toString(), u"2026-12-01T14:05:00Z"_s);
+        QVERIFY(list[2][u"lastVisit"_s].isNull());
+        QVERIFY(site.Mock().Joins().isEmpty()); // it joins nothing
+    }
+
+    void withoutWifiTheCommandsSaySoAndProvisioningWithoutNetworksIsUnchanged() {
+        TCommandLineSettings settings;
+        settings.Wifi = [] { return std::unique_ptr<TWifi>(std::make_unique<TUnavailableWifi>()); };
+        const TRun networks = RunClient({u"networks"_s}, {}, settings);
+        QCOMPARE(networks.Code, int(ExitNoWifi));
+        QCOMPARE(networks.Errors, u"zybeacon: joining networks is not available here\n"_s);
+        QTemporaryDir folder;
+        const QString profile = folder.filePath(u"p.json"_s);
+        QVERIFY(WriteFile(profile, Profile));
+        const TRun round = RunClient(
+            {u"provision"_s, profile, u"--networks"_s, u"B*"_s, u"--log"_s, folder.filePath(u"log.csv"_s)},
+            {}, settings);
+        QCOMPARE(round.Code, int(ExitNoWifi));
+        QVERIFY(
+            round.Errors.startsWith(u"zybeacon: joining networks is not available here; provision without "
+                                    u"--networks"_s));
+        QVERIFY(!QFile::exists(folder.filePath(u"log.csv"_s)));
+    }
+
+    void thePassphraseFileMustBeOursAlone() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, ProfileConfig())}, {{u"BALISE-1"_s, 80, true}}));
+        QFile::setPermissions(site.PassphrasePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        const TRun run = site.Round({u"--count"_s, u"1"_s});
+        QCOMPARE(run.Code, int(ExitBadInput));
+        QVERIFY2(run.Errors.contains(u"may be read by others"_s), qPrintable(run.Errors));
+        QVERIFY(site.Mock().Joins().isEmpty());
+    }
+
+    void ctrlCWhileJoiningEndsTheRoundAndGoesBack() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig())},
+                           {{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}}));
+        site.Mock().SetBehaviour(u"BALISE-1"_s, u"never"_s);
+        TCommandLineSettings settings = site.Settings();
+        settings.JoinTimeoutMs = 20000;
+        std::thread interrupt([] {
+            QThread::msleep(500);
+            std::raise(SIGINT); // the handler the round put in place takes it
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const TRun run = site.Round({}, settings);
+        interrupt.join();
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(run.Code, int(ExitSuccess));
+        QVERIFY2(run.Output.contains(u"Stopped. 0 configured, 0 already configured, 0 failed."_s),
+                 qPrintable(run.Output));
+        QCOMPARE(Outcomes(site.LogPath()), QStringList()); // nothing was done there
+        QVERIFY(site.Mock().OurConnections().isEmpty());
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void aKilledRoundLeavesNoConnectionBehind() {
+        TSite site(20);
+        SKIP_WITHOUT_MOCK(site);
+        // The beacon stays silent, so the program is mid-round when it is killed.
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig(), {u"silent"_s})},
+                           {{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}}));
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, site.Mock().BusAddress());
+        environment.insert(u"XDG_DATA_HOME"_s, site.Folder() + u"/data"_s);
+        program.setProcessEnvironment(environment);
+        program.start(Program, site.RoundArguments({u"--count"_s, u"1"_s}));
+        QVERIFY(program.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(site.Mock().OurConnections().size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(site.Beacon().ConnectionCount() > 0, 10000);
+        program.kill();
+        QVERIFY(program.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(site.Mock().OurConnections().isEmpty(), 5000);
+        QVERIFY(!site.Mock().ActiveConnectionIds().contains(u"zybeacon BALISE-1"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkRound)
+#include "tst_networkround.moc"

@@ -1,0 +1,224 @@
+'''NetworkManager for the Wi-Fi tests, on top of python-dbusmock's "networkmanager" template.
+
+Loaded into a running mock with AddTemplate. It adds what the template lacks and the tests need:
+
+- AddAndActivateConnection2, which NetworkManager 1.16 added: the connection is added and activated as
+  "activating", and comes up after a short delay, or fails as the network's behaviour says (a refused
+  passphrase, no address, never up). A volatile connection is deleted again when it is deactivated, and
+  an activation bound to its D-Bus client is deactivated when that client leaves the bus, as NetworkManager
+  does.
+- The simulator coupling: the name of the network that is up is written to a file the simulator reads, so
+  the beacon of the joined network is the one that answers on loopback.
+- A control interface for the tests (com.zybeacon.TestNetworkManager on the manager object).
+'''
+
+import inspect
+import time
+
+import dbus
+import dbusmock
+from dbusmock.templates import networkmanager as nm
+from gi.repository import GLib
+
+TEST_IFACE = 'com.zybeacon.TestNetworkManager'
+
+ACTIVATING = 1
+ACTIVATED = 2
+DEACTIVATED = 4
+
+# (device state reason, active connection state reason) of each way a join fails
+FAILURES = {
+    'refuse': (7, 9),      # NO_SECRETS: the passphrase was refused
+    'noaddress': (5, 5),   # IP_CONFIG_UNAVAILABLE
+    'vanish': (53, 0),     # SSID_NOT_FOUND: the network went out of range as it was joined
+}
+
+
+def manager():
+    return dbusmock.get_object(nm.MANAGER_OBJ)
+
+
+def write_present(name):
+    path = getattr(manager(), 'zy_present_file', '')
+    if path:
+        with open(path, 'w', encoding='UTF-8') as present:
+            present.write(name)
+
+
+def caller_of_this_call():
+    '''The unique bus name of the client whose method call is being handled.'''
+    for frame in inspect.stack():
+        message = frame.frame.f_locals.get('message')
+        if isinstance(message, dbus.lowlevel.MethodCallMessage):
+            return message.get_sender()
+    return None
+
+
+def end_activation(active_path, device_reason=0, active_reason=0):
+    '''Deactivates an active connection of ours; a volatile connection goes with it.'''
+    nm_obj = manager()
+    ours = nm_obj.zy_activations.pop(active_path, None)
+    if ours is None:
+        return
+    if active_path in dbusmock.get_objects():
+        active = dbusmock.get_object(active_path)
+        if device_reason:
+            for device in nm_obj.GetDevices():
+                device_obj = dbusmock.get_object(device)
+                device_obj.Set(nm.DEVICE_IFACE, 'StateReason',
+                               (dbus.UInt32(120), dbus.UInt32(device_reason)))
+                device_obj.EmitSignal(nm.DEVICE_IFACE, 'StateChanged', 'uuu',
+                                      [dbus.UInt32(120), dbus.UInt32(40), dbus.UInt32(device_reason)])
+        active.Set(nm.ACTIVE_CONNECTION_IFACE, 'State', dbus.UInt32(DEACTIVATED))
+        active.EmitSignal(nm.ACTIVE_CONNECTION_IFACE, 'StateChanged', 'uu',
+                          [dbus.UInt32(DEACTIVATED), dbus.UInt32(active_reason)])
+        nm.deactivate_connection(nm_obj, active_path)
+    if ours['present']:
+        write_present('')
+    connection = ours['connection']
+    if ours['volatile'] and connection in dbusmock.get_objects():
+        connection_obj = dbusmock.get_object(connection)
+        connection_obj.ConnectionDelete(connection_obj)
+
+
+def add_and_activate_2(self, settings, device, access_point, options):
+    if str(access_point) not in dbusmock.get_objects():
+        raise dbus.exceptions.DBusException('no access point ' + str(access_point),
+                                            name=nm.MANAGER_IFACE + '.UnknownConnection')
+    ssid = bytes(int(b) for b in settings['802-11-wireless']['ssid']).decode('UTF-8')
+    self.zy_last_settings = settings
+    self.zy_last_options = options
+    self.zy_joins.append(ssid)
+
+    # A device has one connection at a time: the one it had is deactivated, as NetworkManager does.
+    for active_path in list(self.Get(nm.MANAGER_IFACE, 'ActiveConnections')):
+        if str(active_path) in self.zy_activations:
+            end_activation(str(active_path))
+        else:
+            nm.deactivate_connection(self, active_path)
+
+    settings_obj = dbusmock.get_object(nm.SETTINGS_OBJ)
+    connection = settings_obj.SettingsAddConnection(settings)
+    count = 0
+    actives = self.Get(nm.MANAGER_IFACE, 'ActiveConnections')
+    while dbus.ObjectPath('/org/freedesktop/NetworkManager/ActiveConnection/' + str(count)) in actives or \
+            '/org/freedesktop/NetworkManager/ActiveConnection/' + str(count) in dbusmock.get_objects():
+        count += 1
+    active_path = nm.AddActiveConnection(self, [device], connection, access_point, str(count),
+                                         dbus.UInt32(ACTIVATING))
+    self.zy_activations[active_path] = {
+        'connection': connection,
+        'volatile': str(options.get('persist', '')) == 'volatile',
+        'present': False,
+    }
+    if str(options.get('bind-activation', '')) == 'dbus-client':
+        client = caller_of_this_call()
+        if client:
+            def client_changed(owner, active_path=active_path):
+                if owner == '' and active_path in self.zy_activations:
+                    end_activation(active_path)
+            self.zy_watches.append(self.connection.watch_name_owner(client, client_changed))
+
+    behaviour = self.zy_behaviour.get(ssid, 'up')
+    if behaviour == 'vanish':
+        for device_path in self.GetDevices():
+            device_obj = dbusmock.get_object(device_path)
+            if str(access_point) in getattr(device_obj, 'access_points', []):
+                dbusmock.get_object(nm.MAIN_OBJ).RemoveAccessPoint(device_path, str(access_point))
+
+    def settle():
+        if active_path not in self.zy_activations:
+            return False
+        if behaviour in FAILURES:
+            device_reason, active_reason = FAILURES[behaviour]
+            end_activation(active_path, device_reason, active_reason)
+        elif behaviour == 'up':
+            active = dbusmock.get_object(active_path)
+            active.Set(nm.ACTIVE_CONNECTION_IFACE, 'State', dbus.UInt32(ACTIVATED))
+            self.zy_activations[active_path]['present'] = True
+            write_present(ssid)
+            active.EmitSignal(nm.ACTIVE_CONNECTION_IFACE, 'StateChanged', 'uu',
+                              [dbus.UInt32(ACTIVATED), dbus.UInt32(0)])
+        return False  # 'never' stays activating
+
+    GLib.timeout_add(self.zy_delay_ms, settle)
+    return (dbus.ObjectPath(connection), dbus.ObjectPath(active_path), dbus.Dictionary({}, signature='sv'))
+
+
+def deactivate(self, active_path):
+    if str(active_path) in self.zy_activations:
+        end_activation(str(active_path))
+    else:
+        nm.deactivate_connection(self, active_path)
+
+
+def boot_clock_ms():
+    return int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
+
+
+def request_scan(self, options):
+    '''A scan that finishes at once: LastScan becomes now, as NetworkManager sets it.'''
+    del options
+    self.Set(nm.WIRELESS_DEVICE_IFACE, 'LastScan', dbus.Int64(boot_clock_ms()))
+
+
+def set_last_scan(self, device, age_ms):
+    '''Gives the device the LastScan of NetworkManager 1.12 and later, age_ms ago; its scans update it.'''
+    device_obj = dbusmock.get_object(str(device))
+    device_obj.AddProperty(nm.WIRELESS_DEVICE_IFACE, 'LastScan', dbus.Int64(boot_clock_ms() - int(age_ms)))
+    device_obj.AddMethod(nm.WIRELESS_DEVICE_IFACE, 'RequestScan', 'a{sv}', '', request_scan)
+
+
+def configure(self, present_file, delay_ms):
+    self.zy_present_file = str(present_file)
+    self.zy_delay_ms = int(delay_ms)
+
+
+def set_behaviour(self, ssid, behaviour):
+    self.zy_behaviour[str(ssid)] = str(behaviour)
+
+
+def joins(self):
+    return dbus.Array(self.zy_joins, signature='s')
+
+
+def last_options(self):
+    return dbus.Dictionary(self.zy_last_options, signature='sv')
+
+
+def last_settings(self):
+    return dbus.Dictionary(self.zy_last_settings, signature='sa{sv}')
+
+
+def our_connections(self):
+    '''The connections added through AddAndActivateConnection2 that still exist.'''
+    settings_obj = dbusmock.get_object(nm.SETTINGS_OBJ)
+    ours = []
+    for connection in settings_obj.ListConnections():
+        obj = dbusmock.get_object(connection)
+        if str(obj.settings['connection'].get('id', '')).startswith('zybeacon '):
+            ours.append(connection)
+    return dbus.Array(ours, signature='o')
+
+
+def load(mock, parameters):
+    del mock, parameters
+    nm_obj = manager()
+    nm_obj.zy_present_file = ''
+    nm_obj.zy_delay_ms = 50
+    nm_obj.zy_behaviour = {}
+    nm_obj.zy_activations = {}
+    nm_obj.zy_watches = []
+    nm_obj.zy_joins = []
+    nm_obj.zy_last_options = {}
+    nm_obj.zy_last_settings = {}
+    nm_obj.AddMethod(nm.MANAGER_IFACE, 'AddAndActivateConnection2', 'a{sa{sv}}ooa{sv}', 'ooa{sv}',
+                     add_and_activate_2)
+    nm_obj.AddMethod(nm.MANAGER_IFACE, 'DeactivateConnection', 'o', '', deactivate)
+    nm_obj.AddMethod(TEST_IFACE, 'Configure', 'su', '', configure)
+    nm_obj.AddMethod(TEST_IFACE, 'SetBehaviour', 'ss', '', set_behaviour)
+    nm_obj.AddMethod(TEST_IFACE, 'Joins', '', 'as', joins)
+    nm_obj.AddMethod(TEST_IFACE, 'LastOptions', '', 'a{sv}', last_options)
+    nm_obj.AddMethod(TEST_IFACE, 'LastSettings', '', 'a{sa{sv}}', last_settings)
+    nm_obj.AddMethod(TEST_IFACE, 'OurConnections', '', 'ao', our_connections)
+    nm_obj.AddMethod(TEST_IFACE, 'SetLastScan', 'ox', '', set_last_scan)
