@@ -32,6 +32,13 @@ TBeaconRow RowOf(const QList<THistoryVisit> &visits, const TReportOptions &optio
     row.LastVisitDate = DateIn(row.LastVisit, options.Zone);
     row.DaysSinceVisit = row.LastVisitDate.daysTo(today);
     row.LastOutcome = last.Outcome;
+    // Newest first: the network the beacon was last reached through, when a visit knew it.
+    for (const THistoryVisit &visit : visits) {
+        if (!visit.Network.isEmpty()) {
+            row.Network = visit.Network;
+            break;
+        }
+    }
 
     for (auto visit = visits.crbegin(); visit != visits.crend(); ++visit) {
         if (visit->BatteryVolts && std::isfinite(*visit->BatteryVolts))

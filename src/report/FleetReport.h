@@ -43,7 +43,7 @@ enum class TStandardState { NoStandard, Holds, Differs, NeverRead };
 
 struct TBeaconRow {
     quint16 Node = 0;
-    QString Network;     // the beacon's Wi-Fi network; empty while the history does not know it
+    QString Network;     // the Wi-Fi network of its newest visit that knew one; empty when none did
     QDateTime LastVisit; // UTC
     QDate LastVisitDate; // in the report's zone
     qint64 DaysSinceVisit = 0;

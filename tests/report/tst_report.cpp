@@ -96,6 +96,25 @@ private slots:
         QCOMPARE(report.Summary.Differing, 1); // node 2
     }
 
+    void networkIsTheNewestKnownOne() {
+        // Newest first, as the history lists them: the newest visit was made without joining a network.
+        QList<THistoryVisit> visits;
+        for (const auto &[daysAgo, network] : {std::pair{0, u""_s}, {3, u"BALISE-07"_s}, {9, u"OLD-NAME"_s}}) {
+            THistoryVisit visit;
+            visit.Node = 7;
+            visit.RecordedAt = Day(daysAgo);
+            visit.Source = u"provision"_s;
+            visit.Outcome = u"complete"_s;
+            visit.Network = network;
+            visits.append(visit);
+        }
+        TReportOptions options;
+        options.Now = Day(0);
+        const TFleetReport report = BuildFleetReport(visits, options);
+        QCOMPARE(report.Rows.size(), 1);
+        QCOMPARE(report.Rows[0].Network, u"BALISE-07"_s);
+    }
+
     void htmlFetchesNothing() {
         const TRun run =
             RunClient({u"report"_s, u"--standard"_s, FHistory.StandardFile()}, {}, FHistory.Settings());
