@@ -4,6 +4,7 @@
 #include "ListFit.h"
 #include "MessageBoxes.h"
 #include "RefreshIcon.h"
+#include "StylePictures.h"
 #include "TsiLang.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ void TfrmMain::SetTabOrder() {
 }
 
 void TfrmMain::ApplyLook() {
+    PreloadStylePictures();
     FitListsToTheirItems(*this, *this);
     btnRefreshConnectionDetails->setIcon(RefreshIcon());
     HeaderLabel->setStyleSheet(u"color: white; font-weight: bold; font-size: 11pt;"_s);
