@@ -6,6 +6,7 @@
 #include "ConfigFile.h"
 #include "HexBackup.h"
 #include "HistoryCommand.h"
+#include "HistoryDriverWarmUp.h"
 #include "HistoryRecorder.h"
 #include "ProfileJson.h"
 #include "ProvisionCommand.h"
@@ -267,6 +268,7 @@ private:
     }
 
     int Info(const TRequest &request) {
+        const THistoryDriverWarmUp historyDriver(request.Record);
         TBeaconInfo info{};
         const int result =
             Exchange(request.Beacon, [&] { return ReadInfo(request.Beacon, info, FSettings.Runner); });
@@ -309,6 +311,7 @@ private:
         // agree, since a laptop that roams to the next beacon's access point in between would otherwise
         // file one beacon's configuration under another's node.
         const bool keeps = request.Backup || request.Record;
+        const THistoryDriverWarmUp historyDriver(request.Record);
         std::optional<quint16> nodeBefore;
         QString notKept;
         if (request.Backup) {
