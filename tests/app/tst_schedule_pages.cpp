@@ -84,6 +84,8 @@ private Q_SLOTS:
     void onlyTheShownPageIsBuiltAtStartUp();
     void aPageBuiltLaterIsLikeTheOthers();
     void aPageBuiltAfterALanguageSwitchShowsThatLanguage();
+    void aPageBuiltAsItsTabIsShownLooksAsOneBuiltAtOnce_data();
+    void aPageBuiltAsItsTabIsShownLooksAsOneBuiltAtOnce();
     void slotsWithoutTheirPageMatchBuiltPages_data();
     void slotsWithoutTheirPageMatchBuiltPages();
 };
@@ -143,6 +145,32 @@ void TestSchedulePages::aPageBuiltAfterALanguageSwitchShowsThatLanguage() {
     QCOMPARE(FindSlot<QCheckBox>(*window, "cbEnabled", 3)->text(), u"Cédule 3 en fonction"_s);
     QCOMPARE(FindSlot<QCheckBox>(*window, "cbEnabled", 6)->text(), u"Cédule 6 en fonction"_s);
     QCOMPARE(FindSlot<QComboBox>(*window, "cbToMonth", 6)->currentText(), u"Décembre"_s);
+}
+
+void TestSchedulePages::aPageBuiltAsItsTabIsShownLooksAsOneBuiltAtOnce_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("scheduled"); // a record with every slot in use shown first
+    QTest::newRow("second, reset") << 1 << false;
+    QTest::newRow("fifth, scheduled") << 4 << true;
+    QTest::newRow("seventh, scheduled") << 6 << true;
+}
+
+void TestSchedulePages::aPageBuiltAsItsTabIsShownLooksAsOneBuiltAtOnce() {
+    QFETCH(int, tab);
+    QFETCH(bool, scheduled);
+    const auto lazy = MakeWindow();
+    const auto built = MakeWindow();
+    WithEverySchedulePage(*built);
+    for (TfrmMain *window : {lazy.get(), built.get()}) {
+        if (scheduled)
+            window->ConfigToControls(SevenSchedules());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        Tabs(*window)->setCurrentIndex(tab);
+        QCoreApplication::processEvents(); // the lists' fit
+    }
+    QVERIFY(!lazy->SchedulePageBuilt(tab == 1 ? 3 : 2));
+    QCOMPARE(lazy->grab().toImage(), built->grab().toImage());
 }
 
 void TestSchedulePages::slotsWithoutTheirPageMatchBuiltPages_data() {
