@@ -33,7 +33,11 @@ void TfrmMain::cbEnabledChange(QObject *Sender) {
 }
 
 void TfrmMain::ShowSlotCaption(int slot, bool inUse) {
-    TabControl1->tabBar()->setTabTextColor(slot - 1, inUse ? InUseCaption : NotInUseCaption);
+    // Only a change repaints: a refresh resets every slot whose page is not built, in use or not.
+    const QColor colour = inUse ? InUseCaption : NotInUseCaption;
+    if (TabControl1->tabBar()->tabTextColor(slot - 1) == colour)
+        return;
+    TabControl1->tabBar()->setTabTextColor(slot - 1, colour);
     TabControl1->update();
 }
 

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void onlyTheShownPageIsBuiltAtStartUp();
     void aPageBuiltLaterIsLikeTheOthers();
     void aPageBuiltAfterALanguageSwitchShowsThatLanguage();
+    void theSameRecordShownAgainRepaintsNoCaption_data();
+    void theSameRecordShownAgainRepaintsNoCaption();
     void aPageBuiltAsItsTabIsShownLooksAsOneBuiltAtOnce_data();
     void aPageBuiltAsItsTabIsShownLooksAsOneBuiltAtOnce();
     void slotsWithoutTheirPageMatchBuiltPages_data();
@@ -145,6 +147,38 @@ void TestSchedulePages::aPageBuiltAfterALanguageSwitchShowsThatLanguage() {
     QCOMPARE(FindSlot<QCheckBox>(*window, "cbEnabled", 3)->text(), u"Cédule 3 en fonction"_s);
     QCOMPARE(FindSlot<QCheckBox>(*window, "cbEnabled", 6)->text(), u"Cédule 6 en fonction"_s);
     QCOMPARE(FindSlot<QComboBox>(*window, "cbToMonth", 6)->currentText(), u"Décembre"_s);
+}
+
+void TestSchedulePages::theSameRecordShownAgainRepaintsNoCaption_data() {
+    QTest::addColumn<QByteArray>("record");
+    TBeaconConfig off{};
+    off.Slave1 = 12;
+    QTest::newRow("always on") << RecordBytes(ConfigWithFlash(0x20));
+    QTest::newRow("off") << RecordBytes(off);
+}
+
+// Each refresh shows the record it read, after the editor's reset; with no slot in use, nothing changes
+// for the captions and they are not repainted. (A slot in use goes out of use and back at each showing.)
+void TestSchedulePages::theSameRecordShownAgainRepaintsNoCaption() {
+    QFETCH(QByteArray, record);
+    const auto window = MakeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(!ShowFails(*window, record));
+    QCoreApplication::processEvents();
+
+    struct TPaintCounter : QObject {
+        int Paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint)
+                ++Paints;
+            return false;
+        }
+    } counter;
+    Tabs(*window)->tabBar()->installEventFilter(&counter);
+    QVERIFY(!ShowFails(*window, record));
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.Paints, 0);
 }
 
 void TestSchedulePages::aPageBuiltAsItsTabIsShownLooksAsOneBuiltAtOnce_data() {
