@@ -132,12 +132,13 @@ BENCHMARK(ControlsToConfig)
 
 // Creation to shown. The window is destroyed outside the timed part.
 
+// The form as the window shows it at first: its schedule pages other than the one shown are built when
+// their tab is chosen, in the window and here alike.
 class TFormOnly : public QWidget, private Ui::TfrmMain {
 public:
     TFormOnly() {
         setupUi(this);
-        for (int slot = 1; slot <= 7; ++slot)
-            BuildSchedulePage(*TabControl1->widget(slot - 1), slot);
+        BuildSchedulePage(*TabControl1->widget(0), 1);
     }
 };
 

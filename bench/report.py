@@ -180,6 +180,11 @@ def process_figure(times, ours, floor):
                   min(ratios), max(ratios))
 
 
+def added_time(times, ours, floor):
+    """What one program adds to the other, from rounds run in turns: the median of the rounds' differences."""
+    return Figure(statistics.median(a - b for a, b in zip(times[ours], times[floor])))
+
+
 def rows(figures, times, memory):
     """(measure, ours, floor, ratio, range of ratios, target, verdict) as text; reference lines are
     indented. The verdict is on the median ratio."""
@@ -227,6 +232,8 @@ def rows(figures, times, memory):
          None),
         ("zybeacon info --record (process) / zybeacon info",
          process_figure(times, "zybeacon info --record", "zybeacon info"), ms, None),
+        ("  time --record adds: median of the rounds' differences", added_time(times, "zybeacon info --record",
+                                                                            "zybeacon info"), ms, (5000, "<= 5 ms", True)),
         ("  peak memory: zybeacon info --record / zybeacon info",
          Figure(memory["zybeacon info --record"], memory["zybeacon info"]), mib, None),
     ]
@@ -245,7 +252,10 @@ def rows(figures, times, memory):
         verdict = ""
         target_text = ""
         if isinstance(target, tuple):
-            verdict = "met" if figure.ours < target[0] else "MISSED"
+            # (limit, its text) is met below the limit; (limit, its text, True) at the limit too.
+            at_most = len(target) > 2 and target[2]
+            met = figure.ours <= target[0] if at_most else figure.ours < target[0]
+            verdict = "met" if met else "MISSED"
             target_text = target[1]
         elif target is not None:
             verdict = "met" if figure.ratio <= target else "MISSED"

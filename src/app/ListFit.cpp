@@ -129,10 +129,15 @@ void TFitList::Refit() {
         setFont(font);
 }
 
-void FitListsToTheirItems(QWidget &window) {
-    auto *style = new TListStyle;
-    style->setParent(&window); // outlives the lists: children are deleted in the order they were made
-    const auto lists = window.findChildren<TFitList *>();
+void FitListsToTheirItems(QWidget &area, QWidget &window) {
+    const QString styleName = QStringLiteral("ListStyle");
+    QStyle *style = window.findChild<QStyle *>(styleName, Qt::FindDirectChildrenOnly);
+    if (!style) {
+        style = new TListStyle;
+        style->setObjectName(styleName);
+        style->setParent(&window); // outlives the lists: children are deleted in the order they were made
+    }
+    const auto lists = area.findChildren<TFitList *>();
     for (TFitList *list : lists)
         list->FitWithStyle(style);
 }

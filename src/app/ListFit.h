@@ -37,5 +37,6 @@ private:
     bool FRefitDue = false;
 };
 
-// Every TFitList of the window fits its items.
-void FitListsToTheirItems(QWidget &window);
+// Every TFitList within area fits its items, with the narrow-arrow style that window keeps (one for the
+// whole window, made by the first call): a part of the window built later fits its lists the same way.
+void FitListsToTheirItems(QWidget &area, QWidget &window);

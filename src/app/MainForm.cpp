@@ -4,7 +4,7 @@
 #include "ListFit.h"
 #include "MessageBoxes.h"
 #include "RefreshIcon.h"
-#include "SchedulePage.h"
+#include "StylePictures.h"
 #include "TsiLang.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ void PaintWhileWaiting() {
 TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), FOptions(std::move(options)) {
     SetRunnerSettings(FOptions.Runner);
     setupUi(this);
-    BuildSchedulePages();
+    PrepareSchedulePages();
     IndexComponents();
     SetTabOrder();
     ApplyLook();
@@ -45,16 +45,13 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
         RunGuarded([this] { FormCreate(this); });
     ShowProfileTexts(); // in the language the creation handler chose
     CreateHistoryButton();
+    // The other schedule pages wait until their tab is chosen: six pages of controls nobody may look at
+    // were about a tenth of the program's start-up.
+    if (const int shown = TabControl1->currentIndex(); shown >= 0 && shown < int(FSchedulePages.size()))
+        SchedulePage(shown + 1);
 }
 
 TfrmMain::~TfrmMain() = default;
-
-void TfrmMain::BuildSchedulePages() {
-    for (int slot = 1; slot <= 7; ++slot)
-        BuildSchedulePage(*TabControl1->widget(slot - 1), slot);
-    for (int index = 0; index < TabControl1->count(); ++index)
-        TabControl1->tabBar()->setTabTextColor(index, QColor::fromRgba(0xFF000000));
-}
 
 void TfrmMain::IndexComponents() {
     const auto components = findChildren<QObject *>();
@@ -65,17 +62,18 @@ void TfrmMain::IndexComponents() {
 }
 
 void TfrmMain::SetTabOrder() {
-    QList<QWidget *> order{rbConnectionAP, rbConnectNetwork, cbConnectLightID, btnRefreshConnectionDetails,
-                           TabControl1};
-    for (int slot = 1; slot <= 7; ++slot)
-        order += SchedulePageTabOrder(*TabControl1->widget(slot - 1), slot);
-    order += QList<QWidget *>{cbMode, editSlave3, editSlave2, editSlave1, cbFlashMode0, btnApplyConfig};
+    // Each schedule page's controls join the chain after the tab captions when the page is built.
+    const QList<QWidget *> order{
+        rbConnectionAP, rbConnectNetwork, cbConnectLightID, btnRefreshConnectionDetails,
+        TabControl1,    cbMode,           editSlave3,       editSlave2,
+        editSlave1,     cbFlashMode0,     btnApplyConfig};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TfrmMain::ApplyLook() {
-    FitListsToTheirItems(*this);
+    PreloadStylePictures();
+    FitListsToTheirItems(*this, *this);
     btnRefreshConnectionDetails->setIcon(RefreshIcon());
     HeaderLabel->setStyleSheet(u"color: white; font-weight: bold; font-size: 11pt;"_s);
     Header->setStyleSheet(u"#Header { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
@@ -84,25 +82,28 @@ void TfrmMain::ApplyLook() {
 }
 
 void TfrmMain::ConnectHandlers() {
-    // Every handler runs guarded, so no error crosses Qt's event loop.
-    const auto guarded = [this](auto handler, QObject *sender) {
-        return [this, handler, sender] { RunGuarded([this, handler, sender] { (this->*handler)(sender); }); };
-    };
     connect(imgConnection, &TImage::Click, this, OperationSlot(&TfrmMain::imgConnectionClick, imgConnection));
     connect(btnApplyConfig, &QPushButton::clicked, this,
             OperationSlot(&TfrmMain::btnApplyConfigClick, btnApplyConfig));
     connect(btnRefreshConnectionDetails, &QToolButton::clicked, this,
             OperationSlot(&TfrmMain::btnRefreshConnectionDetailsClick, btnRefreshConnectionDetails));
-    connect(cbMode, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbModeChange, cbMode));
-    for (int slot = 1; slot <= 7; ++slot) {
-        auto *enabled = SlotControl<QCheckBox>(u"cbEnabled"_s, slot);
-        auto *fromMonth = SlotControl<QComboBox>(u"cbFromMonth"_s, slot);
-        auto *toMonth = SlotControl<QComboBox>(u"cbToMonth"_s, slot);
-        connect(enabled, &QCheckBox::toggled, this, guarded(&TfrmMain::cbEnabledChange, enabled));
-        connect(fromMonth, &QComboBox::currentIndexChanged, this,
-                guarded(&TfrmMain::cbFromMonthChange, fromMonth));
-        connect(toMonth, &QComboBox::currentIndexChanged, this, guarded(&TfrmMain::cbToMonthChange, toMonth));
-    }
+    connect(cbMode, &QComboBox::currentIndexChanged, this, GuardedSlot(&TfrmMain::cbModeChange, cbMode));
+    // Those of the schedule pages are connected as each page is built.
+}
+
+void TfrmMain::ConnectScheduleHandlers(int slot) {
+    auto *enabled = SlotControl<QCheckBox>(u"cbEnabled"_s, slot);
+    auto *fromMonth = SlotControl<QComboBox>(u"cbFromMonth"_s, slot);
+    auto *toMonth = SlotControl<QComboBox>(u"cbToMonth"_s, slot);
+    connect(enabled, &QCheckBox::toggled, this, GuardedSlot(&TfrmMain::cbEnabledChange, enabled));
+    connect(fromMonth, &QComboBox::currentIndexChanged, this,
+            GuardedSlot(&TfrmMain::cbFromMonthChange, fromMonth));
+    connect(toMonth, &QComboBox::currentIndexChanged, this, GuardedSlot(&TfrmMain::cbToMonthChange, toMonth));
+}
+
+std::function<void()> TfrmMain::GuardedSlot(void (TfrmMain::*handler)(QObject *), QObject *sender) {
+    // Every handler runs guarded, so no error crosses Qt's event loop.
+    return [this, handler, sender] { RunGuarded([this, handler, sender] { (this->*handler)(sender); }); };
 }
 
 std::function<void()> TfrmMain::OperationSlot(void (TfrmMain::*handler)(QObject *), QObject *sender) {

@@ -17,6 +17,7 @@
 #include <QTimeEdit>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,6 +113,11 @@ public:
     // The node of the last successful node read, which the history opens on.
     std::optional<quint16> LastNode() const { return FLastNode; }
 
+    // The tab page of a schedule slot (1 to 7) with its controls. A page is built when its tab is first
+    // shown or when its controls are first needed; until then the editor keeps the slot's values itself.
+    QWidget *SchedulePage(int slot);
+    bool SchedulePageBuilt(int slot) const;
+
     TsiLang *siLang = nullptr;
     TsiLangDispatcher *siLangDispatcher = nullptr;
 
@@ -123,7 +129,11 @@ private:
     // and history buttons, loading a visit) goes through RunOperation, one at a time.
     void RunOperation(const std::function<void()> &operation);
     std::function<void()> OperationSlot(void (TfrmMain::*handler)(QObject *), QObject *sender);
-    void BuildSchedulePages();
+    std::function<void()> GuardedSlot(void (TfrmMain::*handler)(QObject *), QObject *sender);
+    void PrepareSchedulePages();
+    void BuildSchedulePageOf(int slot);
+    void ChainSchedulePageFocus(int slot);
+    void ConnectScheduleHandlers(int slot);
     void SetTabOrder();
     void ApplyLook();
     void ConnectHandlers();
@@ -138,10 +148,13 @@ private:
     void LoadVisit(const THistoryVisit &visit);
     void ReadScheduleSlot(int slot, TBeaconSchedule &schedule);
     void ShowScheduleSlot(int slot, const TBeaconSchedule &schedule);
+    void ResetScheduleSlot(int slot);
+    bool ScheduleSlotInUse(int slot);
+    void ShowSlotCaption(int slot, bool inUse);
 
-    // The control of a schedule slot, by its composed name.
+    // The control of a schedule slot, by its composed name; its page is built first if need be.
     template <class Control>
-    Control *SlotControl(const QString &prefix, int slot) const;
+    Control *SlotControl(const QString &prefix, int slot);
     void IndexComponents();
     void SetUpProfileButtons();
     void ShowProfileTexts();
@@ -170,6 +183,16 @@ private:
     // Every component by name, built once: the editor looks up more than a hundred composed names each
     // time it shows a configuration, and searching the whole widget tree for each one was most of its cost.
     QHash<QString, QObject *> FComponents;
+    // A schedule page not built yet: its slot holds what the editor last did to it, nothing (the form's
+    // own values), the reset, or a schedule shown after the reset. Building the page does the same to its
+    // controls, which hold the slot's values from then on.
+    enum class TUnbuiltSlot { FormValues, Reset, Shown };
+    struct TSchedulePageState {
+        bool Built = false;
+        TUnbuiltSlot Values = TUnbuiltSlot::FormValues;
+        TBeaconSchedule Shown{};
+    };
+    std::array<TSchedulePageState, 7> FSchedulePages;
 
     QLabel *FProfileStatus = nullptr; // in the bottom bar
     QString FProfileFolder;           // where Open and Save start: the folder used last
@@ -185,7 +208,8 @@ private:
 };
 
 template <class Control>
-Control *TfrmMain::SlotControl(const QString &prefix, int slot) const {
+Control *TfrmMain::SlotControl(const QString &prefix, int slot) {
+    SchedulePage(slot);
     const QString name = prefix + QString::number(slot);
     if (auto *control = qobject_cast<Control *>(FComponents.value(name)))
         return control;

@@ -58,7 +58,7 @@ bool TfrmMain::ControlsToConfig(TBeaconConfig &Config) {
     Config.Mode = ModeScheduled;
     int inUse = 0;
     for (int slot = 1; slot <= 7; ++slot) {
-        if (!SlotControl<QCheckBox>(u"cbEnabled"_s, slot)->isChecked())
+        if (!ScheduleSlotInUse(slot))
             continue;
         ReadScheduleSlot(slot, Config.Schedules[slot - 1]);
         ++inUse;
@@ -114,6 +114,17 @@ void TfrmMain::ConfigToControls(const TBeaconConfig &Config) {
 }
 
 void TfrmMain::ShowScheduleSlot(int slot, const TBeaconSchedule &schedule) {
+    // A slot without its page keeps the schedule until the page is built. Times that cannot be shown
+    // stop the controls half-way, and so they do at once: the page is built for them.
+    if (TSchedulePageState &page = FSchedulePages[std::size_t(slot - 1)]; !page.Built) {
+        if (schedule.FromHour <= 23 && schedule.FromMinute <= 59 && schedule.ToHour <= 23 &&
+            schedule.ToMinute <= 59) {
+            page.Values = TUnbuiltSlot::Shown;
+            page.Shown = schedule;
+            ShowSlotCaption(slot, true);
+            return;
+        }
+    }
     // Each day is set before its month, so the month rule brings a day that does not fit into range.
     SlotControl<QCheckBox>(u"cbEnabled"_s, slot)->setChecked(true);
     SlotControl<QSpinBox>(u"sbFromDay"_s, slot)->setValue(schedule.FromDay);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QHostAddress>
+#include <QImageReader>
 #include <QNetworkInterface>
 #include <QScopeGuard>
 
@@ -110,8 +111,12 @@ void TfrmMain::LoadBitmapResource(TImage *Image, const QString &Name) {
     });
     if (found == entries.cend())
         throw std::runtime_error("Resource " + Name.toStdString() + " not found");
+    // Read as the bitmap it is: a reader left to detect the format asks every image format plug-in
+    // installed whether it knows it first, which loads them all (and their libraries) at start-up.
+    QImageReader reader(pictures.filePath(*found), "BMP");
+    reader.setAutoDetectImageFormat(false);
     QImage bitmap;
-    if (!bitmap.load(pictures.filePath(*found), "BMP"))
+    if (!reader.read(&bitmap))
         throw std::runtime_error("Bitmap image is not valid: " + Name.toStdString());
     Image->SetBitmap(bitmap);
 }

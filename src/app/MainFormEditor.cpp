@@ -29,9 +29,15 @@ void TfrmMain::cbEnabledChange(QObject *Sender) {
     auto *enabled = qobject_cast<QCheckBox *>(Sender);
     if (!enabled)
         return;
-    auto *page = SlotControl<QWidget>(u"TabSchedule"_s, Tag(*enabled));
-    TabControl1->tabBar()->setTabTextColor(TabControl1->indexOf(page),
-                                           enabled->isChecked() ? InUseCaption : NotInUseCaption);
+    ShowSlotCaption(Tag(*enabled), enabled->isChecked());
+}
+
+void TfrmMain::ShowSlotCaption(int slot, bool inUse) {
+    // Only a change repaints: a refresh resets every slot whose page is not built, in use or not.
+    const QColor colour = inUse ? InUseCaption : NotInUseCaption;
+    if (TabControl1->tabBar()->tabTextColor(slot - 1) == colour)
+        return;
+    TabControl1->tabBar()->setTabTextColor(slot - 1, colour);
     TabControl1->update();
 }
 
@@ -61,17 +67,27 @@ void TfrmMain::ResetScheduleControls() {
     editSlave2->setValue(0);
     editSlave3->setValue(0);
     for (int slot = 1; slot <= 7; ++slot) {
-        SlotControl<QCheckBox>(u"cbEnabled"_s, slot)->setChecked(false);
-        SlotControl<QComboBox>(u"cbFromMonth"_s, slot)->setCurrentIndex(0);
-        SlotControl<QComboBox>(u"cbToMonth"_s, slot)->setCurrentIndex(11);
-        SlotControl<QSpinBox>(u"sbFromDay"_s, slot)->setValue(1);
-        SlotControl<QSpinBox>(u"sbToDay"_s, slot)->setValue(31);
-        // The start and the end of the current year; only their time of day is ever read.
-        SlotControl<QTimeEdit>(u"teFromTime"_s, slot)->setTime(QTime(0, 0, 0, 0));
-        SlotControl<QTimeEdit>(u"teToTime"_s, slot)->setTime(QTime(23, 59, 59, 999));
-        for (const TWeekday &day : Weekdays)
-            SlotControl<QCheckBox>(QString::fromUtf16(day.Prefix), slot)->setChecked(true);
-        SlotControl<QComboBox>(u"cbFlashMode"_s, slot)->setCurrentIndex(1);
+        TSchedulePageState &page = FSchedulePages[std::size_t(slot - 1)];
+        if (page.Built) {
+            ResetScheduleSlot(slot);
+        } else {
+            page.Values = TUnbuiltSlot::Reset;
+            ShowSlotCaption(slot, false);
+        }
     }
     cbModeChange(this);
+}
+
+void TfrmMain::ResetScheduleSlot(int slot) {
+    SlotControl<QCheckBox>(u"cbEnabled"_s, slot)->setChecked(false);
+    SlotControl<QComboBox>(u"cbFromMonth"_s, slot)->setCurrentIndex(0);
+    SlotControl<QComboBox>(u"cbToMonth"_s, slot)->setCurrentIndex(11);
+    SlotControl<QSpinBox>(u"sbFromDay"_s, slot)->setValue(1);
+    SlotControl<QSpinBox>(u"sbToDay"_s, slot)->setValue(31);
+    // The start and the end of the current year; only their time of day is ever read.
+    SlotControl<QTimeEdit>(u"teFromTime"_s, slot)->setTime(QTime(0, 0, 0, 0));
+    SlotControl<QTimeEdit>(u"teToTime"_s, slot)->setTime(QTime(23, 59, 59, 999));
+    for (const TWeekday &day : Weekdays)
+        SlotControl<QCheckBox>(QString::fromUtf16(day.Prefix), slot)->setChecked(true);
+    SlotControl<QComboBox>(u"cbFlashMode"_s, slot)->setCurrentIndex(1);
 }

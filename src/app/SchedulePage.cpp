@@ -71,6 +71,8 @@ void BuildSchedulePage(QWidget &page, int slot) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(panel);
+    if (page.isVisible()) // a page built as its tab is shown
+        panel->show();
 }
 
 QList<QWidget *> SchedulePageTabOrder(QWidget &page, int slot) {

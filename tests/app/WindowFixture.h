@@ -62,8 +62,27 @@ Control *Find(const QWidget &window, const QString &name) {
     return control;
 }
 
+// Every schedule page built, as once the operator has chosen every tab: for tests that look at all of
+// the window's controls by name.
+inline TfrmMain &WithEverySchedulePage(TfrmMain &window) {
+    for (int slot = 1; slot <= 7; ++slot)
+        window.SchedulePage(slot);
+    return window;
+}
+
+// The same in the main window, where a control not found may be on a schedule page not built yet: the
+// pages are built and it is looked for again.
 template <class Control>
-Control *FindSlot(const QWidget &window, const char *prefix, int slot) {
+Control *Find(TfrmMain &window, const QString &name) {
+    if (auto *control = window.findChild<Control *>(name))
+        return control;
+    return Find<Control>(static_cast<const QWidget &>(WithEverySchedulePage(window)), name);
+}
+
+// A schedule slot's control; its page is built if it was not yet.
+template <class Control>
+Control *FindSlot(TfrmMain &window, const char *prefix, int slot) {
+    window.SchedulePage(slot);
     return Find<Control>(window, QString::fromLatin1(prefix) + QString::number(slot));
 }
 
@@ -90,7 +109,8 @@ private:
 };
 
 // Every value the operator can change in the editor, by control name, to see that nothing moved.
-inline QMap<QString, QString> EditorState(const TfrmMain &window) {
+inline QMap<QString, QString> EditorState(TfrmMain &window) {
+    WithEverySchedulePage(window);
     QMap<QString, QString> state;
     for (const QComboBox *combo : window.findChildren<QComboBox *>())
         state.insert(combo->objectName(), QString::number(combo->currentIndex()));

@@ -84,6 +84,7 @@ void TestForm::composedNamesResolveToTheirClassOnTheirPage() {
     QFETCH(QString, prefix);
     QFETCH(QString, className);
     const auto window = MakeWindow({.RunCreationHandler = false});
+    WithEverySchedulePage(*window);
     const auto *tabs = Find<QTabWidget>(*window, u"TabControl1"_s);
 
     for (int slot = 1; slot <= 7; ++slot) {
@@ -101,6 +102,7 @@ void TestForm::composedNamesResolveToTheirClassOnTheirPage() {
 
 void TestForm::slotTagsAreThoseOfTheForm() {
     const auto window = MakeWindow({.RunCreationHandler = false});
+    WithEverySchedulePage(*window);
     const auto tag = [&window](const QString &name) { return Find<QObject>(*window, name)->property("Tag"); };
     QVERIFY(!tag(u"TabSchedule1"_s).isValid());
     for (int slot = 1; slot <= 7; ++slot) {
@@ -219,6 +221,7 @@ void TestForm::startUpShowsFrenchTexts() {
     QFETCH(QString, text);
     // The beacon's own endpoint: detection sends nothing, and nothing else here talks to the beacon.
     const auto window = MakeWindow({.Endpoint = std::nullopt});
+    WithEverySchedulePage(*window);
     QCOMPARE(TextOf(*window, name), text);
 }
 
@@ -324,6 +327,7 @@ void TestForm::everyTableRowNamesAControlThatShowsItsTextAfterStartUp() {
     const QString shown = row->Text(2).isEmpty() ? row->Text(1) : row->Text(2);
 
     const auto window = MakeWindow({.Endpoint = std::nullopt});
+    WithEverySchedulePage(*window);
     if (section == SECTION_CAPTIONS) {
         QCOMPARE(key, u"TfrmMain"_s);
         QCOMPARE(window->windowTitle(), shown);
@@ -383,6 +387,7 @@ void TestForm::everyTextShownComesFromTheTable_data() {
 void TestForm::everyTextShownComesFromTheTable() {
     QFETCH(int, language);
     const auto window = MakeWindow({.Endpoint = std::nullopt, .Language = language});
+    WithEverySchedulePage(*window);
     // Every text of the table in this language; a control without one keeps the form's, the English.
     QStringList known;
     for (const TTranslationSection &section : TTranslationTable::Builtin().Sections()) {

@@ -182,6 +182,16 @@ QList<TFit> Fits(const QWidget &window) {
     return fits;
 }
 
+// The operator chooses every tab in turn, which builds each schedule page as it is shown, and comes back
+// to the first; the lists of the pages built last are fitted by then.
+void ChooseEveryTab(TfrmMain &window) {
+    auto *tabs = Find<QTabWidget>(window, u"TabControl1"_s);
+    for (int index = 0; index < tabs->count(); ++index)
+        tabs->setCurrentIndex(index);
+    tabs->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestLayout : public QObject {
@@ -189,6 +199,7 @@ class TestLayout : public QObject {
 
 private Q_SLOTS:
     void everyControlInItsPlaceAndSize();
+    void focusOrderOfTheForm_data();
     void focusOrderOfTheForm();
     void everyTextFitsItsControl_data();
     void everyTextFitsItsControl();
@@ -200,6 +211,7 @@ void TestLayout::everyControlInItsPlaceAndSize() {
     const auto window = MakeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ChooseEveryTab(*window);
     QCOMPARE(window->objectName(), u"frmMain"_s);
     QCOMPARE(window->size(), QSize(405, 614));
 
@@ -216,8 +228,28 @@ void TestLayout::everyControlInItsPlaceAndSize() {
     }
 }
 
+void TestLayout::focusOrderOfTheForm_data() {
+    // The schedule pages are built in the order their tabs are first chosen (the first one at once), or
+    // their controls first needed; the chain is the same whatever that order.
+    QTest::addColumn<QList<int>>("buildOrder");
+    QTest::addColumn<bool>("byTab");
+    QTest::newRow("tabs in order") << QList<int>{1, 2, 3, 4, 5, 6, 7} << true;
+    QTest::newRow("tabs last first") << QList<int>{7, 6, 5, 4, 3, 2} << true;
+    QTest::newRow("tabs at random") << QList<int>{5, 2, 7, 4, 6, 3} << true;
+    QTest::newRow("controls needed, gaps first") << QList<int>{4, 6, 2, 7, 3, 5} << false;
+}
+
 void TestLayout::focusOrderOfTheForm() {
+    QFETCH(QList<int>, buildOrder);
+    QFETCH(bool, byTab);
     const auto window = MakeWindow();
+    auto *tabs = Find<QTabWidget>(*window, u"TabControl1"_s);
+    for (int slot : buildOrder) {
+        if (byTab)
+            tabs->setCurrentIndex(slot - 1);
+        else
+            window->SchedulePage(slot);
+    }
     const QStringList expected = FocusOrder();
     // The focus chain from the first control round to it again, keeping the controls named above.
     QWidget *first = Find<QWidget>(*window, expected.first());
@@ -244,6 +276,7 @@ void TestLayout::everyTextFitsItsControl() {
     const auto window = MakeWindow({.Language = language});
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ChooseEveryTab(*window);
 
     QStringList clipped;
     const QList<TFit> fits = Fits(*window);
@@ -261,6 +294,7 @@ void TestLayout::noListBuildsItsPopupBeforeItIsOpened() {
     const auto window = MakeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ChooseEveryTab(*window);
     const auto lists = window->findChildren<QComboBox *>();
     QVERIFY(lists.size() > 20);
     for (const QComboBox *list : lists)
@@ -272,7 +306,8 @@ void TestLayout::aListRefitsWhenItsItemsChangeAndItsPopupShowsThemInThatFont() {
     const auto window = MakeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    auto *list = Find<QComboBox>(*window, u"cbFromMonth3"_s); // on a page not shown
+    auto *list = FindSlot<QComboBox>(*window, "cbFromMonth", 3); // on a page not shown
+    QCoreApplication::processEvents();                           // its first fit
     const QFont before = list->font();
     // Opened once: a popup that exists, hidden, must follow the list's font all the same.
     list->showPopup();

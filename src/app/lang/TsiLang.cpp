@@ -72,6 +72,10 @@ void TsiLang::SetActiveLanguage(int language) {
     FActiveLanguage = language;
 }
 
+void TsiLang::ApplyActiveLanguageTo(QWidget &part) const {
+    ApplyLanguageToForm(&part, FTranslationData, FActiveLanguage);
+}
+
 QString TsiLang::Language() const {
     return LanguageNames().value(FActiveLanguage - 1);
 }

@@ -61,6 +61,9 @@ public:
     QString Language() const;
     int NumOfLanguages() const { return LANGUAGE_COUNT; }
     QStringList LangNames() const { return LanguageNames(); }
+    // Writes the active language into a part of the window built since the last switch, whose controls
+    // hold the texts of language 1.
+    void ApplyActiveLanguageTo(QWidget &part) const;
 
     // The text of a message key in the active language. A key that is not in the messages section gives an
     // empty text; an empty text stays empty (no other language stands in for it).

@@ -1,0 +1,51 @@
+// What the window's start-up loads: nothing only a picture of another format would need. The test
+// program starts one window, so that what it finds loaded is that window's doing.
+
+#include "WindowFixture.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QPixmapCache>
+
+using namespace Qt::StringLiterals;
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() { FWindow.reset(); }
+    void noImageFormatPlugInIsLoaded();
+    void theGroupBoxLooksAsWithThePlugInsLoaded();
+
+private:
+    std::unique_ptr<TfrmMain> FWindow;
+};
+
+void TestStartUp::initTestCase() {
+    FWindow = MakeWindow();
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QCoreApplication::processEvents();
+}
+
+void TestStartUp::noImageFormatPlugInIsLoaded() {
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        QSKIP("no list of the process's mapped files here");
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libQt6Widgets")); // the list is the one looked for
+    QVERIFY2(!mapped.contains("/imageformats/"), mapped.constData());
+}
+
+void TestStartUp::theGroupBoxLooksAsWithThePlugInsLoaded() {
+    auto *group = Find<QGroupBox>(*FWindow, u"GroupBox1"_s);
+    const QImage preloaded = group->grab().toImage();
+    // The style loads its picture again, its own way.
+    QPixmapCache::clear();
+    const QImage loadedByTheStyle = group->grab().toImage();
+    QCOMPARE(preloaded, loadedByTheStyle);
+}
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"
