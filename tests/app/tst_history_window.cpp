@@ -323,7 +323,7 @@ private slots:
                 QVERIFY(store.Open());
             }
             if (kind == TUnusable::NewerSchema)
-                SetSchemaVersion(path, 3);
+                SetSchemaVersion(path, HistorySchemaVersion + 1);
             else
                 QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         }
