@@ -75,9 +75,11 @@ private:
                 continue;
             if (watched[1].revents != 0)
                 return;
+            // Only the pairs that were polled: one accepted now has no entry in the list yet.
+            const std::size_t polled = FPairs.size();
             if (watched[0].revents & POLLIN)
                 Accept();
-            for (std::size_t index = 0; index < FPairs.size(); ++index) {
+            for (std::size_t index = 0; index < polled; ++index) {
                 const short fromClient = watched[2 + 2 * index].revents;
                 const short fromServer = watched[3 + 2 * index].revents;
                 if ((fromClient && !Pass(FPairs[index], true)) ||
