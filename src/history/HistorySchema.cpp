@@ -1,5 +1,6 @@
 #include "HistorySchema.h"
 
+#include "SqlConnection.h"
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -94,13 +95,7 @@ public:
         }
         FMade = true;
     }
-    ~TReferenceDatabase() {
-        {
-            QSqlDatabase database = QSqlDatabase::database(FName, false);
-            database.close();
-        }
-        QSqlDatabase::removeDatabase(FName);
-    }
+    ~TReferenceDatabase() { CloseSqlConnection(FName); }
     TReferenceDatabase(const TReferenceDatabase &) = delete;
     TReferenceDatabase &operator=(const TReferenceDatabase &) = delete;
 

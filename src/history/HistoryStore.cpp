@@ -3,6 +3,7 @@
 #include "BackupFolder.h"
 #include "HexBackup.h"
 #include "HistorySchema.h"
+#include "SqlConnection.h"
 #include "SqliteCheckpointAtClose.h"
 #include "TeamSettings.h"
 #include "VisitRow.h"
@@ -177,13 +178,7 @@ bool THistoryStore::CopyToLook() {
 
 void THistoryStore::Disconnect() {
     FInsert.reset(); // the connection goes only once no query holds it
-    if (FConnection.isEmpty())
-        return;
-    {
-        QSqlDatabase database = QSqlDatabase::database(FConnection, false);
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(FConnection);
+    CloseSqlConnection(FConnection);
     FConnection.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "TeamServer.h"
 
+#include "SqlConnection.h"
 #include "VisitRow.h"
 
 #include <QAtomicInteger>
@@ -146,13 +147,7 @@ bool TTeamServer::Connect(const QString &password) {
 }
 
 void TTeamServer::Disconnect() {
-    if (FConnection.isEmpty())
-        return;
-    {
-        QSqlDatabase database = QSqlDatabase::database(FConnection, false);
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(FConnection);
+    CloseSqlConnection(FConnection);
     FConnection.clear();
 }
 
