@@ -115,7 +115,7 @@ void TfrmMain::RunOperation(const std::function<void()> &operation) {
     // click queued meanwhile is delivered there. Started inside the running one it would interleave its
     // exchanges with the first's and overwrite the editor behind its back, so it is refused: the operator
     // sees the busy indicator and clicks again once it has stopped.
-    if (FInOperation)
+    if (FInOperation || FOperationsHeld)
         return;
     {
         FInOperation = true;
@@ -126,7 +126,26 @@ void TfrmMain::RunOperation(const std::function<void()> &operation) {
         close();
 }
 
+bool TfrmMain::HoldOperations() {
+    if (FInOperation || FOperationsHeld)
+        return false;
+    FOperationsHeld = true;
+    return true;
+}
+
+void TfrmMain::ReleaseOperations() {
+    FOperationsHeld = false;
+    if (std::exchange(FCloseAfterOperation, false))
+        close();
+}
+
 void TfrmMain::closeEvent(QCloseEvent *event) {
+    if (FOperationsHeld) {
+        FCloseAfterOperation = true;
+        event->ignore();
+        emit CloseWhileHeldRequested();
+        return;
+    }
     // Closed in the middle of an operation, the window would vanish under the operation's own message
     // and leave an exchange half told: it closes once the operation has ended.
     if (FInOperation) {

@@ -5,6 +5,7 @@
 #include "BackupFolder.h"
 #include "FileChooser.h"
 #include "HistoryRecorder.h"
+#include "Wifi.h"
 #include "ZyCommUnit.h"
 #include "ui_MainForm.h"
 
@@ -48,6 +49,11 @@ struct TfrmMainOptions {
     QString HistoryFile;
     // The computer's clock (UTC) the beacon's clock is compared with; empty means the real one.
     std::function<QDateTime()> ComputerClock;
+    // The computer's Wi-Fi for the beacons in range, made on the thread that uses it; empty means the
+    // system's (CreateSystemWifi).
+    std::function<std::unique_ptr<TWifi>()> Wifi;
+    // The provisioning log Apply to all appends to; empty means the one zybeacon provision keeps.
+    QString ProvisioningLog;
 };
 
 class TfrmMain : public QWidget, private Ui::TfrmMain {
@@ -96,8 +102,19 @@ public:
     // The beacon endpoint every exchange uses; replaceable after creation (tests, simulated beacons).
     void SetBeaconEndpoint(const TServerInfo &endpoint);
     const TServerInfo &BeaconEndpoint() const { return FZyHostInfo; }
+    // The runner settings every exchange of the window uses (with the window's wait hook).
+    const TRunnerSettings &RunnerSettings() const { return FRunnerSettings; }
     // Settings without a wait hook get the window's own, which keeps it painted while the link waits.
     void SetRunnerSettings(const TRunnerSettings &settings);
+
+    // Every operation the window's controls start (the beacon's exchanges, the picture, the profile, backup
+    // and history buttons, loading a visit, a network joined) goes through RunOperation, one at a time.
+    void RunOperation(const std::function<void()> &operation);
+    // An operation that runs elsewhere (the round of networks on its worker thread) holds the window's
+    // operations: none starts until it releases them, and a close waits for that. False when one runs now.
+    bool HoldOperations();
+    void ReleaseOperations();
+    bool OperationsHeld() const { return FOperationsHeld; }
 
     bool OperationRunning() const { return FOperationRunning; }
     bool NetworkAvailable() const { return FNetworkAvailable; }
@@ -124,10 +141,11 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+signals:
+    // The window was asked to close while its operations are held; the holder ends its work soon.
+    void CloseWhileHeldRequested();
+
 private:
-    // Every operation the window's controls start (the beacon's exchanges, the picture, the profile, backup
-    // and history buttons, loading a visit) goes through RunOperation, one at a time.
-    void RunOperation(const std::function<void()> &operation);
     std::function<void()> OperationSlot(void (TfrmMain::*handler)(QObject *), QObject *sender);
     std::function<void()> GuardedSlot(void (TfrmMain::*handler)(QObject *), QObject *sender);
     void PrepareSchedulePages();
@@ -172,6 +190,7 @@ private:
 
     bool FOperationRunning = false;
     bool FInOperation = false;         // RunOperation is running one
+    bool FOperationsHeld = false;      // an operation elsewhere holds them (HoldOperations)
     bool FCloseAfterOperation = false; // the window was closed meanwhile
     bool FNetworkAvailable = false;
     bool FApAvailable = false;

@@ -114,10 +114,6 @@ QString SummaryText(const TProvisioningSummary &summary) {
 
 } // namespace
 
-QString DefaultProvisioningLog() {
-    return ZyDataFolder() + u"/provisioning.csv"_s;
-}
-
 int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStream &output,
                     QTextStream &errors, const TCommandLineSettings &settings) {
     const auto unusable = [&errors](const QString &message) {
@@ -198,8 +194,9 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         options.ProbeIntervalMs = request.ProbeIntervalMs;
         TProvisioner provisioner(link, *profile.Config, backups, stop, report, options);
         if (round) {
-            // Asked once, when the first secured beacon network is met; never echoed, never kept.
-            const auto askPassphrase = [&]() -> QString {
+            // Asked once, when the first secured beacon network is met, for all of them; never echoed,
+            // never kept.
+            const auto askPassphrase = [&](const QString &) -> QString {
                 if (passphrase)
                     return *passphrase;
                 progress.Clear();
@@ -209,7 +206,8 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
                 if (!asked)
                     errors << "zybeacon: a secured beacon network needs a passphrase: give --passphrase-file"
                            << Qt::endl;
-                return asked.value_or(QString());
+                passphrase = asked.value_or(QString());
+                return *passphrase;
             };
             const TNetworkRoundSummary roundSummary =
                 TNetworkRound(*wifi, link, provisioner, stop, report, askPassphrase, roundOptions,

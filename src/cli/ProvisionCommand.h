@@ -28,9 +28,6 @@ struct TProvisionRequest {
     QString PassphraseFile; // --passphrase-file
 };
 
-// <ZyDataFolder>/provisioning.csv, beside the backups.
-QString DefaultProvisioningLog();
-
 // Returns ExitSuccess when no beacon failed, ExitNoAnswer (1) when one did, ExitBadInput before any
 // traffic when the profile, the log or the backup folder is unusable.
 int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStream &output,

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 TNetworkRound::TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner,
                              TStopControl &stop, TNetworkRoundReport &report,
-                             std::function<QString()> passphrase, const TNetworkRoundOptions &options,
+                             std::function<QString(const QString &network)> passphrase, const TNetworkRoundOptions &options,
                              QString beaconText)
     : FWifi(wifi), FLink(link), FProvisioner(provisioner), FStop(stop), FReport(report),
       FPassphraseSource(std::move(passphrase)), FOptions(options), FBeaconText(std::move(beaconText)) {}
@@ -105,11 +105,8 @@ std::optional<TNodeIdent> TNetworkRound::WaitForBeacon(bool &stopped) {
 std::optional<TBeaconRecord> TNetworkRound::VisitNetwork(const TWifiNetwork &network) {
     FReport.Joining(network.Name);
     QString passphrase;
-    if (network.Secured) {
-        if (!FPassphrase)
-            FPassphrase = FPassphraseSource ? FPassphraseSource() : QString();
-        passphrase = *FPassphrase;
-    }
+    if (network.Secured && FPassphraseSource)
+        passphrase = FPassphraseSource(network.Name);
     const TJoinResult join = FWifi.Join(network.Name, passphrase, FOptions.JoinTimeoutMs,
                                         [this] { return FStop.StopRequested(); });
     if (join.Outcome == TJoinOutcome::Cancelled)

@@ -45,9 +45,10 @@ struct TNetworkRoundSummary : TProvisioningSummary {
 
 class TNetworkRound {
 public:
-    // passphrase is asked when a secured beacon network is first met; empty: none to give.
+    // passphrase is asked for each secured beacon network as it is joined (the caller may give every
+    // network the same one, asked once); empty: none to give.
     TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner, TStopControl &stop,
-                  TNetworkRoundReport &report, std::function<QString()> passphrase,
+                  TNetworkRoundReport &report, std::function<QString(const QString &network)> passphrase,
                   const TNetworkRoundOptions &options, QString beaconText);
 
     TNetworkRoundSummary Run();
@@ -65,8 +66,7 @@ private:
     TProvisioner &FProvisioner;
     TStopControl &FStop;
     TNetworkRoundReport &FReport;
-    std::function<QString()> FPassphraseSource;
-    std::optional<QString> FPassphrase; // asked once per round
+    std::function<QString(const QString &network)> FPassphraseSource;
     TNetworkRoundOptions FOptions;
     QString FBeaconText;
     QHash<quint16, QString> FNodesDone; // node -> the network it answered on in this round

@@ -1,5 +1,6 @@
 #include "ProvisionLog.h"
 
+#include "BackupFolder.h"
 #include "BeaconText.h"
 #include "CsvField.h"
 #include "WholeFile.h"
@@ -9,6 +10,10 @@
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
+
+QString DefaultProvisioningLog() {
+    return ZyDataFolder() + u"/provisioning.csv"_s;
+}
 
 QByteArray ProvisionLogHeader() {
     return "time_utc,node_address,version,battery_volts,outcome,backup_file,network\r\n";

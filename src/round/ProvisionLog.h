@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QString>
 
+// <ZyDataFolder>/provisioning.csv, beside the backups: the client's and the window's log.
+QString DefaultProvisioningLog();
+
 // time_utc,node_address,version,battery_volts,outcome,backup_file,network
 QByteArray ProvisionLogHeader();
 // The header of logs begun before the network column: such a log goes on without it.
