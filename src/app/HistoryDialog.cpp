@@ -274,13 +274,7 @@ void THistoryDialog::FillTable() {
 }
 
 QString THistoryDialog::OutcomeText(const QString &outcome) const {
-    // Provisioning's failures carry their reason, in the client's words.
-    static const QString failed = u"failed: "_s;
-    if (outcome.startsWith(failed))
-        return Text(u"IDS_HISTORY_OUTCOME_failed"_s).arg(outcome.sliced(failed.size()));
-    const QString key = u"IDS_HISTORY_OUTCOME_"_s + outcome;
-    const QString text = Text(key);
-    return text == key ? outcome : text;
+    return VisitOutcomeText(outcome, FLang);
 }
 
 void THistoryDialog::ShowVisit(int row) {

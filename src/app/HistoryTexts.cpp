@@ -66,3 +66,13 @@ QString HistoryReportText(const THistoryReport &report, const TsiLang &lang) {
 QString VisitTimeText(const QDateTime &recordedAt) {
     return recordedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
 }
+
+QString VisitOutcomeText(const QString &outcome, const TsiLang &lang) {
+    // Provisioning's failures carry their reason, in the client's words.
+    static const QString failed = u"failed: "_s;
+    if (outcome.startsWith(failed))
+        return HistoryText(lang, u"IDS_HISTORY_OUTCOME_failed"_s).arg(outcome.sliced(failed.size()));
+    const QString key = u"IDS_HISTORY_OUTCOME_"_s + outcome;
+    const QString text = HistoryText(lang, key);
+    return text == key ? outcome : text;
+}

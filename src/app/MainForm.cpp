@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "BeaconEndpoint.h"
+#include "BeaconNetworks.h"
 #include "ListFit.h"
 #include "MessageBoxes.h"
 #include "RefreshIcon.h"
@@ -45,6 +46,7 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
         RunGuarded([this] { FormCreate(this); });
     ShowProfileTexts(); // in the language the creation handler chose
     CreateHistoryButton();
+    FBeaconNetworks = new TBeaconNetworks(*this);
     // The other schedule pages wait until their tab is chosen: six pages of controls nobody may look at
     // were about a tenth of the program's start-up.
     if (const int shown = TabControl1->currentIndex(); shown >= 0 && shown < int(FSchedulePages.size()))
@@ -154,6 +156,8 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
         return;
     }
     QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit Closed();
 }
 
 void TfrmMain::FormCreate(QObject *) {

@@ -5,6 +5,7 @@
 #include "BackupFolder.h"
 #include "FileChooser.h"
 #include "HistoryRecorder.h"
+#include "NetworkRound.h"
 #include "Wifi.h"
 #include "ZyCommUnit.h"
 #include "ui_MainForm.h"
@@ -26,6 +27,8 @@
 
 class QCloseEvent;
 class QLabel;
+class TBeaconNetworks;
+class TPassphraseKeyring;
 class TsiLang;
 class TsiLangDispatcher;
 
@@ -54,6 +57,13 @@ struct TfrmMainOptions {
     std::function<std::unique_ptr<TWifi>()> Wifi;
     // The provisioning log Apply to all appends to; empty means the one zybeacon provision keeps.
     QString ProvisioningLog;
+    // The waits of joining a beacon network and of its beacon answering.
+    TNetworkRoundOptions Round;
+    // The keyring the passphrases of secured beacon networks may be kept in; empty means none.
+    std::function<std::unique_ptr<TPassphraseKeyring>()> Keyring;
+    // What the window remembers between runs (the beacon networks' name pattern); empty means window.ini in
+    // the user's configuration folder.
+    QString SettingsFile;
 };
 
 class TfrmMain : public QWidget, private Ui::TfrmMain {
@@ -102,6 +112,9 @@ public:
     // The beacon endpoint every exchange uses; replaceable after creation (tests, simulated beacons).
     void SetBeaconEndpoint(const TServerInfo &endpoint);
     const TServerInfo &BeaconEndpoint() const { return FZyHostInfo; }
+    const TfrmMainOptions &Options() const { return FOptions; }
+    // The beacons in range and the round: the feature behind the "Beacons in range…" button.
+    TBeaconNetworks &BeaconNetworks() const { return *FBeaconNetworks; }
     // The runner settings every exchange of the window uses (with the window's wait hook).
     const TRunnerSettings &RunnerSettings() const { return FRunnerSettings; }
     // Settings without a wait hook get the window's own, which keeps it painted while the link waits.
@@ -144,6 +157,8 @@ protected:
 signals:
     // The window was asked to close while its operations are held; the holder ends its work soon.
     void CloseWhileHeldRequested();
+    // The window closes now (it will not wait for anything more).
+    void Closed();
 
 private:
     std::function<void()> OperationSlot(void (TfrmMain::*handler)(QObject *), QObject *sender);
@@ -224,6 +239,7 @@ private:
     std::optional<TBackupFolder> FBackups;
     QPushButton *btnHistory = nullptr;
     std::unique_ptr<THistoryRecorder> FHistory; // opened at the first visit recorded
+    TBeaconNetworks *FBeaconNetworks = nullptr;
 };
 
 template <class Control>

@@ -585,6 +585,30 @@ std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
     return nodes;
 }
 
+std::optional<QHash<QString, THistoryVisit>> THistoryStore::NetworkVisits() {
+    QHash<QString, THistoryVisit> visits;
+    const bool read = Read([&] {
+        visits.clear();
+        if (FMissing)
+            return true;
+        QSqlQuery query(QSqlDatabase::database(FConnection, false));
+        query.setForwardOnly(true);
+        // Oldest first, so the newest of each network is the one kept.
+        if (!query.exec(u"SELECT %1 FROM visit WHERE network IS NOT NULL AND network <> '' "
+                        u"ORDER BY recorded_utc, id"_s.arg(VisitSelectList(TVisitDatabase::Sqlite))))
+            return Fail(
+                u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        while (query.next()) {
+            THistoryVisit visit = WithOrigin(VisitFromRow(query));
+            visits.insert(visit.Network, std::move(visit));
+        }
+        return true;
+    });
+    if (!read)
+        return std::nullopt;
+    return visits;
+}
+
 QString THistoryStore::Origin() {
     if (FOrigin.isEmpty())
         FOrigin = LocalOriginName();

@@ -15,6 +15,7 @@
 #include "FileIdentity.h"
 #include "HistoryVisit.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -91,6 +92,8 @@ public:
                                                bool newestFirst = true);
     // Every node with visits, the most recently visited first.
     std::optional<QList<THistoryNode>> Nodes();
+    // The newest visit recorded on each Wi-Fi network, by network name.
+    std::optional<QHash<QString, THistoryVisit>> NetworkVisits();
 
     // The name this computer gives the visits it records (the setting, or the computer's host name); the
     // visits recorded before names were kept are read with it.

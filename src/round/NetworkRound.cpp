@@ -48,29 +48,52 @@ TNetworkRoundSummary TNetworkRound::Run() {
         if (!record)
             break; // stopped before anything was done there
         ++done;
-        if (record->Outcome == TOutcome::Configured) {
-            ++summary.Configured;
-        } else if (record->Outcome == TOutcome::AlreadyConfigured) {
-            ++summary.AlreadyConfigured;
-        } else {
-            ++summary.Failed;
-            if (record->HasNode)
-                summary.FailedNodes.append(record->Node.NodeAddress);
-            else
-                summary.FailedNetworks.append(record->Network);
-        }
-        if (!FReport.Record(*record)) {
-            summary.RecordLost = true;
+        if (!Take(*record, summary))
             break;
-        }
         if (FOptions.Count > 0 && done >= FOptions.Count)
             break;
     }
+    GoBack(summary);
+    return summary;
+}
+
+TNetworkRoundSummary TNetworkRound::RunOver(const QList<TWifiNetwork> &networks) {
+    TNetworkRoundSummary summary;
+    for (const TWifiNetwork &network : networks) {
+        if (FStop.StopRequested())
+            break;
+        const std::optional<TBeaconRecord> record = VisitNetwork(network);
+        if (!record || !Take(*record, summary))
+            break;
+    }
+    GoBack(summary);
+    return summary;
+}
+
+bool TNetworkRound::Take(const TBeaconRecord &record, TNetworkRoundSummary &summary) {
+    if (record.Outcome == TOutcome::Configured) {
+        ++summary.Configured;
+    } else if (record.Outcome == TOutcome::AlreadyConfigured) {
+        ++summary.AlreadyConfigured;
+    } else {
+        ++summary.Failed;
+        if (record.HasNode)
+            summary.FailedNodes.append(record.Node.NodeAddress);
+        else
+            summary.FailedNetworks.append(record.Network);
+    }
+    if (FReport.Record(record))
+        return true;
+    summary.RecordLost = true;
+    return false;
+}
+
+void TNetworkRound::GoBack(TNetworkRoundSummary &summary) {
     summary.Stopped = FStop.StopRequested();
+    FReport.GoingBackToEarlierNetwork();
     FWifi.Leave();
     summary.BackProblem = FWifi.Restore(FOptions.JoinTimeoutMs);
     FReport.BackOnEarlierNetwork(summary.BackProblem);
-    return summary;
 }
 
 TBeaconRecord TNetworkRound::NetworkFailure(const QString &network, const QString &reason) const {

@@ -34,6 +34,8 @@ class TNetworkRoundReport : public TProvisioningReport {
 public:
     virtual void Scanning() = 0;
     virtual void Joining(const QString &network) = 0;
+    // About to go back to the earlier network, at the end.
+    virtual void GoingBackToEarlierNetwork() {}
     // Going back to the earlier network at the end; problem is empty when that went well.
     virtual void BackOnEarlierNetwork(const QString &problem) = 0;
 };
@@ -52,12 +54,18 @@ public:
                   const TNetworkRoundOptions &options, QString beaconText);
 
     TNetworkRoundSummary Run();
+    // The chosen networks in turn, each once, in the order given; then back to the earlier network. Ends
+    // early when the operator stops (never between a write and its read-back) or a record cannot be kept.
+    TNetworkRoundSummary RunOver(const QList<TWifiNetwork> &networks);
 
     // One network: join, wait for the beacon, provision, leave. Nothing when the operator stopped the
     // round before anything was done there.
     std::optional<TBeaconRecord> VisitNetwork(const TWifiNetwork &network);
 
 private:
+    // Counts the record in and keeps it; false when the round must end there (the record was lost).
+    bool Take(const TBeaconRecord &record, TNetworkRoundSummary &summary);
+    void GoBack(TNetworkRoundSummary &summary);
     TBeaconRecord NetworkFailure(const QString &network, const QString &reason) const;
     std::optional<TNodeIdent> WaitForBeacon(bool &stopped);
 

@@ -347,6 +347,33 @@ private slots:
         QCOMPARE(nodes[1].Node, quint16(1));
     }
 
+    void eachNetworkIsListedWithItsNewestVisit() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        {
+            THistoryStore store(path);
+            // Out of time order, a visit without a network, and a node seen on two networks.
+            const QList<std::tuple<quint16, int, QString>> visits{
+                {1, 5, u"ZyBeacon-01"_s}, {2, 1, u"ZyBeacon-02"_s}, {1, 9, u"ZyBeacon-01"_s},
+                {1, 7, u"ZyBeacon-01"_s}, {3, 12, QString()},       {2, 3, u"ZyBeacon-03"_s}};
+            for (const auto &[node, minutes, network] : visits) {
+                THistoryVisit visit = HistoryTestVisit(node, minutes, Start.addSecs(60 * minutes));
+                visit.Network = network;
+                QVERIFY(store.Record(visit));
+            }
+        }
+        THistoryStore store(path, THistoryAccess::ReadOnly);
+        const QHash<QString, THistoryVisit> last = *store.NetworkVisits();
+        QCOMPARE(last.size(), 3);
+        QCOMPARE(last[u"ZyBeacon-01"_s].RecordedAt, Start.addSecs(9 * 60));
+        QCOMPARE(last[u"ZyBeacon-02"_s].Node, quint16(2));
+        QCOMPARE(last[u"ZyBeacon-03"_s].RecordedAt, Start.addSecs(3 * 60));
+
+        QTemporaryDir empty;
+        THistoryStore missing(empty.filePath(u"none.sqlite"_s), THistoryAccess::ReadOnly);
+        QVERIFY(missing.NetworkVisits()->isEmpty());
+    }
+
     void aNewFileHasTheCurrentSchemaAndAWriteAheadLog() {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"sub/folder/history.sqlite"_s);

@@ -102,7 +102,8 @@ private slots:
                                                            {u"WindowChecks"_s, 5},
                                                            {u"ConfigWords"_s, 21},
                                                            {u"Report"_s, 43},
-                                                           {u"TeamHistory"_s, 9}};
+                                                           {u"TeamHistory"_s, 9},
+                                                           {u"BeaconNetworks"_s, 79}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});

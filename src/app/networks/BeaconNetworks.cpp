@@ -1,0 +1,146 @@
+#include "BeaconNetworks.h"
+
+#include "BeaconNetworksDialog.h"
+#include "MainForm.h"
+#include "NetworkPattern.h"
+#include "NetworkTexts.h"
+#include "PassphraseKeyring.h"
+#include "TsiLang.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString PatternKey = u"BeaconNetworks/Pattern"_s;
+
+QString SettingsPath(const TfrmMainOptions &options) {
+    if (!options.SettingsFile.isEmpty())
+        return options.SettingsFile;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/zybeaconcfg/window.ini"_s;
+}
+
+} // namespace
+
+TBeaconNetworks::TBeaconNetworks(TfrmMain &window) : QObject(&window), FWindow(window) {
+    // In the strip of added buttons, left of the history button and as high as it.
+    constexpr int Gap = 6;
+    QWidget *history = window.findChild<QWidget *>(u"btnHistory"_s);
+    FButton = new QPushButton(&window);
+    FButton->setObjectName(u"btnBeaconNetworks"_s);
+    FButton->setText(NetworkText(Lang(), u"btnBeaconNetworks.Text"_s));
+    const int width = FButton->sizeHint().width();
+    const QRect beside = history ? history->geometry() : QRect(window.width() - 8, 537, 0, 22);
+    FButton->setGeometry(beside.left() - Gap - width, beside.top(), width, beside.height());
+    if (history) {
+        QWidget *before = window.findChild<QWidget *>(u"btnBackups"_s);
+        if (before)
+            QWidget::setTabOrder(before, FButton);
+        QWidget::setTabOrder(FButton, history);
+    }
+    connect(FButton, &QPushButton::clicked, this, [this] { OpenDialog(); });
+    connect(&window, &TfrmMain::CloseWhileHeldRequested, this, [this] {
+        if (FWorker)
+            FWorker->RequestStop();
+    });
+    connect(&window, &TfrmMain::Closed, this, [this] { LeaveJoinedNetwork(); });
+}
+
+TBeaconNetworks::~TBeaconNetworks() {
+    LeaveJoinedNetwork();
+    StopWorker();
+}
+
+const TsiLang &TBeaconNetworks::Lang() const {
+    return *FWindow.siLang;
+}
+
+TBeaconNetworksDialog *TBeaconNetworks::Dialog() const {
+    return FDialog;
+}
+
+void TBeaconNetworks::OpenDialog() {
+    if (FDialog) {
+        FDialog->raise();
+        FDialog->activateWindow();
+        return;
+    }
+    FDialog = new TBeaconNetworksDialog(*this, &FWindow);
+    FDialog->setAttribute(Qt::WA_DeleteOnClose);
+    FDialog->open();
+}
+
+TWifiWorker &TBeaconNetworks::Worker() {
+    if (!FWorker) {
+        FWorker = new TWifiWorker(FWindow.Options().Wifi, FWindow.HistoryFile());
+        FWorker->moveToThread(&FThread);
+        connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
+        FThread.setObjectName(u"Wi-Fi"_s);
+        FThread.start();
+    }
+    return *FWorker;
+}
+
+void TBeaconNetworks::LeaveJoinedNetwork() {
+    if (FJoined.isEmpty() || !FWorker)
+        return;
+    FJoined.clear();
+    // The window is going: it waits for the computer to be back on its network, at most the join's time.
+    FWorker->RequestStop();
+    const int timeoutMs = FWindow.Options().Round.JoinTimeoutMs;
+    QMetaObject::invokeMethod(
+        FWorker, [worker = FWorker, timeoutMs] { worker->LeaveAndGoBack(timeoutMs); },
+        Qt::BlockingQueuedConnection);
+}
+
+void TBeaconNetworks::StopWorker() {
+    if (!FWorker)
+        return;
+    FWorker->RequestStop();
+    QMetaObject::invokeMethod(FWorker, [worker = FWorker] { worker->Release(); }, Qt::BlockingQueuedConnection);
+    FThread.quit();
+    FThread.wait();
+    FWorker = nullptr;
+}
+
+QString TBeaconNetworks::Pattern() const {
+    const QSettings settings(SettingsPath(FWindow.Options()), QSettings::IniFormat);
+    const QString pattern = settings.value(PatternKey).toString();
+    return pattern.isEmpty() ? DefaultNetworkPattern : pattern;
+}
+
+void TBeaconNetworks::SavePattern(const QString &pattern) {
+    QSettings settings(SettingsPath(FWindow.Options()), QSettings::IniFormat);
+    settings.setValue(PatternKey, pattern);
+}
+
+std::optional<QString> TBeaconNetworks::SessionPassphrase(const QString &network) const {
+    const auto found = FSessionPassphrases.constFind(network);
+    return found == FSessionPassphrases.constEnd() ? std::nullopt : std::optional<QString>(*found);
+}
+
+void TBeaconNetworks::KeepForSession(const QString &network, const QString &passphrase) {
+    FSessionPassphrases.insert(network, passphrase);
+}
+
+void TBeaconNetworks::ForgetPassphrase(const QString &network) {
+    FSessionPassphrases.remove(network);
+}
+
+TPassphraseKeyring *TBeaconNetworks::Keyring() {
+    if (!FKeyringLoaded) {
+        FKeyringLoaded = true;
+        if (FWindow.Options().Keyring)
+            FKeyring = FWindow.Options().Keyring();
+    }
+    return FKeyring.get();
+}
+
+bool TBeaconNetworks::KeyringUsable() {
+    TPassphraseKeyring *keyring = Keyring();
+    return keyring && keyring->Unavailable().isEmpty();
+}

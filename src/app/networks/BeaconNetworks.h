@@ -1,0 +1,77 @@
+#pragma once
+
+// The beacons in range, held by the window: the "Beacons in range…" button in the strip of added buttons,
+// the dialog it opens, and what lasts beyond one dialog: the Wi-Fi worker and its thread (started when the
+// dialog is first opened), the network the window joined itself, and the passphrases given this session.
+// When the window joined a network itself, closing the window leaves it and the computer goes back to the
+// network it had.
+
+#include "WifiWorker.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class TBeaconNetworksDialog;
+class TfrmMain;
+class TPassphraseKeyring;
+class TsiLang;
+
+class TBeaconNetworks : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TBeaconNetworks(TfrmMain &window);
+    ~TBeaconNetworks() override;
+
+    QPushButton *Button() const { return FButton; }
+    // The dialog while it is open (tests drive it), otherwise none.
+    TBeaconNetworksDialog *Dialog() const;
+    void OpenDialog();
+
+    TfrmMain &Window() const { return FWindow; }
+    const TsiLang &Lang() const;
+    TWifiWorker &Worker();
+    bool WorkerStarted() const { return FWorker != nullptr; }
+
+    // The name pattern of the beacon networks, remembered between runs.
+    QString Pattern() const;
+    void SavePattern(const QString &pattern);
+
+    // Passphrases given this session, by network; never written anywhere by us.
+    std::optional<QString> SessionPassphrase(const QString &network) const;
+    void KeepForSession(const QString &network, const QString &passphrase);
+    void ForgetPassphrase(const QString &network);
+    // The system's keyring, loaded at the first need; none when the window was given none to use.
+    TPassphraseKeyring *Keyring();
+    bool KeyringUsable();
+    // A kept passphrase once refused is not offered again this session: the operator types the new one.
+    bool KeyringRefused(const QString &network) const { return FKeyringRefused.contains(network); }
+    void MarkKeyringRefused(const QString &network) { FKeyringRefused.insert(network, true); }
+
+    // The window joined a network itself (Join), or a round left the computer on its own network again.
+    void NoteJoined(const QString &network) { FJoined = network; }
+    void NoteBackOnOwnNetwork() { FJoined.clear(); }
+    const QString &JoinedNetwork() const { return FJoined; }
+
+private:
+    void LeaveJoinedNetwork();
+    void StopWorker();
+
+    TfrmMain &FWindow;
+    QPushButton *FButton = nullptr;
+    QPointer<TBeaconNetworksDialog> FDialog;
+    QThread FThread;
+    TWifiWorker *FWorker = nullptr; // lives on FThread
+    QHash<QString, QString> FSessionPassphrases;
+    QHash<QString, bool> FKeyringRefused;
+    std::unique_ptr<TPassphraseKeyring> FKeyring;
+    bool FKeyringLoaded = false;
+    QString FJoined; // the network the window joined itself and has not left
+};

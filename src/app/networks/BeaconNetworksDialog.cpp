@@ -1,0 +1,680 @@
+#include "BeaconNetworksDialog.h"
+
+#include "BeaconNetworks.h"
+#include "BeaconText.h"
+#include "FileChooser.h"
+#include "HistoryTexts.h"
+#include "MainForm.h"
+#include "MessageBoxes.h"
+#include "NetworkListModel.h"
+#include "NetworkTexts.h"
+#include "PassphraseKeyring.h"
+#include "PassphrasePrompt.h"
+#include "ProvisionLog.h"
+#include "RoundOutcomes.h"
+#include "SignalBars.h"
+#include "TsiLang.h"
+#include "WholeFile.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton *Button(const QString &name, const QString &text, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel *Line(const QString &name, const QString &accessibleName, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setAccessibleName(accessibleName);
+    return label;
+}
+
+} // namespace
+
+TBeaconNetworksDialog::TBeaconNetworksDialog(TBeaconNetworks &feature, QWidget *parent)
+    : QDialog(parent), FFeature(feature), FWorker(feature.Worker()) {
+    setObjectName(u"BeaconNetworksDialog"_s);
+    setWindowTitle(Text(u"IDS_NET_TITLE"_s));
+    setWindowModality(Qt::WindowModal);
+    resize(640, 420);
+
+    FModel = new TNetworkListModel(feature.Lang(), this);
+    FPages = new QStackedWidget(this);
+    FPages->addWidget(BuildListPage());
+    FPages->addWidget(BuildRoundPage());
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FPages);
+
+    connect(&FWorker, &TWifiWorker::Listed, this, &TBeaconNetworksDialog::ShowList);
+    connect(&FWorker, &TWifiWorker::JoinEnded, this, &TBeaconNetworksDialog::JoinEnded);
+    connect(&FWorker, &TWifiWorker::RoundStepped, this, &TBeaconNetworksDialog::RoundStepped);
+    connect(&FWorker, &TWifiWorker::RoundRecorded, this, &TBeaconNetworksDialog::RoundRecorded);
+    connect(&FWorker, &TWifiWorker::RoundEnded, this, &TBeaconNetworksDialog::RoundEnded);
+    connect(&FWorker, &TWifiWorker::RoundHistoryProblem, this, [this](const THistoryReport &report) {
+        FRoundSummary->setText(HistoryReportText(report, FFeature.Lang()));
+    });
+
+    FRefresh = new QTimer(this);
+    FRefresh->setInterval(DefaultRefreshMs);
+    connect(FRefresh, &QTimer::timeout, this, [this] { RequestList(false); });
+    FRefresh->start();
+    SetStatus(Text(u"IDS_NET_LOOKING"_s));
+    RequestList(true);
+    UpdateButtons();
+}
+
+TBeaconNetworksDialog::~TBeaconNetworksDialog() {
+    // Closed with the window while a round runs: it stops at its next safe point, and the window waits.
+    if (FRoundRunning || FJoinRunning)
+        FWorker.RequestStop();
+}
+
+QString TBeaconNetworksDialog::Text(const QString &key) const {
+    return NetworkText(FFeature.Lang(), key);
+}
+
+QWidget *TBeaconNetworksDialog::BuildListPage() {
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *patternRow = new QHBoxLayout;
+    FPatternLabel = new QLabel(Text(u"IDS_NET_PATTERN_LABEL"_s), page);
+    FPattern = new QLineEdit(FFeature.Pattern(), page);
+    FPattern->setObjectName(u"editNetworkPattern"_s);
+    FPattern->setToolTip(Text(u"IDS_NET_PATTERN_HINT"_s));
+    FPattern->setAccessibleName(Text(u"IDS_NET_ACC_PATTERN"_s));
+    FPatternLabel->setBuddy(FPattern);
+    patternRow->addWidget(FPatternLabel);
+    patternRow->addWidget(FPattern, 1);
+    layout->addLayout(patternRow);
+    connect(FPattern, &QLineEdit::textChanged, this, [this](const QString &pattern) {
+        FModel->SetPattern(pattern);
+        FFeature.SavePattern(pattern);
+        ShowCount();
+    });
+
+    FUnavailable = Line(u"NetworksUnavailable"_s, Text(u"IDS_NET_ACC_STATUS"_s), page);
+    FUnavailable->hide();
+    layout->addWidget(FUnavailable);
+
+    FList = new QTableView(page);
+    FList->setObjectName(u"NetworkList"_s);
+    FList->setAccessibleName(Text(u"IDS_NET_ACC_LIST"_s));
+    FList->setModel(FModel);
+    FList->setItemDelegateForColumn(TNetworkListModel::ColumnSignal, new TSignalBarsDelegate(FList));
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setShowGrid(false);
+    FList->setWordWrap(false);
+    FList->verticalHeader()->hide();
+    FList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FList->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(FList, 1);
+    connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+    connect(FList, &QTableView::doubleClicked, this, [this] { JoinSelected(); });
+    // A list whose names changed is shown anew: the selection follows the names, not the rows.
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        FSelectedBeforeReset.clear();
+        for (const TWifiNetwork &network : SelectedNetworks())
+            FSelectedBeforeReset.append(network.Name);
+    });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] { SelectNetworks(FSelectedBeforeReset); });
+
+    FStatus = Line(u"NetworksStatus"_s, Text(u"IDS_NET_ACC_STATUS"_s), page);
+    layout->addWidget(FStatus);
+
+    auto *buttons = new QHBoxLayout;
+    FJoin = Button(u"btnJoinNetwork"_s, Text(u"IDS_NET_JOIN"_s), page);
+    FApplyAll = Button(u"btnApplyToAll"_s, Text(u"IDS_NET_APPLY_ALL"_s), page);
+    FClose = Button(u"btnCloseNetworks"_s, Text(u"IDS_NET_CLOSE"_s), page);
+    buttons->addWidget(FJoin);
+    buttons->addWidget(FApplyAll);
+    buttons->addStretch(1);
+    buttons->addWidget(FClose);
+    layout->addLayout(buttons);
+    connect(FJoin, &QPushButton::clicked, this, [this] { JoinSelected(); });
+    connect(FApplyAll, &QPushButton::clicked, this, [this] { ApplyToSelected(); });
+    connect(FClose, &QPushButton::clicked, this, &QDialog::reject);
+    return page;
+}
+
+QWidget *TBeaconNetworksDialog::BuildRoundPage() {
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FRoundTitle = new QLabel(page);
+    FRoundTitle->setObjectName(u"RoundTitle"_s);
+    QFont bold = FRoundTitle->font();
+    bold.setBold(true);
+    FRoundTitle->setFont(bold);
+    layout->addWidget(FRoundTitle);
+    FProgress = new QProgressBar(page);
+    FProgress->setObjectName(u"RoundProgress"_s);
+    FProgress->setAccessibleName(Text(u"IDS_NET_ACC_PROGRESS"_s));
+    FProgress->setFormat(u"%v / %m"_s);
+    layout->addWidget(FProgress);
+    FCurrent = Line(u"RoundCurrent"_s, Text(u"IDS_NET_ACC_CURRENT"_s), page);
+    layout->addWidget(FCurrent);
+    FOutcomes = new TRoundOutcomes(FFeature.Lang(), page);
+    layout->addWidget(FOutcomes, 1);
+    FRoundSummary = Line(u"RoundSummary"_s, Text(u"IDS_NET_ACC_STATUS"_s), page);
+    layout->addWidget(FRoundSummary);
+
+    auto *buttons = new QHBoxLayout;
+    FCancel = Button(u"btnCancelRound"_s, Text(u"IDS_NET_CANCEL"_s), page);
+    FSaveCsv = Button(u"btnSaveOutcomes"_s, Text(u"IDS_NET_SAVE_CSV"_s), page);
+    FBackToList = Button(u"btnBackToNetworks"_s, Text(u"IDS_NET_BACK_TO_LIST"_s), page);
+    FRoundClose = Button(u"btnCloseRound"_s, Text(u"IDS_NET_CLOSE"_s), page);
+    buttons->addWidget(FCancel);
+    buttons->addWidget(FSaveCsv);
+    buttons->addWidget(FBackToList);
+    buttons->addStretch(1);
+    buttons->addWidget(FRoundClose);
+    layout->addLayout(buttons);
+    connect(FCancel, &QPushButton::clicked, this, [this] { CancelRound(); });
+    connect(FSaveCsv, &QPushButton::clicked, this, [this] { SaveCsv(); });
+    connect(FBackToList, &QPushButton::clicked, this, [this] { BackToList(); });
+    connect(FRoundClose, &QPushButton::clicked, this, &QDialog::reject);
+    return page;
+}
+
+void TBeaconNetworksDialog::SetRefreshInterval(int milliseconds) {
+    FRefresh->setInterval(milliseconds);
+}
+
+void TBeaconNetworksDialog::SetStatus(const QString &text) {
+    FStatus->setText(text);
+}
+
+// The list.
+
+void TBeaconNetworksDialog::RequestList(bool historyToo) {
+    if (FListPending || FJoinRunning || FRoundRunning || FUnavailableShown)
+        return;
+    FListPending = true;
+    QMetaObject::invokeMethod(&FWorker, [worker = &FWorker, historyToo] {
+        worker->List(DefaultScanAgeMs, historyToo);
+    });
+}
+
+void TBeaconNetworksDialog::ShowList(const QString &unavailable, const QList<TNetworkInRange> &networks,
+                                     const QString &error) {
+    FListPending = false;
+    if (!unavailable.isEmpty()) {
+        // Said in one line, and nothing offered that cannot be done.
+        FUnavailableShown = true;
+        FRefresh->stop();
+        FUnavailable->setText(Text(u"IDS_NET_UNAVAILABLE"_s).arg(unavailable));
+        FUnavailable->show();
+        for (QWidget *widget : {static_cast<QWidget *>(FPatternLabel), static_cast<QWidget *>(FPattern),
+                                static_cast<QWidget *>(FList), static_cast<QWidget *>(FStatus),
+                                static_cast<QWidget *>(FJoin), static_cast<QWidget *>(FApplyAll)})
+            widget->hide();
+        emit ListShown();
+        return;
+    }
+    if (!error.isEmpty()) {
+        if (!FJoinRunning)
+            SetStatus(Text(u"IDS_NET_LIST_FAILED"_s).arg(error));
+        emit ListShown();
+        return;
+    }
+    FModel->SetNetworks(networks, FPattern->text());
+    if (!FJoinRunning)
+        ShowCount();
+    UpdateButtons();
+    emit ListShown();
+}
+
+void TBeaconNetworksDialog::ShowCount() {
+    if (FJoinRunning)
+        return;
+    const int shown = FModel->rowCount();
+    SetStatus(shown == 0 ? Text(u"IDS_NET_NONE_IN_RANGE"_s).arg(FPattern->text())
+                         : Text(u"IDS_NET_IN_RANGE"_s).arg(shown));
+}
+
+QStringList TBeaconNetworksDialog::ShownNetworks() const {
+    QStringList names;
+    for (int row = 0; row < FModel->rowCount(); ++row)
+        names.append(FModel->Network(row).Network.Name);
+    return names;
+}
+
+void TBeaconNetworksDialog::SelectNetworks(const QStringList &names) {
+    QItemSelection selection;
+    for (const QString &name : names) {
+        if (const int row = FModel->RowOf(name); row >= 0)
+            selection.select(FModel->index(row, 0), FModel->index(row, TNetworkListModel::ColumnCount - 1));
+    }
+    FList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    UpdateButtons();
+}
+
+QList<TWifiNetwork> TBeaconNetworksDialog::SelectedNetworks() const {
+    QList<TWifiNetwork> networks;
+    // In the list's order: strongest first, as the client takes them.
+    for (int row = 0; row < FModel->rowCount(); ++row) {
+        if (FList->selectionModel()->isRowSelected(row, {}))
+            networks.append(FModel->Network(row).Network);
+    }
+    return networks;
+}
+
+void TBeaconNetworksDialog::UpdateButtons() {
+    const qsizetype selected = SelectedNetworks().size();
+    const bool idle = !FJoinRunning && !FRoundRunning;
+    FJoin->setEnabled(idle && selected == 1);
+    FApplyAll->setEnabled(idle && selected >= 1);
+    FPattern->setEnabled(idle);
+    FClose->setEnabled(!FJoinRunning);
+}
+
+// Passphrases: the session's, the keyring's, or asked.
+
+void TBeaconNetworksDialog::FindPassphrase(const TWifiNetwork &network, const TPassphraseFound &found) {
+    if (const std::optional<QString> given = FFeature.SessionPassphrase(network.Name)) {
+        found(*given, false, false);
+        return;
+    }
+    const auto ask = [this, network, found] {
+        AskPassphrase(Text(u"IDS_NET_PASSPHRASE_ONE"_s).arg(network.Name),
+                      [found](const QString &passphrase, bool remember) { found(passphrase, remember, false); });
+    };
+    if (!FFeature.KeyringUsable() || FFeature.KeyringRefused(network.Name)) {
+        ask();
+        return;
+    }
+    QPointer<TBeaconNetworksDialog> alive(this);
+    FFeature.Keyring()->Read(network.Name, [alive, ask, found](std::optional<QString> kept, const QString &) {
+        if (!alive)
+            return;
+        if (kept && !kept->isEmpty())
+            found(*kept, false, true);
+        else
+            ask(); // nothing kept, or the keyring could not be asked: the operator types it
+    });
+}
+
+void TBeaconNetworksDialog::AskPassphrase(const QString &question,
+                                          const std::function<void(const QString &, bool)> &answered) {
+    auto *prompt = new TPassphrasePrompt(question, FFeature.KeyringUsable(), FFeature.Lang(), this);
+    connect(prompt, &TPassphrasePrompt::Answered, this, answered);
+    prompt->open();
+}
+
+// Join.
+
+void TBeaconNetworksDialog::JoinSelected() {
+    const QList<TWifiNetwork> selected = SelectedNetworks();
+    if (FJoinRunning || FRoundRunning)
+        return;
+    if (selected.size() != 1) {
+        SetStatus(Text(u"IDS_NET_SELECT_ONE"_s));
+        return;
+    }
+    const TWifiNetwork network = selected.front();
+    if (!network.Secured) {
+        StartJoin(network, {}, false, false);
+        return;
+    }
+    FindPassphrase(network, [this, network](const QString &passphrase, bool remember, bool fromKeyring) {
+        StartJoin(network, passphrase, remember, fromKeyring);
+    });
+}
+
+void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString &passphrase, bool remember,
+                                      bool fromKeyring) {
+    if (FJoinRunning || FRoundRunning)
+        return;
+    // Nothing of the window's may talk to a beacon while the computer changes networks under it.
+    if (!FFeature.Window().HoldOperations()) {
+        SetStatus(Text(u"IDS_NET_BUSY"_s));
+        return;
+    }
+    FJoinRunning = true;
+    FPendingJoin = {network.Name, passphrase, remember, fromKeyring};
+    SetStatus(Text(u"IDS_NET_JOINING"_s).arg(network.Name));
+    UpdateButtons();
+    const int timeoutMs = FFeature.Window().Options().Round.JoinTimeoutMs;
+    QMetaObject::invokeMethod(&FWorker, [worker = &FWorker, name = network.Name, passphrase, timeoutMs] {
+        worker->Join(name, passphrase, timeoutMs);
+    });
+}
+
+void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult &result) {
+    if (!FJoinRunning)
+        return;
+    FJoinRunning = false;
+    FFeature.Window().ReleaseOperations();
+    const TPendingJoin join = std::exchange(FPendingJoin, {});
+    UpdateButtons();
+    if (!result.Joined()) {
+        if (result.Outcome == TJoinOutcome::PassphraseRefused) {
+            FFeature.ForgetPassphrase(network);
+            if (join.FromKeyring)
+                FFeature.MarkKeyringRefused(network);
+        }
+        SetStatus(Text(u"IDS_NET_JOIN_FAILED"_s).arg(network, JoinFailureText(result, FFeature.Lang())));
+        emit JoinFinished(false);
+        return;
+    }
+    FFeature.NoteJoined(network);
+    if (!join.Passphrase.isEmpty())
+        FFeature.KeepForSession(network, join.Passphrase);
+    SetStatus(Text(u"IDS_NET_JOINED"_s).arg(network));
+    if (!join.Remember || !FFeature.KeyringUsable()) {
+        FinishJoin(false);
+        return;
+    }
+    QPointer<TBeaconNetworksDialog> alive(this);
+    FFeature.Keyring()->Write(network, join.Passphrase, [alive](const QString &error) {
+        if (!alive)
+            return;
+        if (!error.isEmpty())
+            alive->SetStatus(alive->Text(u"IDS_NET_KEYRING_FAILED"_s).arg(error));
+        alive->FinishJoin(!error.isEmpty());
+    });
+}
+
+void TBeaconNetworksDialog::FinishJoin(bool stayOpen) {
+    // The beacon's details in the window: its detection as the picture's click runs it, then a refresh.
+    TfrmMain *window = &FFeature.Window();
+    QTimer::singleShot(0, window, [window] {
+        window->RunOperation([window] {
+            window->imgConnectionClick(window);
+            if (window->ApAvailable())
+                window->RefreshConnectionDetails();
+        });
+    });
+    emit JoinFinished(true);
+    if (!stayOpen)
+        accept();
+}
+
+// Apply to all.
+
+void TBeaconNetworksDialog::ApplyToSelected() {
+    if (FJoinRunning || FRoundRunning)
+        return;
+    const QList<TWifiNetwork> networks = SelectedNetworks();
+    if (networks.isEmpty()) {
+        SetStatus(Text(u"IDS_NET_SELECT_SOME"_s));
+        return;
+    }
+    TBeaconConfig config{};
+    bool valid = false;
+    RunGuarded([&] { valid = FFeature.Window().ControlsToConfig(config); });
+    if (!valid) {
+        // As Apply says it, in every language.
+        ShowMessage(u"Configuration invalide"_s);
+        return;
+    }
+    auto *confirm = new QMessageBox(QMessageBox::Question, Text(u"IDS_NET_CONFIRM_TITLE"_s),
+                                    Text(u"IDS_NET_CONFIRM"_s).arg(networks.size()), QMessageBox::NoButton, this);
+    confirm->setObjectName(u"ConfirmApplyToAll"_s);
+    QPushButton *yes = confirm->addButton(Text(u"IDS_NET_YES"_s), QMessageBox::AcceptRole);
+    yes->setObjectName(u"btnConfirmApplyToAll"_s);
+    confirm->addButton(Text(u"IDS_NET_CANCEL"_s), QMessageBox::RejectRole);
+    confirm->setDefaultButton(yes);
+    confirm->setAttribute(Qt::WA_DeleteOnClose);
+    confirm->setWindowModality(Qt::WindowModal);
+    connect(confirm, &QMessageBox::buttonClicked, this, [this, yes, config, networks](QAbstractButton *button) {
+        if (button == yes)
+            CollectPassphrases(config, networks);
+    });
+    confirm->open();
+}
+
+void TBeaconNetworksDialog::CollectPassphrases(const TBeaconConfig &config, const QList<TWifiNetwork> &networks) {
+    // Each secured network's passphrase: the session's, else the keyring's; those still missing are asked
+    // once for all of them, as a fleet's networks usually share one.
+    struct TCollecting {
+        QHash<QString, QString> Found;
+        QStringList Missing;
+        QList<TWifiNetwork> ToRead;
+    };
+    auto collecting = std::make_shared<TCollecting>();
+    for (const TWifiNetwork &network : networks) {
+        if (!network.Secured)
+            continue;
+        if (const std::optional<QString> given = FFeature.SessionPassphrase(network.Name))
+            collecting->Found.insert(network.Name, *given);
+        else if (FFeature.KeyringUsable() && !FFeature.KeyringRefused(network.Name))
+            collecting->ToRead.append(network);
+        else
+            collecting->Missing.append(network.Name);
+    }
+    QPointer<TBeaconNetworksDialog> alive(this);
+    auto next = std::make_shared<std::function<void()>>();
+    *next = [this, alive, collecting, next, config, networks] {
+        if (!alive)
+            return;
+        if (!collecting->ToRead.isEmpty()) {
+            const QString name = collecting->ToRead.takeFirst().Name;
+            FFeature.Keyring()->Read(name, [alive, collecting, next, name](std::optional<QString> kept, const QString &) {
+                if (!alive)
+                    return;
+                if (kept && !kept->isEmpty())
+                    collecting->Found.insert(name, *kept);
+                else
+                    collecting->Missing.append(name);
+                (*next)();
+            });
+            return;
+        }
+        *next = nullptr; // the chain holds itself no longer
+        if (collecting->Missing.isEmpty()) {
+            StartRound(config, networks, collecting->Found, {});
+            return;
+        }
+        AskPassphrase(Text(u"IDS_NET_PASSPHRASE_MANY"_s).arg(collecting->Missing.join(u", "_s)),
+                      [this, collecting, config, networks](const QString &passphrase, bool remember) {
+                          for (const QString &name : std::as_const(collecting->Missing))
+                              collecting->Found.insert(name, passphrase);
+                          StartRound(config, networks, collecting->Found,
+                                     remember ? collecting->Missing : QStringList());
+                      });
+    };
+    (*next)();
+}
+
+void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<TWifiNetwork> &networks,
+                                       const QHash<QString, QString> &passphrases, const QStringList &remember) {
+    if (FJoinRunning || FRoundRunning)
+        return;
+    TfrmMain &window = FFeature.Window();
+    if (!window.HoldOperations()) {
+        SetStatus(Text(u"IDS_NET_BUSY"_s));
+        return;
+    }
+    TRoundRequest request;
+    request.Profile = config;
+    request.Networks = networks;
+    request.Passphrases = passphrases;
+    request.Beacon = window.BeaconEndpoint();
+    // The window's own wait hook paints the window: on the worker's thread there is none to paint.
+    request.Runner = window.RunnerSettings();
+    request.Runner.WaitHook = nullptr;
+    request.Options = window.Options().Round;
+    request.LogPath =
+        window.Options().ProvisioningLog.isEmpty() ? DefaultProvisioningLog() : window.Options().ProvisioningLog;
+    request.BackupRoot = window.BackupFolder();
+    request.HistoryFile = window.HistoryFile();
+
+    FRoundRunning = true;
+    FRoundSize = int(networks.size());
+    FRoundPassphrases = passphrases;
+    FRoundRemember = remember;
+    for (auto passphrase = passphrases.cbegin(); passphrase != passphrases.cend(); ++passphrase)
+        FFeature.KeepForSession(passphrase.key(), passphrase.value());
+    FRoundTitle->setText(Text(u"IDS_NET_ROUND_TITLE"_s).arg(FRoundSize));
+    FProgress->setRange(0, FRoundSize);
+    FProgress->setValue(0);
+    FCurrent->clear();
+    FRoundSummary->clear();
+    FOutcomes->Clear();
+    FCancel->show();
+    FCancel->setEnabled(true);
+    FSaveCsv->hide();
+    FBackToList->hide();
+    FRoundClose->hide();
+    FPages->setCurrentIndex(1);
+    UpdateButtons();
+    QMetaObject::invokeMethod(&FWorker, [worker = &FWorker, request] { worker->RunRound(request); });
+}
+
+void TBeaconNetworksDialog::RoundStepped(int index, const QString &network, TRoundStep step, quint16 node) {
+    if (!FRoundRunning || !FCancel->isEnabled())
+        return; // stopping: the line says so until the end
+    if (step == TRoundStep::GoingBack) {
+        FCurrent->setText(Text(u"IDS_NET_STEP_GOING_BACK"_s));
+        return;
+    }
+    static const QHash<TRoundStep, QString> keys{{TRoundStep::Joining, u"IDS_NET_STEP_JOINING"_s},
+                                                 {TRoundStep::Waiting, u"IDS_NET_STEP_WAITING"_s},
+                                                 {TRoundStep::Reading, u"IDS_NET_STEP_READING"_s},
+                                                 {TRoundStep::Writing, u"IDS_NET_STEP_WRITING"_s},
+                                                 {TRoundStep::Checking, u"IDS_NET_STEP_CHECKING"_s}};
+    const QString what = Text(keys.value(step)).arg(NodeAddressText(node));
+    FCurrent->setText(Text(u"IDS_NET_ROUND_CURRENT"_s).arg(index + 1).arg(FRoundSize).arg(network, what));
+}
+
+void TBeaconNetworksDialog::RoundRecorded(const TBeaconRecord &record) {
+    FOutcomes->Add(record);
+    FProgress->setValue(int(FOutcomes->Records().size()));
+}
+
+void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRoundRefusal refusal,
+                                       const QString &detail) {
+    if (!FRoundRunning)
+        return;
+    FRoundRunning = false;
+    FFeature.Window().ReleaseOperations();
+    if (refusal != TRoundRefusal::None) {
+        // Nothing was joined or written: back to the list, with why.
+        const QString log = QDir::toNativeSeparators(
+            FFeature.Window().Options().ProvisioningLog.isEmpty() ? DefaultProvisioningLog()
+                                                                  : FFeature.Window().Options().ProvisioningLog);
+        const QString why = refusal == TRoundRefusal::LogUnwritable
+                                ? Text(u"IDS_NET_LOG_FAILED"_s).arg(log, detail)
+                            : refusal == TRoundRefusal::LogWithoutNetwork
+                                ? Text(u"IDS_NET_LOG_WITHOUT_NETWORK"_s).arg(log)
+                                : Text(u"IDS_NET_BACKUPS_FAILED"_s)
+                                      .arg(QDir::toNativeSeparators(FFeature.Window().BackupFolder()));
+        BackToList();
+        SetStatus(why);
+        emit RoundFinished();
+        return;
+    }
+    FFeature.NoteBackOnOwnNetwork();
+    QStringList lines{Text(summary.Stopped ? u"IDS_NET_ROUND_STOPPED"_s : u"IDS_NET_ROUND_DONE"_s)
+                          .arg(summary.Configured)
+                          .arg(summary.AlreadyConfigured)
+                          .arg(summary.Failed)};
+    if (summary.RecordLost)
+        lines.append(Text(u"IDS_NET_RECORD_LOST"_s)
+                         .arg(QDir::toNativeSeparators(FFeature.Window().Options().ProvisioningLog.isEmpty()
+                                                           ? DefaultProvisioningLog()
+                                                           : FFeature.Window().Options().ProvisioningLog),
+                              detail));
+    if (!summary.BackProblem.isEmpty())
+        lines.append(Text(u"IDS_NET_BACK_FAILED"_s).arg(summary.BackProblem));
+    FRoundSummary->setText(lines.join(u'\n'));
+    FCurrent->clear();
+    FCancel->hide();
+    FSaveCsv->show();
+    FSaveCsv->setEnabled(!FOutcomes->Records().isEmpty());
+    FBackToList->show();
+    FRoundClose->show();
+    KeepRememberedPassphrases();
+    UpdateButtons();
+    emit RoundFinished();
+}
+
+void TBeaconNetworksDialog::KeepRememberedPassphrases() {
+    const QStringList remember = std::exchange(FRoundRemember, {});
+    if (remember.isEmpty() || !FFeature.KeyringUsable())
+        return;
+    // Only a passphrase the network took goes to the keyring.
+    const QString refused = TJoinResult{TJoinOutcome::PassphraseRefused, {}}.Text();
+    for (const TBeaconRecord &record : FOutcomes->Records()) {
+        if (!remember.contains(record.Network))
+            continue;
+        if (!record.HasNode && record.Reason.startsWith(refused)) {
+            FFeature.ForgetPassphrase(record.Network);
+            continue;
+        }
+        QPointer<QLabel> summary(FRoundSummary);
+        FFeature.Keyring()->Write(record.Network, FRoundPassphrases.value(record.Network),
+                                  [this, summary](const QString &error) {
+                                      if (summary && !error.isEmpty())
+                                          summary->setText(summary->text() + u'\n' +
+                                                           Text(u"IDS_NET_KEYRING_FAILED"_s).arg(error));
+                                  });
+    }
+    FRoundPassphrases.clear();
+}
+
+void TBeaconNetworksDialog::CancelRound() {
+    if (!FRoundRunning)
+        return;
+    FWorker.RequestStop();
+    FCancel->setEnabled(false);
+    FCurrent->setText(Text(u"IDS_NET_STOPPING"_s));
+}
+
+void TBeaconNetworksDialog::SaveCsv() {
+    TfrmMain &window = FFeature.Window();
+    TFileRequest request{TFilePurpose::SaveReport, Text(u"IDS_NET_SAVE_TITLE"_s),
+                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                         Text(u"IDS_NET_CSV_NAME"_s), Text(u"IDS_NET_CSV_FILTER"_s)};
+    const QString path = window.Options().ChooseFile ? window.Options().ChooseFile(this, request)
+                                                     : ChooseFileWithDialog(this, request);
+    if (path.isEmpty())
+        return;
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString error = ReplaceFileWhole(path, FOutcomes->Csv());
+    FRoundSummary->setText(error.isEmpty() ? Text(u"IDS_NET_SAVED"_s).arg(shown)
+                                           : Text(u"IDS_NET_NOT_SAVED"_s).arg(shown, error));
+}
+
+void TBeaconNetworksDialog::BackToList() {
+    FPages->setCurrentIndex(0);
+    ShowCount();
+    RequestList(true);
+}
+
+void TBeaconNetworksDialog::reject() {
+    if (FRoundRunning) {
+        CancelRound();
+        return;
+    }
+    if (FJoinRunning)
+        return;
+    QDialog::reject();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The texts of the beacon networks and the round, from their own section of the translation table, in the
+// window's active language.
+
+#include "Provisioning.h"
+#include "Wifi.h"
+
+#include <QString>
+#include <QStringView>
+
+class TsiLang;
+
+inline constexpr QStringView SECTION_BEACON_NETWORKS = u"BeaconNetworks";
+
+// The text of a key of the section; the key itself when the table lacks it.
+QString NetworkText(const TsiLang &lang, const QString &key);
+
+// Why a join failed, in a few words: "la phrase secrète a été refusée".
+QString JoinFailureText(const TJoinResult &result, const TsiLang &lang);
+
+// A round's outcome for one network: "Configurée", "Échec : no acknowledgement". The reasons the beacon
+// link gives stay in its words; those of the Wi-Fi are said in the window's language.
+QString RoundOutcomeText(const TBeaconRecord &record, const TsiLang &lang);

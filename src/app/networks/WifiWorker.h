@@ -1,0 +1,87 @@
+#pragma once
+
+// The computer's Wi-Fi and the round of beacon networks, on a thread of their own: listing, joining,
+// leaving and Apply to all wait for NetworkManager and the beacons for seconds at a time, and the window
+// must keep painting and answering meanwhile. The worker owns the Wi-Fi object (made on its thread, where
+// it must stay) and everything a round writes to: the provisioning log, the backups, its own history
+// connection. It tells what happens through queued signals; the window's thread never waits on it except
+// at the very end, to leave a network it joined.
+
+#include "HistoryRecorder.h"
+#include "HistoryVisit.h"
+#include "NetworkRound.h"
+#include "Wifi.h"
+#include "ZyCommUnit.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct TNetworkInRange {
+    TWifiNetwork Network;
+    std::optional<THistoryVisit> LastVisit; // the newest visit recorded on this network
+};
+
+struct TRoundRequest {
+    TBeaconConfig Profile{};
+    QList<TWifiNetwork> Networks; // in the order they are taken
+    QHash<QString, QString> Passphrases; // of the secured ones, by network
+    TServerInfo Beacon;
+    TRunnerSettings Runner; // without a wait hook: no window lives on the worker's thread
+    TNetworkRoundOptions Options;
+    QString LogPath;
+    QString BackupRoot;
+    QString HistoryFile;
+};
+
+enum class TRoundStep { Joining, Waiting, Reading, Writing, Checking, GoingBack };
+
+// Why a round did not start; nothing was joined or written then.
+enum class TRoundRefusal { None, LogUnwritable, LogWithoutNetwork, BackupsUnwritable };
+
+class TWifiWorker : public QObject {
+    Q_OBJECT
+
+public:
+    using TWifiFactory = std::function<std::unique_ptr<TWifi>()>;
+    TWifiWorker(TWifiFactory makeWifi, QString historyFile);
+    ~TWifiWorker() override;
+
+    // From any thread: a join being waited for ends, a round stops at its next safe point (never between
+    // a write and its read-back).
+    void RequestStop() { FStop = true; }
+
+    // These run on the worker's thread: call them through a queued invocation.
+    // historyToo: read the last visits of each network again (the history changed, or the first list).
+    void List(int maxAgeMs, bool historyToo);
+    void Join(const QString &network, const QString &passphrase, int timeoutMs);
+    // Leaves the network joined last and goes back to the one the computer had before the first join.
+    void LeaveAndGoBack(int timeoutMs);
+    void RunRound(const TRoundRequest &request);
+    // Lets the Wi-Fi object go, on this thread, before the thread ends.
+    void Release();
+
+signals:
+    void Listed(const QString &unavailable, const QList<TNetworkInRange> &networks, const QString &error);
+    void JoinEnded(const QString &network, const TJoinResult &result);
+    void WentBack(const QString &problem);
+    void RoundStepped(int index, const QString &network, TRoundStep step, quint16 node);
+    void RoundRecorded(const TBeaconRecord &record);
+    void RoundHistoryProblem(const THistoryReport &report);
+    void RoundEnded(const TNetworkRoundSummary &summary, TRoundRefusal refusal, const QString &detail);
+
+private:
+    TWifi &Wifi();
+
+    TWifiFactory FMakeWifi;
+    QString FHistoryFile;
+    std::unique_ptr<TWifi> FWifi;
+    QHash<QString, THistoryVisit> FLastVisits;
+    std::atomic<bool> FStop{false};
+};
