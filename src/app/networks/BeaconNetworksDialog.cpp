@@ -453,54 +453,51 @@ void TBeaconNetworksDialog::ApplyToSelected() {
 void TBeaconNetworksDialog::CollectPassphrases(const TBeaconConfig &config, const QList<TWifiNetwork> &networks) {
     // Each secured network's passphrase: the session's, else the keyring's; those still missing are asked
     // once for all of them, as a fleet's networks usually share one.
-    struct TCollecting {
-        QHash<QString, QString> Found;
-        QStringList Missing;
-        QList<TWifiNetwork> ToRead;
-    };
-    auto collecting = std::make_shared<TCollecting>();
+    FCollecting = TCollecting{config, networks, {}, {}, {}};
     for (const TWifiNetwork &network : networks) {
         if (!network.Secured)
             continue;
         if (const std::optional<QString> given = FFeature.SessionPassphrase(network.Name))
-            collecting->Found.insert(network.Name, *given);
+            FCollecting->Found.insert(network.Name, *given);
         else if (FFeature.KeyringUsable() && !FFeature.KeyringRefused(network.Name))
-            collecting->ToRead.append(network);
+            FCollecting->ToRead.append(network.Name);
         else
-            collecting->Missing.append(network.Name);
+            FCollecting->Missing.append(network.Name);
     }
-    QPointer<TBeaconNetworksDialog> alive(this);
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [this, alive, collecting, next, config, networks] {
-        if (!alive)
-            return;
-        if (!collecting->ToRead.isEmpty()) {
-            const QString name = collecting->ToRead.takeFirst().Name;
-            FFeature.Keyring()->Read(name, [alive, collecting, next, name](std::optional<QString> kept, const QString &) {
-                if (!alive)
-                    return;
-                if (kept && !kept->isEmpty())
-                    collecting->Found.insert(name, *kept);
-                else
-                    collecting->Missing.append(name);
-                (*next)();
-            });
-            return;
-        }
-        *next = nullptr; // the chain holds itself no longer
-        if (collecting->Missing.isEmpty()) {
-            StartRound(config, networks, collecting->Found, {});
-            return;
-        }
-        AskPassphrase(Text(u"IDS_NET_PASSPHRASE_MANY"_s).arg(collecting->Missing.join(u", "_s)),
-                      [this, collecting, config, networks](const QString &passphrase, bool remember) {
-                          for (const QString &name : std::as_const(collecting->Missing))
-                              collecting->Found.insert(name, passphrase);
-                          StartRound(config, networks, collecting->Found,
-                                     remember ? collecting->Missing : QStringList());
-                      });
-    };
-    (*next)();
+    ContinueCollecting();
+}
+
+void TBeaconNetworksDialog::ContinueCollecting() {
+    if (!FCollecting)
+        return;
+    if (!FCollecting->ToRead.isEmpty()) {
+        const QString name = FCollecting->ToRead.takeFirst();
+        QPointer<TBeaconNetworksDialog> alive(this);
+        FFeature.Keyring()->Read(name, [alive, name](std::optional<QString> kept, const QString &) {
+            if (!alive || !alive->FCollecting)
+                return;
+            if (kept && !kept->isEmpty())
+                alive->FCollecting->Found.insert(name, *kept);
+            else
+                alive->FCollecting->Missing.append(name);
+            alive->ContinueCollecting();
+        });
+        return;
+    }
+    TCollecting collected = std::move(*FCollecting);
+    FCollecting.reset();
+    if (collected.Missing.isEmpty()) {
+        StartRound(collected.Config, collected.Networks, collected.Found, {});
+        return;
+    }
+    AskPassphrase(Text(u"IDS_NET_PASSPHRASE_MANY"_s).arg(collected.Missing.join(u", "_s)),
+                  [this, collected](const QString &passphrase, bool remember) {
+                      QHash<QString, QString> found = collected.Found;
+                      for (const QString &name : collected.Missing)
+                          found.insert(name, passphrase);
+                      StartRound(collected.Config, collected.Networks, found,
+                                 remember ? collected.Missing : QStringList());
+                  });
 }
 
 void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<TWifiNetwork> &networks,
@@ -560,7 +557,8 @@ void TBeaconNetworksDialog::RoundStepped(int index, const QString &network, TRou
                                                  {TRoundStep::Reading, u"IDS_NET_STEP_READING"_s},
                                                  {TRoundStep::Writing, u"IDS_NET_STEP_WRITING"_s},
                                                  {TRoundStep::Checking, u"IDS_NET_STEP_CHECKING"_s}};
-    const QString what = Text(keys.value(step)).arg(NodeAddressText(node));
+    const bool onBeacon = step != TRoundStep::Joining && step != TRoundStep::Waiting;
+    const QString what = onBeacon ? Text(keys.value(step)).arg(NodeAddressText(node)) : Text(keys.value(step));
     FCurrent->setText(Text(u"IDS_NET_ROUND_CURRENT"_s).arg(index + 1).arg(FRoundSize).arg(network, what));
 }
 

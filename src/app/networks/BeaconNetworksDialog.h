@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -90,6 +91,7 @@ private:
     void FinishJoin(bool stayOpen);
 
     void CollectPassphrases(const TBeaconConfig &config, const QList<TWifiNetwork> &networks);
+    void ContinueCollecting();
     void StartRound(const TBeaconConfig &config, const QList<TWifiNetwork> &networks,
                     const QHash<QString, QString> &passphrases, const QStringList &remember);
     void RoundStepped(int index, const QString &network, TRoundStep step, quint16 node);
@@ -134,6 +136,15 @@ private:
         bool Remember = false;
         bool FromKeyring = false;
     } FPendingJoin;
+    // The passphrases being found before a round: the keyring is asked one network at a time.
+    struct TCollecting {
+        TBeaconConfig Config{};
+        QList<TWifiNetwork> Networks;
+        QHash<QString, QString> Found;
+        QStringList ToRead;
+        QStringList Missing;
+    };
+    std::optional<TCollecting> FCollecting;
     // The round under way.
     int FRoundSize = 0;
     QHash<QString, QString> FRoundPassphrases;

@@ -1,0 +1,592 @@
+// The beacons in range in the window, end to end: python-dbusmock's NetworkManager on a private bus, the
+// loopback simulator as the beacon of whichever network is up, the window offscreen. The list with its last
+// visits and its own refreshes, Join (open, secured, refused), Apply to all against the client's own round,
+// Cancel, and the window answering while a round runs.
+
+#include "BeaconNetworks.h"
+#include "BeaconNetworksDialog.h"
+#include "BeaconSite.h"
+#include "HistoryStore.h"
+#include "MainForm.h"
+#include "NetworkListModel.h"
+#include "NetworkManagerWifi.h"
+#include "PassphraseKeyring.h"
+#include "PassphrasePrompt.h"
+#include "ProvisionLog.h"
+#include "RoundOutcomes.h"
+#include "TestBeacon.h"
+#include "TestFiles.h"
+#include "UnavailableWifi.h"
+
+#include <QAccessible>
+#include <QProcess>
+#include <QTimeZone>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Passphrase = u"balise-Secret-7731"_s;
+const QByteArray Profile = R"({"mode": "always-on", "flashPattern": 3, "sendScheduleTo": [11, 0, 0]})";
+
+// What the editor holds once Profile is opened: the configuration Apply to all writes.
+TBeaconConfig ProfileConfig() {
+    TBeaconConfig config{};
+    config.Mode = 1;
+    config.Flash = 0x30;
+    config.Slave1 = 11;
+    return config;
+}
+
+TBeaconConfig OtherConfig() {
+    TBeaconConfig config{};
+    config.Mode = 0;
+    config.Flash = 0x10;
+    return config;
+}
+
+// The system's keyring as the window sees it, kept in memory; answers come later, as a real one's do.
+using TKept = std::shared_ptr<QHash<QString, QString>>;
+class TTestKeyring final : public TPassphraseKeyring {
+public:
+    explicit TTestKeyring(TKept kept) : FKept(std::move(kept)) {}
+    QString Unavailable() const override { return {}; }
+    void Read(const QString &network,
+              std::function<void(std::optional<QString>, QString)> done) override {
+        const auto found = FKept->constFind(network);
+        const std::optional<QString> kept =
+            found == FKept->constEnd() ? std::nullopt : std::optional<QString>(*found);
+        QTimer::singleShot(0, [done, kept] { done(kept, {}); });
+    }
+    void Write(const QString &network, const QString &passphrase, std::function<void(QString)> done) override {
+        FKept->insert(network, passphrase);
+        QTimer::singleShot(0, [done] { done({}); });
+    }
+    void Remove(const QString &network, std::function<void(QString)> done) override {
+        FKept->remove(network);
+        QTimer::singleShot(0, [done] { done({}); });
+    }
+
+private:
+    TKept FKept;
+};
+
+QList<QStringList> LogRows(const QString &path) {
+    QList<QStringList> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            rows.append(QString::fromUtf8(line.trimmed()).split(u','));
+    }
+    return rows;
+}
+
+// The rows after the header without the time and the backup's file name, which differ from run to run.
+QList<QStringList> ComparableRows(const QString &path) {
+    QList<QStringList> rows = LogRows(path);
+    if (!rows.isEmpty())
+        rows.removeFirst();
+    for (QStringList &row : rows) {
+        if (row.size() > 5)
+            row[5] = row[5].isEmpty() ? u"no backup"_s : u"backup"_s;
+        if (!row.isEmpty())
+            row.removeFirst();
+    }
+    return rows;
+}
+
+// Each visit as the history keeps it, without what differs between two runs.
+QStringList ComparableVisits(const QString &history) {
+    THistoryStore store(history, THistoryAccess::ReadOnly);
+    QStringList visits;
+    for (const THistoryVisit &visit : store.Visits(std::nullopt, false).value_or(QList<THistoryVisit>())) {
+        const QByteArray config =
+            visit.Config ? QByteArray(reinterpret_cast<const char *>(&*visit.Config), sizeof(TBeaconConfig)).toHex()
+                         : QByteArray();
+        visits.append(u"%1 %2 %3 %4 %5 %6"_s.arg(visit.Node).arg(visit.Network, visit.Source, visit.Outcome,
+                                                                   QString::fromLatin1(config),
+                                                                   visit.BackupFile.isEmpty() ? u"-"_s : u"+"_s));
+    }
+    return visits;
+}
+
+// A window of the site: its beacon, its Wi-Fi, its own folders and a keyring of the test's.
+class TSiteWindow {
+public:
+    TSiteWindow(TBeaconSite &site, int language = 2) : FKept(std::make_shared<QHash<QString, QString>>()) {
+        TfrmMainOptions options;
+        options.LocalAddresses = [] { return QStringList{u"192.168.12.20"_s}; };
+        options.Endpoint = site.Beacon().Endpoint();
+        options.Language = language;
+        options.Runner = QuickRunner();
+        options.BackupFolder = FFolder.filePath(u"backups"_s);
+        options.HistoryFile = HistoryPath();
+        options.ProvisioningLog = LogPath();
+        options.SettingsFile = FFolder.filePath(u"window.ini"_s);
+        options.Round.JoinTimeoutMs = 2000;
+        options.Round.AnswerTimeoutMs = 1500;
+        options.Round.ProbeIntervalMs = 50;
+        const QDBusConnection bus = site.Mock().Bus();
+        options.Wifi = [bus] { return std::make_unique<TNetworkManagerWifi>(bus); };
+        options.Keyring = [kept = FKept] { return std::make_unique<TTestKeyring>(kept); };
+        FOptions = options;
+    }
+
+    TfrmMain &Open() {
+        FWindow = std::make_unique<TfrmMain>(FOptions);
+        FWindow->show();
+        return *FWindow;
+    }
+    TfrmMainOptions &Options() { return FOptions; }
+    TfrmMain &Window() { return *FWindow; }
+    void Close() { FWindow.reset(); }
+
+    // The dialog, opened and showing its first list.
+    TBeaconNetworksDialog *Dialog(const QString &pattern = u"BALISE-*"_s) {
+        FWindow->BeaconNetworks().OpenDialog();
+        TBeaconNetworksDialog *dialog = FWindow->BeaconNetworks().Dialog();
+        QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
+        dialog->PatternField()->setText(pattern);
+        if (listed.isEmpty() && !listed.wait(10000))
+            qWarning("the dialog showed no list");
+        return dialog;
+    }
+
+    QHash<QString, QString> &Kept() { return *FKept; }
+    QString HistoryPath() const { return FFolder.filePath(u"history.sqlite"_s); }
+    QString LogPath() const { return FFolder.filePath(u"round.csv"_s); }
+    QString Folder() const { return FFolder.path(); }
+
+private:
+    QTemporaryDir FFolder;
+    TKept FKept;
+    TfrmMainOptions FOptions;
+    std::unique_ptr<TfrmMain> FWindow;
+};
+
+// The passphrase prompt once it is up, answered.
+void AnswerPrompt(QWidget &parent, const QString &passphrase, bool remember) {
+    TPassphrasePrompt *prompt = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((prompt = parent.findChild<TPassphrasePrompt *>()) != nullptr, 5000);
+    prompt->Field()->setText(passphrase);
+    prompt->Remember()->setChecked(remember);
+    prompt->findChild<QPushButton *>(u"btnPassphraseOk"_s)->click();
+}
+
+void ConfirmApplyToAll(QWidget &parent) {
+    QMessageBox *confirm = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((confirm = parent.findChild<QMessageBox *>(u"ConfirmApplyToAll"_s)) != nullptr, 5000);
+    confirm->findChild<QPushButton *>(u"btnConfirmApplyToAll"_s)->click();
+}
+
+// The editor holding the profile, as after Open profile.
+void EditorHolds(TfrmMain &window, const TBeaconConfig &config) {
+    window.ConfigToControls(config);
+}
+
+QAccessibleInterface *FindAccessible(QAccessibleInterface *root, const QString &name, QAccessible::Role role) {
+    if (!root)
+        return nullptr;
+    if (root->text(QAccessible::Name) == name && root->role() == role)
+        return root;
+    for (int child = 0; child < root->childCount(); ++child) {
+        if (QAccessibleInterface *found = FindAccessible(root->child(child), name, role))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+#define START_SITE(site, fleet, networks)                                                                   \
+    if ((site).Mock().Missing())                                                                             \
+        QSKIP(qPrintable((site).Mock().Problem()));                                                          \
+    QVERIFY2((site).Start(fleet, networks), qPrintable((site).Mock().Problem()))
+
+class TestBeaconNetworks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void theListShowsTheMatchingNetworksStrongestFirstWithTheirLastVisits() {
+        TBeaconSite site;
+        START_SITE(site, {}, (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-7"_s, 40, false},
+                                                  {u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, true},
+                                                  {u"Cafe"_s, 50, false}}));
+        TSiteWindow window(site);
+        {
+            THistoryStore history(window.HistoryPath());
+            THistoryVisit visit;
+            visit.RecordedAt = QDateTime(QDate(2026, 11, 3), QTime(9, 15), Qt::UTC);
+            visit.Node = 1002;
+            visit.Source = VisitSource::Provision;
+            visit.Outcome = u"configured"_s;
+            visit.Network = u"BALISE-2"_s;
+            QVERIFY(history.Record(visit));
+        }
+        window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QCOMPARE(dialog->ShownNetworks(), (QStringList{u"BALISE-1"_s, u"BALISE-2"_s, u"BALISE-7"_s}));
+        const TNetworkListModel &model = dialog->Model();
+        const auto cell = [&model](int row, int column) { return model.index(row, column).data().toString(); };
+        QCOMPARE(cell(0, TNetworkListModel::ColumnSignal), u"80 %"_s);
+        QCOMPARE(model.index(0, TNetworkListModel::ColumnSignal).data(TNetworkListModel::SignalRole).toInt(), 80);
+        QCOMPARE(cell(0, TNetworkListModel::ColumnSecurity), u"Ouvert"_s);
+        QCOMPARE(cell(0, TNetworkListModel::ColumnLastVisit), u"Jamais visité"_s);
+        QCOMPARE(cell(1, TNetworkListModel::ColumnSecurity), u"Sécurisé"_s);
+        QCOMPARE(cell(1, TNetworkListModel::ColumnNode), u"01002"_s);
+        QCOMPARE(cell(1, TNetworkListModel::ColumnLastVisit),
+                 QDateTime(QDate(2026, 11, 3), QTime(9, 15), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s));
+        QCOMPARE(cell(1, TNetworkListModel::ColumnOutcome), u"Configurée par le provisionnement"_s);
+        QCOMPARE(dialog->StatusLine()->text(), u"3 réseaux de balises à portée."_s);
+
+        // The pattern narrows at once and is remembered for the next run.
+        dialog->PatternField()->setText(u"BALISE-?"_s);
+        QCOMPARE(dialog->ShownNetworks().size(), 3);
+        dialog->PatternField()->setText(u"Cafe"_s);
+        QCOMPARE(dialog->ShownNetworks(), QStringList{u"Cafe"_s});
+        dialog->PatternField()->setText(u"BALISE-*"_s);
+        dialog->findChild<QPushButton *>(u"btnCloseNetworks"_s)->click();
+        window.Close();
+        window.Open().BeaconNetworks().OpenDialog();
+        QCOMPARE(window.Window().BeaconNetworks().Dialog()->PatternField()->text(), u"BALISE-*"_s);
+    }
+
+    void theDialogsControlsAreFoundByTheirAccessibleNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::newRow("list") << u"Réseaux de balises à portée"_s << int(QAccessible::Table);
+        QTest::newRow("pattern") << u"Noms des réseaux de balises"_s << int(QAccessible::EditableText);
+        QTest::newRow("join") << u"Rejoindre"_s << int(QAccessible::Button);
+        QTest::newRow("apply to all") << u"Appliquer à toutes…"_s << int(QAccessible::Button);
+        QTest::newRow("close") << u"Fermer"_s << int(QAccessible::Button);
+        QTest::newRow("status") << u"État de la liste"_s << int(QAccessible::StaticText);
+        QTest::newRow("window's button") << u"Balises à portée…"_s << int(QAccessible::Button);
+    }
+
+    void theDialogsControlsAreFoundByTheirAccessibleNames() {
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        TBeaconSite site;
+        START_SITE(site, {}, (QList<TSiteNetwork>{{u"BALISE-1"_s, 80, false}}));
+        TSiteWindow window(site);
+        window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QAccessibleInterface *found =
+            FindAccessible(QAccessible::queryAccessibleInterface(dialog), name, QAccessible::Role(role));
+        if (!found)
+            found = FindAccessible(QAccessible::queryAccessibleInterface(&window.Window()), name,
+                                   QAccessible::Role(role));
+        QVERIFY2(found, qPrintable(name));
+    }
+
+    void theListRefreshesByItselfAndKeepsTheSelection() {
+        TBeaconSite site;
+        START_SITE(site, {}, (QList<TSiteNetwork>{{u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, false}}));
+        TSiteWindow window(site);
+        window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        dialog->SetRefreshInterval(100);
+        dialog->SelectNetworks({u"BALISE-2"_s});
+        site.AddNetwork({u"BALISE-3"_s, 90, true});
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ShownNetworks(),
+                                  (QStringList{u"BALISE-3"_s, u"BALISE-1"_s, u"BALISE-2"_s}), 10000);
+        QVERIFY(dialog->List()->selectionModel()->isRowSelected(2, {}));
+        QVERIFY(!dialog->List()->selectionModel()->isRowSelected(0, {}));
+        site.RemoveNetwork(u"BALISE-1"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ShownNetworks(), (QStringList{u"BALISE-3"_s, u"BALISE-2"_s}), 10000);
+        QVERIFY(dialog->List()->selectionModel()->isRowSelected(1, {}));
+    }
+
+    void withoutWifiTheDialogSaysSoInOneLineAndOffersNothing() {
+        TBeaconSite site;
+        START_SITE(site, {}, {});
+        TSiteWindow window(site);
+        window.Options().Wifi = [] { return std::make_unique<TUnavailableWifi>(); };
+        window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        auto *line = dialog->findChild<QLabel *>(u"NetworksUnavailable"_s);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), u"Impossible de rejoindre des réseaux sur cet ordinateur : %1."_s.arg(WifiNotAvailableText()));
+        QVERIFY(!dialog->List()->isVisible());
+        QVERIFY(!dialog->JoinButton()->isVisible());
+        QVERIFY(!dialog->ApplyAllButton()->isVisible());
+        QVERIFY(dialog->findChild<QPushButton *>(u"btnCloseNetworks"_s)->isVisible());
+    }
+
+    void joiningAnOpenNetworkEndsWithTheBeaconsDetailsAndClosingGoesBack() {
+        TBeaconSite site;
+        START_SITE(site, {SiteBeacon(u"BALISE-1"_s, 1001, ProfileConfig())},
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false}}));
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::JoinFinished);
+        dialog->SelectNetworks({u"BALISE-1"_s});
+        dialog->JoinButton()->click();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.front().front().toBool(), true);
+        QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01001"_s, 10000);
+        QTRY_VERIFY(frm.BeaconNetworks().Dialog() == nullptr); // one click: from the list to the details
+        QCOMPARE(frm.BeaconNetworks().JoinedNetwork(), u"BALISE-1"_s);
+        QVERIFY(!frm.OperationsHeld());
+
+        window.Close();
+        QVERIFY(site.Mock().OurConnections().isEmpty());
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void aSecuredNetworkAsksForItsPassphrase_data() {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("taken and kept in the keyring") << u"up"_s << true;
+        QTest::newRow("taken, for this session only") << u"up"_s << false;
+        QTest::newRow("refused") << u"refuse"_s << true;
+    }
+
+    void aSecuredNetworkAsksForItsPassphrase() {
+        QFETCH(QString, behaviour);
+        QFETCH(bool, remember);
+        TBeaconSite site;
+        START_SITE(site, {SiteBeacon(u"BALISE-2"_s, 1002, ProfileConfig())},
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-2"_s, 70, true}}));
+        site.Mock().SetBehaviour(u"BALISE-2"_s, behaviour);
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::JoinFinished);
+        dialog->SelectNetworks({u"BALISE-2"_s});
+        dialog->JoinSelected();
+        AnswerPrompt(*dialog, Passphrase, remember);
+        QVERIFY(finished.wait(10000));
+        const bool taken = behaviour == u"up"_s;
+        QCOMPARE(finished.front().front().toBool(), taken);
+        QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase);
+        QVERIFY(!frm.OperationsHeld());
+        if (taken) {
+            QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s, 10000);
+            QCOMPARE(window.Kept().value(u"BALISE-2"_s), remember ? Passphrase : QString());
+            QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s), std::optional<QString>(Passphrase));
+            return;
+        }
+        QCOMPARE(dialog->StatusLine()->text(),
+                 u"Impossible de rejoindre BALISE-2 : la phrase secrète a été refusée."_s);
+        QVERIFY(window.Kept().isEmpty());
+        QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
+        QVERIFY(frm.BeaconNetworks().Dialog()); // still open, for another try
+        // The next try asks again rather than giving the refused one.
+        site.Mock().SetBehaviour(u"BALISE-2"_s, u"up"_s);
+        dialog->JoinSelected();
+        AnswerPrompt(*dialog, Passphrase + u"!"_s, false);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.back().front().toBool(), true);
+        QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase + u"!"_s);
+    }
+
+    void aPassphraseKeptInTheKeyringIsGivenWithoutAsking() {
+        TBeaconSite site;
+        START_SITE(site, {SiteBeacon(u"BALISE-2"_s, 1002, ProfileConfig())},
+                   (QList<TSiteNetwork>{{u"BALISE-2"_s, 70, true}}));
+        TSiteWindow window(site);
+        window.Kept().insert(u"BALISE-2"_s, Passphrase);
+        TfrmMain &frm = window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::JoinFinished);
+        dialog->SelectNetworks({u"BALISE-2"_s});
+        dialog->JoinSelected();
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!frm.findChild<TPassphrasePrompt *>());
+        QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase);
+    }
+
+    void applyToAllGivesTheClientsRowsAndVisitsAndEndsOnTheComputersNetwork() {
+        const QList<TFleetBeacon> fleet{SiteBeacon(u"BALISE-1"_s, 1001, ProfileConfig()),
+                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig()),
+                                        SiteBeacon(u"BALISE-3"_s, 1003, OtherConfig(), {u"nak"_s})};
+        const QList<TSiteNetwork> networks{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false},
+                                           {u"BALISE-2"_s, 70, true}, {u"BALISE-3"_s, 60, false},
+                                           {u"Cafe"_s, 50, false}};
+        // The client's round over the same site, for the rows and visits to compare with.
+        TBeaconSite clientSite;
+        START_SITE(clientSite, fleet, networks);
+        QTemporaryDir clientFolder;
+        const QString clientLog = clientFolder.filePath(u"round.csv"_s);
+        const QString clientHistory = clientFolder.filePath(u"data/zybeaconcfg/history.sqlite"_s);
+        WriteFile(clientFolder.filePath(u"profile.json"_s), Profile);
+        WriteFile(clientFolder.filePath(u"passphrase"_s), Passphrase.toUtf8() + "\n");
+        QFile::setPermissions(clientFolder.filePath(u"passphrase"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The client program itself, on the site's bus.
+        QProcess client;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, clientSite.Mock().BusAddress());
+        environment.insert(u"XDG_DATA_HOME"_s, clientFolder.filePath(u"data"_s));
+        client.setProcessEnvironment(environment);
+        client.start(QStringLiteral(ZYBEACON_PROGRAM),
+                     {u"provision"_s, clientFolder.filePath(u"profile.json"_s), u"--networks"_s, u"BALISE-*"_s,
+                      u"--beacon"_s,
+                      u"%1:%2"_s.arg(clientSite.Beacon().Endpoint().Host).arg(clientSite.Beacon().Endpoint().Port),
+                      u"--log"_s, clientLog, u"--passphrase-file"_s,
+                      clientFolder.filePath(u"passphrase"_s), u"--probe-interval"_s, u"50"_s, u"--count"_s, u"3"_s});
+        QVERIFY(client.waitForFinished(60000));
+        QVERIFY2(client.exitCode() == 1, client.readAllStandardError().constData()); // one failed
+
+        TBeaconSite site;
+        START_SITE(site, fleet, networks);
+        TSiteWindow window(site);
+        window.Kept().insert(u"BALISE-2"_s, Passphrase);
+        const QString saved = window.Folder() + u"/outcomes.csv"_s;
+        window.Options().ChooseFile = [saved](QWidget *, const TFileRequest &) { return saved; };
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
+        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s, u"BALISE-3"_s});
+        dialog->ApplyAllButton()->click();
+        ConfirmApplyToAll(*dialog);
+        QVERIFY(finished.wait(30000));
+
+        const QList<TBeaconRecord> &records = dialog->Outcomes()->Records();
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(dialog->Outcomes()->item(0, TRoundOutcomes::ColumnOutcome)->text(), u"Déjà configurée"_s);
+        QCOMPARE(dialog->Outcomes()->item(1, TRoundOutcomes::ColumnOutcome)->text(), u"Configurée"_s);
+        QVERIFY(dialog->Outcomes()->item(2, TRoundOutcomes::ColumnOutcome)->text().startsWith(u"Échec : "_s));
+        QCOMPARE(dialog->Progress()->value(), 3);
+        QCOMPARE(dialog->RoundSummary()->text(), u"Terminé : 1 configurées, 1 déjà configurées, 1 en échec."_s);
+        QCOMPARE(ComparableRows(window.LogPath()), ComparableRows(clientLog));
+        QCOMPARE(ComparableRows(window.LogPath()).size(), 3);
+        QCOMPARE(ComparableVisits(window.HistoryPath()), ComparableVisits(clientHistory));
+        QCOMPARE(site.Mock().Joins(), (QStringList{u"BALISE-1"_s, u"BALISE-2"_s, u"BALISE-3"_s}));
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+        QVERIFY(site.Mock().OurConnections().isEmpty());
+        QVERIFY(!frm.OperationsHeld());
+
+        // The outcomes saved as CSV: the log's own rows.
+        dialog->SaveCsvButton()->click();
+        QCOMPARE(FileBytes(saved), FileBytes(window.LogPath()));
+    }
+
+    void cancelStopsBetweenBeaconsNeverBetweenAWriteAndItsReadBack() {
+        TBeaconSite site;
+        START_SITE(site,
+                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig(), {u"delay=700,command=write-config"_s}),
+                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false},
+                                        {u"BALISE-2"_s, 70, false}}));
+        TSiteWindow window(site);
+        window.Options().Runner = QuickRunner(2000); // the slow write is answered in time
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
+        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
+        dialog->ApplyToSelected();
+        ConfirmApplyToAll(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->CurrentNetwork()->text().contains(u"écriture"_s), 10000);
+        dialog->CancelButton()->click();
+        QCOMPARE(dialog->CurrentNetwork()->text(), u"Arrêt après la balise en cours…"_s);
+        QVERIFY(finished.wait(20000));
+        const QList<TBeaconRecord> &records = dialog->Outcomes()->Records();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.front().Outcome, TOutcome::Configured); // written and read back
+        QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
+        QCOMPARE(dialog->RoundSummary()->text(), u"Arrêté : 1 configurées, 0 déjà configurées, 0 en échec."_s);
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void theWindowAnswersWhileApplyToAllRunsAndStartsNothingElse() {
+        // Every reply a beacon gives is slow: the round takes seconds, all of them on the worker's thread.
+        const QStringList slow{u"delay=120"_s};
+        TBeaconSite site;
+        START_SITE(site,
+                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig(), slow),
+                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig(), slow),
+                                        SiteBeacon(u"BALISE-3"_s, 1003, OtherConfig(), slow)}),
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false},
+                                        {u"BALISE-2"_s, 70, false}, {u"BALISE-3"_s, 60, false}}));
+        TSiteWindow window(site);
+        window.Options().Runner = QuickRunner(1000);
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        auto *node = frm.findChild<QLabel *>(u"LabelNodeAddress"_s);
+        const QString nodeBefore = node->text();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
+        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s, u"BALISE-3"_s});
+        dialog->ApplyToSelected();
+        ConfirmApplyToAll(*dialog);
+        QTRY_VERIFY(frm.OperationsHeld());
+
+        // A timer of the window's thread: how long it ever waits for its turn while the round runs.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+            ++ticks;
+        });
+        sinceTick.start();
+        ticker.start();
+        bool refreshRefused = false;
+        QTimer::singleShot(300, this, [&] {
+            // The refresh button, as the operator would press it behind the dialog: refused.
+            frm.findChild<QAbstractButton *>(u"btnRefreshConnectionDetails"_s)->click();
+            refreshRefused = node->text() == nodeBefore && !frm.OperationRunning();
+        });
+        QVERIFY(finished.wait(30000));
+        ticker.stop();
+        QVERIFY(refreshRefused);
+        QCOMPARE(dialog->Outcomes()->Records().size(), 3);
+        QVERIFY2(ticks > 50, qPrintable(QString::number(ticks)));
+        QVERIFY2(longestGap < 100, qPrintable(u"the window waited %1 ms"_s.arg(longestGap)));
+        QVERIFY(!frm.OperationsHeld());
+    }
+
+    void closingTheWindowDuringARoundStopsItAndClosesAtTheEnd() {
+        TBeaconSite site;
+        START_SITE(site,
+                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig(), {u"delay=500,command=write-config"_s}),
+                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false},
+                                        {u"BALISE-2"_s, 70, false}}));
+        TSiteWindow window(site);
+        window.Options().Runner = QuickRunner(2000); // the slow write is answered in time
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
+        dialog->ApplyToSelected();
+        ConfirmApplyToAll(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->CurrentNetwork()->text().contains(u"écriture"_s), 10000);
+        QVERIFY(!frm.close()); // waits for the round
+        QVERIFY(frm.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!frm.isVisible(), 20000);
+        QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
+        QCOMPARE(LogRows(window.LogPath()).size(), 2); // the header and the one beacon done
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+};
+
+QTEST_MAIN(TestBeaconNetworks)
+#include "tst_beacon_networks.moc"
