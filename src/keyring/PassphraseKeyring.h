@@ -25,6 +25,6 @@ public:
 };
 
 // The system's keyring through a module loaded on the first call (the window starts without QtKeychain and
-// the libraries it brings). Never null: when the module cannot be loaded, one whose Unavailable() says why and
-// whose calls report that as their error.
+// the libraries it brings). Never null: when the module cannot be loaded, one whose Unavailable() says why
+// and whose calls report that as their error.
 std::unique_ptr<TPassphraseKeyring> LoadSystemKeyring();

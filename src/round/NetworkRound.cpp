@@ -10,8 +10,8 @@ using namespace Qt::StringLiterals;
 
 TNetworkRound::TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner,
                              TStopControl &stop, TNetworkRoundReport &report,
-                             std::function<QString(const QString &network)> passphrase, const TNetworkRoundOptions &options,
-                             QString beaconText)
+                             std::function<QString(const QString &network)> passphrase,
+                             const TNetworkRoundOptions &options, QString beaconText)
     : FWifi(wifi), FLink(link), FProvisioner(provisioner), FStop(stop), FReport(report),
       FPassphraseSource(std::move(passphrase)), FOptions(options), FBeaconText(std::move(beaconText)) {}
 

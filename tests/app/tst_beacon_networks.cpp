@@ -19,14 +19,13 @@
 #include "UnavailableWifi.h"
 
 #include <QAccessible>
-#include <QProcess>
-#include <QTimeZone>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <memory>
@@ -67,14 +67,14 @@ class TTestKeyring final : public TPassphraseKeyring {
 public:
     explicit TTestKeyring(TKept kept) : FKept(std::move(kept)) {}
     QString Unavailable() const override { return {}; }
-    void Read(const QString &network,
-              std::function<void(std::optional<QString>, QString)> done) override {
+    void Read(const QString &network, std::function<void(std::optional<QString>, QString)> done) override {
         const auto found = FKept->constFind(network);
         const std::optional<QString> kept =
             found == FKept->constEnd() ? std::nullopt : std::optional<QString>(*found);
         QTimer::singleShot(0, [done, kept] { done(kept, {}); });
     }
-    void Write(const QString &network, const QString &passphrase, std::function<void(QString)> done) override {
+    void Write(const QString &network, const QString &passphrase,
+               std::function<void(QString)> done) override {
         FKept->insert(network, passphrase);
         QTimer::singleShot(0, [done] { done({}); });
     }
@@ -119,11 +119,12 @@ QStringList ComparableVisits(const QString &history) {
     QStringList visits;
     for (const THistoryVisit &visit : store.Visits(std::nullopt, false).value_or(QList<THistoryVisit>())) {
         const QByteArray config =
-            visit.Config ? QByteArray(reinterpret_cast<const char *>(&*visit.Config), sizeof(TBeaconConfig)).toHex()
-                         : QByteArray();
-        visits.append(u"%1 %2 %3 %4 %5 %6"_s.arg(visit.Node).arg(visit.Network, visit.Source, visit.Outcome,
-                                                                   QString::fromLatin1(config),
-                                                                   visit.BackupFile.isEmpty() ? u"-"_s : u"+"_s));
+            visit.Config
+                ? QByteArray(reinterpret_cast<const char *>(&*visit.Config), sizeof(TBeaconConfig)).toHex()
+                : QByteArray();
+        visits.append(u"%1 %2 %3 %4 %5 %6"_s.arg(visit.Node)
+                          .arg(visit.Network, visit.Source, visit.Outcome, QString::fromLatin1(config),
+                               visit.BackupFile.isEmpty() ? u"-"_s : u"+"_s));
     }
     return visits;
 }
@@ -193,7 +194,8 @@ void AnswerPrompt(QWidget &parent, const QString &passphrase, bool remember) {
 
 void ConfirmApplyToAll(QWidget &parent) {
     QMessageBox *confirm = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((confirm = parent.findChild<QMessageBox *>(u"ConfirmApplyToAll"_s)) != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((confirm = parent.findChild<QMessageBox *>(u"ConfirmApplyToAll"_s)) != nullptr,
+                             5000);
     confirm->findChild<QPushButton *>(u"btnConfirmApplyToAll"_s)->click();
 }
 
@@ -202,7 +204,8 @@ void EditorHolds(TfrmMain &window, const TBeaconConfig &config) {
     window.ConfigToControls(config);
 }
 
-QAccessibleInterface *FindAccessible(QAccessibleInterface *root, const QString &name, QAccessible::Role role) {
+QAccessibleInterface *FindAccessible(QAccessibleInterface *root, const QString &name,
+                                     QAccessible::Role role) {
     if (!root)
         return nullptr;
     if (root->text(QAccessible::Name) == name && root->role() == role)
@@ -216,7 +219,7 @@ QAccessibleInterface *FindAccessible(QAccessibleInterface *root, const QString &
 
 } // namespace
 
-#define START_SITE(site, fleet, networks)                                                                   \
+#define START_SITE(site, fleet, networks)                                                                    \
     if ((site).Mock().Missing())                                                                             \
         QSKIP(qPrintable((site).Mock().Problem()));                                                          \
     QVERIFY2((site).Start(fleet, networks), qPrintable((site).Mock().Problem()))
@@ -229,9 +232,12 @@ private slots:
 
     void theListShowsTheMatchingNetworksStrongestFirstWithTheirLastVisits() {
         TBeaconSite site;
-        START_SITE(site, {}, (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-7"_s, 40, false},
-                                                  {u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, true},
-                                                  {u"Cafe"_s, 50, false}}));
+        START_SITE(site, {},
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true},
+                                        {u"BALISE-7"_s, 40, false},
+                                        {u"BALISE-1"_s, 80, false},
+                                        {u"BALISE-2"_s, 70, true},
+                                        {u"Cafe"_s, 50, false}}));
         TSiteWindow window(site);
         {
             THistoryStore history(window.HistoryPath());
@@ -247,17 +253,29 @@ private slots:
         TBeaconNetworksDialog *dialog = window.Dialog();
         QCOMPARE(dialog->ShownNetworks(), (QStringList{u"BALISE-1"_s, u"BALISE-2"_s, u"BALISE-7"_s}));
         const TNetworkListModel &model = dialog->Model();
-        const auto cell = [&model](int row, int column) { return model.index(row, column).data().toString(); };
+        const auto cell = [&model](int row, int column) {
+            return model.index(row, column).data().toString();
+        };
         QCOMPARE(cell(0, TNetworkListModel::ColumnSignal), u"80 %"_s);
-        QCOMPARE(model.index(0, TNetworkListModel::ColumnSignal).data(TNetworkListModel::SignalRole).toInt(), 80);
+        QCOMPARE(model.index(0, TNetworkListModel::ColumnSignal).data(TNetworkListModel::SignalRole).toInt(),
+                 80);
         QCOMPARE(cell(0, TNetworkListModel::ColumnSecurity), u"Ouvert"_s);
         QCOMPARE(cell(0, TNetworkListModel::ColumnLastVisit), u"Jamais visité"_s);
         QCOMPARE(cell(1, TNetworkListModel::ColumnSecurity), u"Sécurisé"_s);
         QCOMPARE(cell(1, TNetworkListModel::ColumnNode), u"01002"_s);
         QCOMPARE(cell(1, TNetworkListModel::ColumnLastVisit),
-                 QDateTime(QDate(2026, 11, 3), QTime(9, 15), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s));
+                 QDateTime(QDate(2026, 11, 3), QTime(9, 15), Qt::UTC)
+                     .toLocalTime()
+                     .toString(u"yyyy-MM-dd HH:mm"_s));
         QCOMPARE(cell(1, TNetworkListModel::ColumnOutcome), u"Configurée par le provisionnement"_s);
         QCOMPARE(dialog->StatusLine()->text(), u"3 réseaux de balises à portée."_s);
+        // For the documentation: ZY_SCREENSHOT_DIR=docs keeps the dialog as the technician sees it.
+        if (const QString shots = qEnvironmentVariable("ZY_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            dialog->SelectNetworks({u"BALISE-1"_s});
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY(dialog->grab().save(shots + u"/beacon-networks-dialog.png"_s));
+            QVERIFY(window.Window().grab().save(shots + u"/window-beacon-networks-button.png"_s));
+        }
 
         // The pattern narrows at once and is remembered for the next run.
         dialog->PatternField()->setText(u"BALISE-?"_s);
@@ -313,7 +331,8 @@ private slots:
         QVERIFY(dialog->List()->selectionModel()->isRowSelected(2, {}));
         QVERIFY(!dialog->List()->selectionModel()->isRowSelected(0, {}));
         site.RemoveNetwork(u"BALISE-1"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->ShownNetworks(), (QStringList{u"BALISE-3"_s, u"BALISE-2"_s}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ShownNetworks(), (QStringList{u"BALISE-3"_s, u"BALISE-2"_s}),
+                                  10000);
         QVERIFY(dialog->List()->selectionModel()->isRowSelected(1, {}));
     }
 
@@ -326,7 +345,8 @@ private slots:
         TBeaconNetworksDialog *dialog = window.Dialog();
         auto *line = dialog->findChild<QLabel *>(u"NetworksUnavailable"_s);
         QVERIFY(line->isVisible());
-        QCOMPARE(line->text(), u"Impossible de rejoindre des réseaux sur cet ordinateur : %1."_s.arg(WifiNotAvailableText()));
+        QCOMPARE(line->text(), u"Impossible de rejoindre des réseaux sur cet ordinateur : %1."_s.arg(
+                                   WifiNotAvailableText()));
         QVERIFY(!dialog->List()->isVisible());
         QVERIFY(!dialog->JoinButton()->isVisible());
         QVERIFY(!dialog->ApplyAllButton()->isVisible());
@@ -384,9 +404,11 @@ private slots:
         QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase);
         QVERIFY(!frm.OperationsHeld());
         if (taken) {
-            QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s,
+                                      10000);
             QCOMPARE(window.Kept().value(u"BALISE-2"_s), remember ? Passphrase : QString());
-            QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s), std::optional<QString>(Passphrase));
+            QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s),
+                     std::optional<QString>(Passphrase));
             return;
         }
         QCOMPARE(dialog->StatusLine()->text(),
@@ -423,8 +445,10 @@ private slots:
         const QList<TFleetBeacon> fleet{SiteBeacon(u"BALISE-1"_s, 1001, ProfileConfig()),
                                         SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig()),
                                         SiteBeacon(u"BALISE-3"_s, 1003, OtherConfig(), {u"nak"_s})};
-        const QList<TSiteNetwork> networks{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false},
-                                           {u"BALISE-2"_s, 70, true}, {u"BALISE-3"_s, 60, false},
+        const QList<TSiteNetwork> networks{{u"HomeNet"_s, 95, true},
+                                           {u"BALISE-1"_s, 80, false},
+                                           {u"BALISE-2"_s, 70, true},
+                                           {u"BALISE-3"_s, 60, false},
                                            {u"Cafe"_s, 50, false}};
         // The client's round over the same site, for the rows and visits to compare with.
         TBeaconSite clientSite;
@@ -434,19 +458,21 @@ private slots:
         const QString clientHistory = clientFolder.filePath(u"data/zybeaconcfg/history.sqlite"_s);
         WriteFile(clientFolder.filePath(u"profile.json"_s), Profile);
         WriteFile(clientFolder.filePath(u"passphrase"_s), Passphrase.toUtf8() + "\n");
-        QFile::setPermissions(clientFolder.filePath(u"passphrase"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(clientFolder.filePath(u"passphrase"_s),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // The client program itself, on the site's bus.
         QProcess client;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, clientSite.Mock().BusAddress());
         environment.insert(u"XDG_DATA_HOME"_s, clientFolder.filePath(u"data"_s));
         client.setProcessEnvironment(environment);
-        client.start(QStringLiteral(ZYBEACON_PROGRAM),
-                     {u"provision"_s, clientFolder.filePath(u"profile.json"_s), u"--networks"_s, u"BALISE-*"_s,
-                      u"--beacon"_s,
-                      u"%1:%2"_s.arg(clientSite.Beacon().Endpoint().Host).arg(clientSite.Beacon().Endpoint().Port),
-                      u"--log"_s, clientLog, u"--passphrase-file"_s,
-                      clientFolder.filePath(u"passphrase"_s), u"--probe-interval"_s, u"50"_s, u"--count"_s, u"3"_s});
+        client.start(
+            QStringLiteral(ZYBEACON_PROGRAM),
+            {u"provision"_s, clientFolder.filePath(u"profile.json"_s), u"--networks"_s, u"BALISE-*"_s,
+             u"--beacon"_s,
+             u"%1:%2"_s.arg(clientSite.Beacon().Endpoint().Host).arg(clientSite.Beacon().Endpoint().Port),
+             u"--log"_s, clientLog, u"--passphrase-file"_s, clientFolder.filePath(u"passphrase"_s),
+             u"--probe-interval"_s, u"50"_s, u"--count"_s, u"3"_s});
         QVERIFY(client.waitForFinished(60000));
         QVERIFY2(client.exitCode() == 1, client.readAllStandardError().constData()); // one failed
 
@@ -471,7 +497,8 @@ private slots:
         QCOMPARE(dialog->Outcomes()->item(1, TRoundOutcomes::ColumnOutcome)->text(), u"Configurée"_s);
         QVERIFY(dialog->Outcomes()->item(2, TRoundOutcomes::ColumnOutcome)->text().startsWith(u"Échec : "_s));
         QCOMPARE(dialog->Progress()->value(), 3);
-        QCOMPARE(dialog->RoundSummary()->text(), u"Terminé : 1 configurées, 1 déjà configurées, 1 en échec."_s);
+        QCOMPARE(dialog->RoundSummary()->text(),
+                 u"Terminé : 1 configurées, 1 déjà configurées, 1 en échec."_s);
         QCOMPARE(ComparableRows(window.LogPath()), ComparableRows(clientLog));
         QCOMPARE(ComparableRows(window.LogPath()).size(), 3);
         QCOMPARE(ComparableVisits(window.HistoryPath()), ComparableVisits(clientHistory));
@@ -488,10 +515,11 @@ private slots:
     void cancelStopsBetweenBeaconsNeverBetweenAWriteAndItsReadBack() {
         TBeaconSite site;
         START_SITE(site,
-                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig(), {u"delay=700,command=write-config"_s}),
-                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
-                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false},
-                                        {u"BALISE-2"_s, 70, false}}));
+                   (QList<TFleetBeacon>{
+                       SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig(), {u"delay=700,command=write-config"_s}),
+                       SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
+                   (QList<TSiteNetwork>{
+                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, false}}));
         TSiteWindow window(site);
         window.Options().Runner = QuickRunner(2000); // the slow write is answered in time
         TfrmMain &frm = window.Open();
@@ -509,7 +537,8 @@ private slots:
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.front().Outcome, TOutcome::Configured); // written and read back
         QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
-        QCOMPARE(dialog->RoundSummary()->text(), u"Arrêté : 1 configurées, 0 déjà configurées, 0 en échec."_s);
+        QCOMPARE(dialog->RoundSummary()->text(),
+                 u"Arrêté : 1 configurées, 0 déjà configurées, 0 en échec."_s);
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
 
@@ -521,8 +550,10 @@ private slots:
                    (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig(), slow),
                                         SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig(), slow),
                                         SiteBeacon(u"BALISE-3"_s, 1003, OtherConfig(), slow)}),
-                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false},
-                                        {u"BALISE-2"_s, 70, false}, {u"BALISE-3"_s, 60, false}}));
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true},
+                                        {u"BALISE-1"_s, 80, false},
+                                        {u"BALISE-2"_s, 70, false},
+                                        {u"BALISE-3"_s, 60, false}}));
         TSiteWindow window(site);
         window.Options().Runner = QuickRunner(1000);
         TfrmMain &frm = window.Open();
@@ -548,6 +579,14 @@ private slots:
         });
         sinceTick.start();
         ticker.start();
+        if (const QString shots = qEnvironmentVariable("ZY_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            connect(dialog->Progress(), &QProgressBar::valueChanged, this, [dialog, shots](int value) {
+                if (value == 1)
+                    QTimer::singleShot(200, dialog, [dialog, shots] {
+                        dialog->grab().save(shots + u"/beacon-networks-apply-to-all.png"_s);
+                    });
+            });
+        }
         bool refreshRefused = false;
         QTimer::singleShot(300, this, [&] {
             // The refresh button, as the operator would press it behind the dialog: refused.
@@ -566,10 +605,11 @@ private slots:
     void closingTheWindowDuringARoundStopsItAndClosesAtTheEnd() {
         TBeaconSite site;
         START_SITE(site,
-                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig(), {u"delay=500,command=write-config"_s}),
-                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
-                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false},
-                                        {u"BALISE-2"_s, 70, false}}));
+                   (QList<TFleetBeacon>{
+                       SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig(), {u"delay=500,command=write-config"_s}),
+                       SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
+                   (QList<TSiteNetwork>{
+                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, false}}));
         TSiteWindow window(site);
         window.Options().Runner = QuickRunner(2000); // the slow write is answered in time
         TfrmMain &frm = window.Open();

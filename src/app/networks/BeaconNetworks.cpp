@@ -21,7 +21,8 @@ const QString PatternKey = u"BeaconNetworks/Pattern"_s;
 QString SettingsPath(const TfrmMainOptions &options) {
     if (!options.SettingsFile.isEmpty())
         return options.SettingsFile;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/zybeaconcfg/window.ini"_s;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/zybeaconcfg/window.ini"_s;
 }
 
 } // namespace
@@ -101,7 +102,8 @@ void TBeaconNetworks::StopWorker() {
     if (!FWorker)
         return;
     FWorker->RequestStop();
-    QMetaObject::invokeMethod(FWorker, [worker = FWorker] { worker->Release(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        FWorker, [worker = FWorker] { worker->Release(); }, Qt::BlockingQueuedConnection);
     FThread.quit();
     FThread.wait();
     FWorker = nullptr;

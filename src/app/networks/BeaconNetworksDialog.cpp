@@ -134,7 +134,8 @@ QWidget *TBeaconNetworksDialog::BuildListPage() {
     FList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FList->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(FList, 1);
-    connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+    connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateButtons(); });
     connect(FList, &QTableView::doubleClicked, this, [this] { JoinSelected(); });
     // A list whose names changed is shown anew: the selection follows the names, not the rows.
     connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -216,9 +217,8 @@ void TBeaconNetworksDialog::RequestList(bool historyToo) {
     if (FListPending || FJoinRunning || FRoundRunning || FUnavailableShown)
         return;
     FListPending = true;
-    QMetaObject::invokeMethod(&FWorker, [worker = &FWorker, historyToo] {
-        worker->List(DefaultScanAgeMs, historyToo);
-    });
+    QMetaObject::invokeMethod(
+        &FWorker, [worker = &FWorker, historyToo] { worker->List(DefaultScanAgeMs, historyToo); });
 }
 
 void TBeaconNetworksDialog::ShowList(const QString &unavailable, const QList<TNetworkInRange> &networks,
@@ -302,8 +302,9 @@ void TBeaconNetworksDialog::FindPassphrase(const TWifiNetwork &network, const TP
         return;
     }
     const auto ask = [this, network, found] {
-        AskPassphrase(Text(u"IDS_NET_PASSPHRASE_ONE"_s).arg(network.Name),
-                      [found](const QString &passphrase, bool remember) { found(passphrase, remember, false); });
+        AskPassphrase(
+            Text(u"IDS_NET_PASSPHRASE_ONE"_s).arg(network.Name),
+            [found](const QString &passphrase, bool remember) { found(passphrase, remember, false); });
     };
     if (!FFeature.KeyringUsable() || FFeature.KeyringRefused(network.Name)) {
         ask();
@@ -434,8 +435,9 @@ void TBeaconNetworksDialog::ApplyToSelected() {
         ShowMessage(u"Configuration invalide"_s);
         return;
     }
-    auto *confirm = new QMessageBox(QMessageBox::Question, Text(u"IDS_NET_CONFIRM_TITLE"_s),
-                                    Text(u"IDS_NET_CONFIRM"_s).arg(networks.size()), QMessageBox::NoButton, this);
+    auto *confirm =
+        new QMessageBox(QMessageBox::Question, Text(u"IDS_NET_CONFIRM_TITLE"_s),
+                        Text(u"IDS_NET_CONFIRM"_s).arg(networks.size()), QMessageBox::NoButton, this);
     confirm->setObjectName(u"ConfirmApplyToAll"_s);
     QPushButton *yes = confirm->addButton(Text(u"IDS_NET_YES"_s), QMessageBox::AcceptRole);
     yes->setObjectName(u"btnConfirmApplyToAll"_s);
@@ -443,14 +445,16 @@ void TBeaconNetworksDialog::ApplyToSelected() {
     confirm->setDefaultButton(yes);
     confirm->setAttribute(Qt::WA_DeleteOnClose);
     confirm->setWindowModality(Qt::WindowModal);
-    connect(confirm, &QMessageBox::buttonClicked, this, [this, yes, config, networks](QAbstractButton *button) {
-        if (button == yes)
-            CollectPassphrases(config, networks);
-    });
+    connect(confirm, &QMessageBox::buttonClicked, this,
+            [this, yes, config, networks](QAbstractButton *button) {
+                if (button == yes)
+                    CollectPassphrases(config, networks);
+            });
     confirm->open();
 }
 
-void TBeaconNetworksDialog::CollectPassphrases(const TBeaconConfig &config, const QList<TWifiNetwork> &networks) {
+void TBeaconNetworksDialog::CollectPassphrases(const TBeaconConfig &config,
+                                               const QList<TWifiNetwork> &networks) {
     // Each secured network's passphrase: the session's, else the keyring's; those still missing are asked
     // once for all of them, as a fleet's networks usually share one.
     FCollecting = TCollecting{config, networks, {}, {}, {}};
@@ -501,7 +505,8 @@ void TBeaconNetworksDialog::ContinueCollecting() {
 }
 
 void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<TWifiNetwork> &networks,
-                                       const QHash<QString, QString> &passphrases, const QStringList &remember) {
+                                       const QHash<QString, QString> &passphrases,
+                                       const QStringList &remember) {
     if (FJoinRunning || FRoundRunning)
         return;
     TfrmMain &window = FFeature.Window();
@@ -518,8 +523,8 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     request.Runner = window.RunnerSettings();
     request.Runner.WaitHook = nullptr;
     request.Options = window.Options().Round;
-    request.LogPath =
-        window.Options().ProvisioningLog.isEmpty() ? DefaultProvisioningLog() : window.Options().ProvisioningLog;
+    request.LogPath = window.Options().ProvisioningLog.isEmpty() ? DefaultProvisioningLog()
+                                                                 : window.Options().ProvisioningLog;
     request.BackupRoot = window.BackupFolder();
     request.HistoryFile = window.HistoryFile();
 
@@ -558,7 +563,8 @@ void TBeaconNetworksDialog::RoundStepped(int index, const QString &network, TRou
                                                  {TRoundStep::Writing, u"IDS_NET_STEP_WRITING"_s},
                                                  {TRoundStep::Checking, u"IDS_NET_STEP_CHECKING"_s}};
     const bool onBeacon = step != TRoundStep::Joining && step != TRoundStep::Waiting;
-    const QString what = onBeacon ? Text(keys.value(step)).arg(NodeAddressText(node)) : Text(keys.value(step));
+    const QString what =
+        onBeacon ? Text(keys.value(step)).arg(NodeAddressText(node)) : Text(keys.value(step));
     FCurrent->setText(Text(u"IDS_NET_ROUND_CURRENT"_s).arg(index + 1).arg(FRoundSize).arg(network, what));
 }
 
@@ -575,9 +581,9 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
     FFeature.Window().ReleaseOperations();
     if (refusal != TRoundRefusal::None) {
         // Nothing was joined or written: back to the list, with why.
-        const QString log = QDir::toNativeSeparators(
-            FFeature.Window().Options().ProvisioningLog.isEmpty() ? DefaultProvisioningLog()
-                                                                  : FFeature.Window().Options().ProvisioningLog);
+        const QString log = QDir::toNativeSeparators(FFeature.Window().Options().ProvisioningLog.isEmpty()
+                                                         ? DefaultProvisioningLog()
+                                                         : FFeature.Window().Options().ProvisioningLog);
         const QString why = refusal == TRoundRefusal::LogUnwritable
                                 ? Text(u"IDS_NET_LOG_FAILED"_s).arg(log, detail)
                             : refusal == TRoundRefusal::LogWithoutNetwork
@@ -628,12 +634,11 @@ void TBeaconNetworksDialog::KeepRememberedPassphrases() {
             continue;
         }
         QPointer<QLabel> summary(FRoundSummary);
-        FFeature.Keyring()->Write(record.Network, FRoundPassphrases.value(record.Network),
-                                  [this, summary](const QString &error) {
-                                      if (summary && !error.isEmpty())
-                                          summary->setText(summary->text() + u'\n' +
-                                                           Text(u"IDS_NET_KEYRING_FAILED"_s).arg(error));
-                                  });
+        FFeature.Keyring()->Write(
+            record.Network, FRoundPassphrases.value(record.Network), [this, summary](const QString &error) {
+                if (summary && !error.isEmpty())
+                    summary->setText(summary->text() + u'\n' + Text(u"IDS_NET_KEYRING_FAILED"_s).arg(error));
+            });
     }
     FRoundPassphrases.clear();
 }

@@ -48,9 +48,10 @@ void TNetworkListModel::SetPattern(const QString &pattern) {
 
 void TNetworkListModel::Show(QList<TNetworkInRange> shown) {
     const bool sameNames =
-        shown.size() == FShown.size() &&
-        std::equal(shown.cbegin(), shown.cend(), FShown.cbegin(),
-                   [](const TNetworkInRange &a, const TNetworkInRange &b) { return a.Network.Name == b.Network.Name; });
+        shown.size() == FShown.size() && std::equal(shown.cbegin(), shown.cend(), FShown.cbegin(),
+                                                    [](const TNetworkInRange &a, const TNetworkInRange &b) {
+                                                        return a.Network.Name == b.Network.Name;
+                                                    });
     if (!sameNames) {
         beginResetModel();
         FShown = std::move(shown);
@@ -121,7 +122,8 @@ QVariant TNetworkListModel::data(const QModelIndex &index, int role) const {
 QVariant TNetworkListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QString keys[] = {u"IDS_NET_COL_NETWORK"_s, u"IDS_NET_COL_SIGNAL"_s, u"IDS_NET_COL_SECURITY"_s,
-                                   u"IDS_NET_COL_NODE"_s,    u"IDS_NET_COL_LAST_VISIT"_s, u"IDS_NET_COL_OUTCOME"_s};
+    static const QString keys[] = {u"IDS_NET_COL_NETWORK"_s,    u"IDS_NET_COL_SIGNAL"_s,
+                                   u"IDS_NET_COL_SECURITY"_s,   u"IDS_NET_COL_NODE"_s,
+                                   u"IDS_NET_COL_LAST_VISIT"_s, u"IDS_NET_COL_OUTCOME"_s};
     return section >= 0 && section < ColumnCount ? NetworkText(FLang, keys[section]) : QVariant();
 }

@@ -15,8 +15,15 @@ class TNetworkListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum TColumn { ColumnNetwork, ColumnSignal, ColumnSecurity, ColumnNode, ColumnLastVisit, ColumnOutcome,
-                   ColumnCount };
+    enum TColumn {
+        ColumnNetwork,
+        ColumnSignal,
+        ColumnSecurity,
+        ColumnNode,
+        ColumnLastVisit,
+        ColumnOutcome,
+        ColumnCount
+    };
     // The signal, 0 to 100, for the bars.
     static constexpr int SignalRole = Qt::UserRole + 1;
 

@@ -28,7 +28,8 @@ QString JoinFailureText(const TJoinResult &result, const TsiLang &lang) {
     case TJoinOutcome::Failed:
         break;
     }
-    return NetworkText(lang, u"IDS_NET_WHY_FAILED"_s).arg(result.Detail.isEmpty() ? result.Text() : result.Detail);
+    return NetworkText(lang, u"IDS_NET_WHY_FAILED"_s)
+        .arg(result.Detail.isEmpty() ? result.Text() : result.Detail);
 }
 
 QString RoundOutcomeText(const TBeaconRecord &record, const TsiLang &lang) {

@@ -42,7 +42,8 @@ TPassphrasePrompt::TPassphrasePrompt(const QString &question, bool keyringUsable
         ->setObjectName(u"btnPassphraseCancel"_s);
     layout->addWidget(buttons);
     ok->setEnabled(false);
-    connect(FField, &QLineEdit::textChanged, ok, [ok](const QString &text) { ok->setEnabled(!text.isEmpty()); });
+    connect(FField, &QLineEdit::textChanged, ok,
+            [ok](const QString &text) { ok->setEnabled(!text.isEmpty()); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         const QString passphrase = FField->text();
         const bool remember = !FRemember->isHidden() && FRemember->isChecked();

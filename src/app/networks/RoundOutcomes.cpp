@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 TRoundOutcomes::TRoundOutcomes(const TsiLang &lang, QWidget *parent) : QTableWidget(parent), FLang(lang) {
     setObjectName(u"RoundOutcomes"_s);
     setColumnCount(ColumnCount);
-    setHorizontalHeaderLabels({NetworkText(lang, u"IDS_NET_COL_NETWORK"_s), NetworkText(lang, u"IDS_NET_COL_NODE"_s),
+    setHorizontalHeaderLabels({NetworkText(lang, u"IDS_NET_COL_NETWORK"_s),
+                               NetworkText(lang, u"IDS_NET_COL_NODE"_s),
                                NetworkText(lang, u"IDS_NET_COL_OUTCOME"_s)});
     setAccessibleName(NetworkText(lang, u"IDS_NET_ACC_OUTCOMES"_s));
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -42,7 +42,8 @@ void TSignalBarsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setRenderHint(QPainter::Antialiasing, false);
     for (int bar = 0; bar < BarCount; ++bar) {
         const int height = std::max(2, area.height() * (bar + 1) / BarCount);
-        const QRect shape(area.left() + bar * (BarWidth + BarGap), area.bottom() - height + 1, BarWidth, height);
+        const QRect shape(area.left() + bar * (BarWidth + BarGap), area.bottom() - height + 1, BarWidth,
+                          height);
         painter->fillRect(shape, bar < filled ? on : off);
     }
     painter->setPen(on);

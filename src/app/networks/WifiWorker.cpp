@@ -48,7 +48,8 @@ public:
     void WaitingForBeacon() override { Step(TRoundStep::Waiting); }
     void WaitingForDeparture(quint16) override {}
     void Working(quint16 node, TProvisioningStep step) override {
-        static constexpr TRoundStep steps[] = {TRoundStep::Reading, TRoundStep::Writing, TRoundStep::Checking};
+        static constexpr TRoundStep steps[] = {TRoundStep::Reading, TRoundStep::Writing,
+                                               TRoundStep::Checking};
         Step(steps[int(step)], node);
     }
     void GoingBackToEarlierNetwork() override { Step(TRoundStep::GoingBack); }

@@ -30,7 +30,7 @@ struct TNetworkInRange {
 
 struct TRoundRequest {
     TBeaconConfig Profile{};
-    QList<TWifiNetwork> Networks; // in the order they are taken
+    QList<TWifiNetwork> Networks;        // in the order they are taken
     QHash<QString, QString> Passphrases; // of the secured ones, by network
     TServerInfo Beacon;
     TRunnerSettings Runner; // without a wait hook: no window lives on the worker's thread
