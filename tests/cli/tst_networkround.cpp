@@ -5,6 +5,7 @@
 
 #include "BeaconEndpoint.h"
 #include "BeaconFrame.h"
+#include "BeaconSite.h"
 #include "ClientRun.h"
 #include "MockNetworkManager.h"
 #include "NetworkManagerWifi.h"
@@ -56,13 +57,7 @@ TBeaconConfig OtherConfig() {
 
 TFleetBeacon FleetBeacon(const QString &network, quint16 node, const TBeaconConfig &config,
                          const QStringList &faults = {}) {
-    TFleetBeacon beacon;
-    beacon.State = DefaultBeaconState();
-    beacon.State.Node.NodeAddress = node;
-    beacon.State.Config = config;
-    beacon.Faults = Faults(faults);
-    beacon.Network = network;
-    return beacon;
+    return SiteBeacon(network, node, config, faults);
 }
 
 QList<QStringList> LogRows(const QString &path) {
@@ -89,28 +84,22 @@ QStringList Outcomes(const QString &path) {
 // The computer as a round meets it: its own network up, and the networks in range.
 class TSite {
 public:
-    explicit TSite(int joinDelayMs = 20) : FMock(joinDelayMs) {}
+    explicit TSite(int joinDelayMs = 20) : FSite(joinDelayMs) {}
 
     bool Start(const QList<TFleetBeacon> &fleet, const QList<std::tuple<QString, int, bool>> &networks) {
-        if (!FMock.Problem().isEmpty())
-            return false;
-        FMock.AddWifiDevice();
+        QList<TSiteNetwork> inRange;
         for (const auto &[name, signal, secured] : networks)
-            FPoints.insert(name, FMock.AddAccessPoint(name, signal, secured));
-        if (FPoints.contains(u"HomeNet"_s))
-            FMock.JoinSavedNetwork(u"HomeNet"_s);
-        TSimulatorOptions options;
-        options.PresentFile = FMock.PresentFile();
-        options.NetworkFleet = fleet;
-        FBeacon = std::make_unique<TSimulatorThread>(options);
+            inRange.append({name, signal, secured});
+        if (!FSite.Start(fleet, inRange))
+            return false;
         WriteFile(ProfilePath(), Profile);
         WriteFile(PassphrasePath(), Passphrase.toUtf8() + "\n");
         QFile::setPermissions(PassphrasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return FBeacon->IsListening();
+        return true;
     }
 
-    TMockNetworkManager &Mock() { return FMock; }
-    TSimulatorThread &Beacon() { return *FBeacon; }
+    TMockNetworkManager &Mock() { return FSite.Mock(); }
+    TSimulatorThread &Beacon() { return FSite.Beacon(); }
     QString ProfilePath() const { return FFolder.filePath(u"profile.json"_s); }
     QString PassphrasePath() const { return FFolder.filePath(u"passphrase"_s); }
     QString LogPath() const { return FFolder.filePath(u"round.csv"_s); }
@@ -121,7 +110,7 @@ public:
         TCommandLineSettings settings;
         settings.Runner = QuickRunner();
         settings.HistoryPath = HistoryPath();
-        const QDBusConnection bus = FMock.Bus();
+        const QDBusConnection bus = FSite.Mock().Bus();
         settings.Wifi = [bus] { return std::make_unique<TNetworkManagerWifi>(bus); };
         settings.AskPassword = [](const QString &) { return std::optional<QString>(); };
         settings.JoinTimeoutMs = 2000;
@@ -135,7 +124,7 @@ public:
                            u"--networks"_s,
                            u"BALISE-*"_s,
                            u"--beacon"_s,
-                           EndpointText(FBeacon->Endpoint()),
+                           EndpointText(FSite.Beacon().Endpoint()),
                            u"--log"_s,
                            LogPath(),
                            u"--passphrase-file"_s,
@@ -167,9 +156,7 @@ public:
 
 private:
     QTemporaryDir FFolder;
-    TMockNetworkManager FMock;
-    QHash<QString, QString> FPoints;
-    std::unique_ptr<TSimulatorThread> FBeacon;
+    TBeaconSite FSite;
 };
 
 } // namespace

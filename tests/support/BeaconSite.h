@@ -28,7 +28,9 @@ public:
     bool Start(const QList<TFleetBeacon> &fleet, const QList<TSiteNetwork> &networks);
 
     TMockNetworkManager &Mock() { return FMock; }
+    const TMockNetworkManager &Mock() const { return FMock; }
     TSimulatorThread &Beacon() { return *FBeacon; }
+    const TSimulatorThread &Beacon() const { return *FBeacon; }
     QString AccessPoint(const QString &network) const { return FPoints.value(network); }
     void AddNetwork(const TSiteNetwork &network);
     void RemoveNetwork(const QString &name);
