@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "AccessibleNames.h"
 #include "BeaconEndpoint.h"
 #include "ListFit.h"
 #include "MessageBoxes.h"
@@ -45,6 +46,7 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
         RunGuarded([this] { FormCreate(this); });
     ShowProfileTexts(); // in the language the creation handler chose
     CreateHistoryButton();
+    FollowAccessibleNames(*this, *siLang, SECTION_ACCESSIBLE_NAMES);
     // The other schedule pages wait until their tab is chosen: six pages of controls nobody may look at
     // were about a tenth of the program's start-up.
     if (const int shown = TabControl1->currentIndex(); shown >= 0 && shown < int(FSchedulePages.size()))
