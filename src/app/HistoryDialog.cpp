@@ -1,5 +1,6 @@
 #include "HistoryDialog.h"
 
+#include "AccessibleNames.h"
 #include "BatteryChart.h"
 #include "BeaconText.h"
 #include "ClockDriftLabel.h"
@@ -53,6 +54,7 @@ THistoryDialog::THistoryDialog(const QString &historyFile, std::optional<quint16
     setObjectName(u"dlgHistory"_s);
     setWindowTitle(Text(u"IDS_HISTORY_TITLE"_s));
     BuildControls(historyFile);
+    ApplyAccessibleNames(*this, FLang, SECTION_HISTORY_ACCESSIBLE_NAMES);
     LoadNodes(node);
     // The store is only looked at while the dialog is built: it holds no file open while shown.
     FStore.Close();
@@ -84,6 +86,8 @@ void THistoryDialog::BuildControls(const QString &historyFile) {
     QString noChart;
     FChart = MakeBatteryChart(Text(u"IDS_HISTORY_CHART"_s), *this, noChart);
     QWidget *chart = FChart ? FChart->Widget() : nullptr;
+    if (chart)
+        chart->setObjectName(u"chartBattery"_s);
     if (!FChart) {
         // The rest of the history is still there to read.
         auto *missing = new QLabel(Text(u"IDS_HISTORY_NO_CHART"_s), this);

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "AccessibleNames.h"
 #include "BeaconEndpoint.h"
 #include "BeaconNetworks.h"
 #include "ListFit.h"
@@ -47,6 +48,7 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
     ShowProfileTexts(); // in the language the creation handler chose
     CreateHistoryButton();
     FBeaconNetworks = new TBeaconNetworks(*this);
+    FollowAccessibleNames(*this, *siLang, SECTION_ACCESSIBLE_NAMES);
     // The other schedule pages wait until their tab is chosen: six pages of controls nobody may look at
     // were about a tenth of the program's start-up.
     if (const int shown = TabControl1->currentIndex(); shown >= 0 && shown < int(FSchedulePages.size()))

@@ -3,6 +3,7 @@
 
 #include "MainForm.h"
 
+#include "AccessibleNames.h"
 #include "ListFit.h"
 #include "MessageBoxes.h"
 #include "SchedulePage.h"
@@ -47,8 +48,10 @@ void TfrmMain::BuildSchedulePageOf(int slot) {
     }
     ChainSchedulePageFocus(slot);
     FitListsToTheirItems(page, *this);
-    if (siLang)
+    if (siLang) {
         siLang->ApplyActiveLanguageTo(page);
+        ApplyAccessibleNames(page, *siLang, SECTION_ACCESSIBLE_NAMES);
+    }
     ConnectScheduleHandlers(slot);
 
     // What the editor did to the slot while it had no page, done now to its controls, in the same order.

@@ -1,5 +1,6 @@
 #include "ReportButton.h"
 
+#include "AccessibleNames.h"
 #include "MessageBoxes.h"
 #include "ReportWriting.h"
 #include "TsiLang.h"
@@ -49,6 +50,7 @@ TReportDialog::TReportDialog(const QString &historyFile, const TsiLang &lang, QW
     layout->addLayout(standardRow);
     layout->addLayout(buttons);
     SetStandardFile({});
+    ApplyAccessibleNames(*this, FLang, SECTION_HISTORY_ACCESSIBLE_NAMES);
 
     connect(choose, &QPushButton::clicked, this, [this] { RunGuarded([this] { ChooseStandard(); }); });
     connect(none, &QPushButton::clicked, this, [this] { SetStandardFile({}); });

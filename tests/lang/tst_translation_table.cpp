@@ -1,6 +1,7 @@
 // The window's translation table as compiled in: its sections, rows, order and exact texts; the line
 // format reader and the comma text of the lists.
 
+#include "AccessibleNames.h"
 #include "CommaText.h"
 #include "TranslationTable.h"
 
@@ -103,7 +104,9 @@ private slots:
                                                            {u"ConfigWords"_s, 21},
                                                            {u"Report"_s, 43},
                                                            {u"TeamHistory"_s, 9},
-                                                           {u"BeaconNetworks"_s, 79}};
+                                                           {u"BeaconNetworks"_s, 79},
+                                                           {u"AccessibleNames"_s, 27},
+                                                           {u"HistoryAccessibleNames"_s, 7}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});
@@ -116,6 +119,28 @@ private slots:
                 QCOMPARE(row.Texts.size(), 2);
                 QVERIFY2(!row.Text(1).isEmpty(), qPrintable(row.Key));
             }
+        }
+    }
+
+    void accessibleNamesSayTheNumberTheirPatternStandsFor_data() {
+        QTest::addColumn<QString>("section");
+        QTest::newRow("window") << SECTION_ACCESSIBLE_NAMES.toString();
+        QTest::newRow("history") << SECTION_HISTORY_ACCESSIBLE_NAMES.toString();
+    }
+
+    void accessibleNamesSayTheNumberTheirPatternStandsFor() {
+        // A screen reader speaks every name in both languages; a pattern's number must be in both texts
+        // (else slots would share one name) and a plain row's texts have none to fill.
+        QFETCH(QString, section);
+        const TTranslationSection &names = SectionOf(section);
+        QVERIFY(!names.Rows.isEmpty());
+        for (const TTranslationRow &row : names.Rows) {
+            QVERIFY2(!row.Text(LANGUAGE_FRENCH).isEmpty(), qPrintable(row.Key));
+            const bool pattern = row.Key.endsWith(u"%1"_s);
+            QVERIFY2(!pattern || !row.Key.chopped(2).isEmpty(), qPrintable(row.Key));
+            QCOMPARE(row.Key.count(u"%1"_s), qsizetype(pattern ? 1 : 0));
+            for (const int language : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH})
+                QVERIFY2(row.Text(language).contains(u"%1"_s) == pattern, qPrintable(row.Key));
         }
     }
 

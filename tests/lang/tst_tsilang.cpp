@@ -357,6 +357,25 @@ private slots:
         QCOMPARE(window.Form.windowTitle(), u"hand-made title"_s);
     }
 
+    void aSwitchIsAnnouncedOnceTheTextsAreRewritten() {
+        // What follows the language (the accessible names) reads the new texts and language when told.
+        TWindowFixture window;
+        QStringList headersWhenTold;
+        QList<int> languagesWhenTold;
+        QObject::connect(&window.Translator, &TsiLang::LanguageChanged, [&](int language) {
+            QCOMPARE(language, window.Translator.ActiveLanguage());
+            languagesWhenTold.append(language);
+            headersWhenTold.append(window.Form.TextOf(u"HeaderLabel"_s));
+        });
+        window.Dispatcher.SetActiveLanguage(2);
+        window.Dispatcher.SetActiveLanguage(2); // the same: nothing to tell
+        window.Dispatcher.SetActiveLanguage(3); // no language
+        window.Dispatcher.SetActiveLanguage(1);
+        QCOMPARE(languagesWhenTold, (QList<int>{2, 1}));
+        QCOMPARE(headersWhenTold,
+                 (QStringList{u"Corvane Services - Signaux lumineux"_s, u"Corvane Services - Beacon"_s}));
+    }
+
     void aNumberThatIsNoLanguageIsIgnored_data() {
         QTest::addColumn<int>("language");
         QTest::newRow("zero") << 0;

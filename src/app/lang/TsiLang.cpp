@@ -70,6 +70,7 @@ void TsiLang::SetActiveLanguage(int language) {
         return;
     ApplyLanguageToForm(FForm, FTranslationData, language);
     FActiveLanguage = language;
+    emit LanguageChanged(language);
 }
 
 void TsiLang::ApplyActiveLanguageTo(QWidget &part) const {

@@ -75,6 +75,10 @@ public:
 
     const TTranslationTable &TranslationData() const { return FTranslationData; }
 
+signals:
+    // The window's texts are now those of this language.
+    void LanguageChanged(int language);
+
 private:
     QPointer<QWidget> FForm;
     QPointer<TsiLangDispatcher> FLangDispatcher;
