@@ -6,6 +6,7 @@
 
 #include "MainForm.h"
 #include "MessageBoxes.h"
+#include "UnavailableWifi.h"
 #include "UnreachablePorts.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,8 @@ struct TWindowSetup {
     TRunnerSettings Runner = {};
     QString BackupFolder = {}; // empty: TestBackupFolder()
     TFileChooser ChooseFile = {};
+    // The computer's Wi-Fi; empty: none at all, so no test reaches the machine's NetworkManager.
+    std::function<std::unique_ptr<TWifi>()> Wifi = {};
 };
 
 // One temporary backup folder for the whole test program, removed when it ends.
@@ -40,6 +43,12 @@ inline QString TestHistoryFile() {
     return folder.filePath(QStringLiteral("history.sqlite"));
 }
 
+// And for what the window remembers between runs.
+inline QString TestSettingsFile() {
+    static const QTemporaryDir folder;
+    return folder.filePath(QStringLiteral("window.ini"));
+}
+
 inline std::unique_ptr<TfrmMain> MakeWindow(const TWindowSetup &setup = {}) {
     TfrmMainOptions options;
     const QStringList addresses = setup.Addresses;
@@ -51,6 +60,8 @@ inline std::unique_ptr<TfrmMain> MakeWindow(const TWindowSetup &setup = {}) {
     options.BackupFolder = setup.BackupFolder.isEmpty() ? TestBackupFolder() : setup.BackupFolder;
     options.ChooseFile = setup.ChooseFile;
     options.HistoryFile = TestHistoryFile();
+    options.Wifi = setup.Wifi ? setup.Wifi : [] { return std::make_unique<TUnavailableWifi>(); };
+    options.SettingsFile = TestSettingsFile();
     return std::make_unique<TfrmMain>(options);
 }
 

@@ -4,6 +4,8 @@
 // its text as value and a list its chosen item; the names follow a change of language; and no pressable or
 // readable control of the window or its history and report dialogs is left without a name.
 
+#include "BeaconNetworks.h"
+#include "BeaconNetworksDialog.h"
 #include "ClickableImage.h"
 #include "HistoryDialog.h"
 #include "ReportButton.h"
@@ -13,6 +15,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -100,6 +103,20 @@ void ChooseTab(TfrmMain &window, int tab) {
     if (tab > 0)
         Find<QTabWidget>(static_cast<const QWidget &>(window), u"TabControl1"_s)->setCurrentIndex(tab - 1);
 }
+
+// Two networks in range and nothing else: the dialog's list without a NetworkManager.
+class TNetworksInRange final : public TWifi {
+public:
+    QString Unavailable() override { return {}; }
+    TNetworkList Networks(int) override {
+        return {QList<TWifiNetwork>{{u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 60, true}}, {}};
+    }
+    TJoinResult Join(const QString &, const QString &, int, const std::function<bool()> &) override {
+        return {TJoinOutcome::Failed, {}};
+    }
+    void Leave() override {}
+    QString Restore(int) override { return {}; }
+};
 
 TWindowSetup InLanguage(int language) {
     TWindowSetup setup;
@@ -426,6 +443,31 @@ private slots:
         QCOMPARE(dialog->findChild<QWidget *>(u"chartBattery"_s)->accessibleName(),
                  u"Tension de la batterie au fil des visites"_s);
         delete dialog;
+    }
+
+    void noControlOfTheBeaconNetworksIsLeftWithoutAName_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("French") << 2;
+        QTest::newRow("English") << 1;
+    }
+
+    void noControlOfTheBeaconNetworksIsLeftWithoutAName() {
+        QFETCH(int, language);
+        TWindowSetup setup = InLanguage(language);
+        setup.Wifi = [] { return std::make_unique<TNetworksInRange>(); };
+        const auto window = MakeWindow(setup);
+        window->show();
+        window->BeaconNetworks().OpenDialog();
+        TBeaconNetworksDialog *dialog = window->BeaconNetworks().Dialog();
+        QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
+        QVERIFY(listed.wait(5000));
+        QCOMPARE(dialog->ShownNetworks().size(), 2);
+        QCOMPARE(UnnamedControls(*dialog), QStringList());
+        QVERIFY(TheNamed(*dialog,
+                         language == 2 ? u"Réseaux de balises à portée"_s : u"Beacon networks in range"_s,
+                         QAccessible::Table));
+        QVERIFY(TheNamed(*dialog, language == 2 ? u"État de la liste"_s : u"State of the list"_s,
+                         QAccessible::StaticText));
     }
 
     void noControlOfTheHistoryIsLeftWithoutAName_data() {

@@ -104,9 +104,10 @@ private slots:
                                                            {u"ConfigWords"_s, 21},
                                                            {u"Report"_s, 43},
                                                            {u"TeamHistory"_s, 9},
-                                                           {u"BeaconNetworks"_s, 79},
+                                                           {u"BeaconNetworks"_s, 72},
                                                            {u"AccessibleNames"_s, 27},
-                                                           {u"HistoryAccessibleNames"_s, 7}};
+                                                           {u"HistoryAccessibleNames"_s, 7},
+                                                           {u"BeaconNetworksAccessibleNames"_s, 11}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});
@@ -126,6 +127,7 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::newRow("window") << SECTION_ACCESSIBLE_NAMES.toString();
         QTest::newRow("history") << SECTION_HISTORY_ACCESSIBLE_NAMES.toString();
+        QTest::newRow("beacon networks") << u"BeaconNetworksAccessibleNames"_s;
     }
 
     void accessibleNamesSayTheNumberTheirPatternStandsFor() {

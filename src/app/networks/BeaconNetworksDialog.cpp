@@ -1,5 +1,6 @@
 #include "BeaconNetworksDialog.h"
 
+#include "AccessibleNames.h"
 #include "BeaconNetworks.h"
 #include "BeaconText.h"
 #include "FileChooser.h"
@@ -43,11 +44,10 @@ QPushButton *Button(const QString &name, const QString &text, QWidget *parent) {
     return button;
 }
 
-QLabel *Line(const QString &name, const QString &accessibleName, QWidget *parent) {
+QLabel *Line(const QString &name, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setAccessibleName(accessibleName);
     return label;
 }
 
@@ -83,6 +83,7 @@ TBeaconNetworksDialog::TBeaconNetworksDialog(TBeaconNetworks &feature, QWidget *
     SetStatus(Text(u"IDS_NET_LOOKING"_s));
     RequestList(true);
     UpdateButtons();
+    ApplyAccessibleNames(*this, feature.Lang(), SECTION_NETWORK_ACCESSIBLE_NAMES);
 }
 
 TBeaconNetworksDialog::~TBeaconNetworksDialog() {
@@ -105,7 +106,6 @@ QWidget *TBeaconNetworksDialog::BuildListPage() {
     FPattern = new QLineEdit(FFeature.Pattern(), page);
     FPattern->setObjectName(u"editNetworkPattern"_s);
     FPattern->setToolTip(Text(u"IDS_NET_PATTERN_HINT"_s));
-    FPattern->setAccessibleName(Text(u"IDS_NET_ACC_PATTERN"_s));
     FPatternLabel->setBuddy(FPattern);
     patternRow->addWidget(FPatternLabel);
     patternRow->addWidget(FPattern, 1);
@@ -116,13 +116,12 @@ QWidget *TBeaconNetworksDialog::BuildListPage() {
         ShowCount();
     });
 
-    FUnavailable = Line(u"NetworksUnavailable"_s, Text(u"IDS_NET_ACC_STATUS"_s), page);
+    FUnavailable = Line(u"NetworksUnavailable"_s, page);
     FUnavailable->hide();
     layout->addWidget(FUnavailable);
 
     FList = new QTableView(page);
     FList->setObjectName(u"NetworkList"_s);
-    FList->setAccessibleName(Text(u"IDS_NET_ACC_LIST"_s));
     FList->setModel(FModel);
     FList->setItemDelegateForColumn(TNetworkListModel::ColumnSignal, new TSignalBarsDelegate(FList));
     FList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -145,7 +144,7 @@ QWidget *TBeaconNetworksDialog::BuildListPage() {
     });
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] { SelectNetworks(FSelectedBeforeReset); });
 
-    FStatus = Line(u"NetworksStatus"_s, Text(u"IDS_NET_ACC_STATUS"_s), page);
+    FStatus = Line(u"NetworksStatus"_s, page);
     layout->addWidget(FStatus);
 
     auto *buttons = new QHBoxLayout;
@@ -175,14 +174,13 @@ QWidget *TBeaconNetworksDialog::BuildRoundPage() {
     layout->addWidget(FRoundTitle);
     FProgress = new QProgressBar(page);
     FProgress->setObjectName(u"RoundProgress"_s);
-    FProgress->setAccessibleName(Text(u"IDS_NET_ACC_PROGRESS"_s));
     FProgress->setFormat(u"%v / %m"_s);
     layout->addWidget(FProgress);
-    FCurrent = Line(u"RoundCurrent"_s, Text(u"IDS_NET_ACC_CURRENT"_s), page);
+    FCurrent = Line(u"RoundCurrent"_s, page);
     layout->addWidget(FCurrent);
     FOutcomes = new TRoundOutcomes(FFeature.Lang(), page);
     layout->addWidget(FOutcomes, 1);
-    FRoundSummary = Line(u"RoundSummary"_s, Text(u"IDS_NET_ACC_STATUS"_s), page);
+    FRoundSummary = Line(u"RoundSummary"_s, page);
     layout->addWidget(FRoundSummary);
 
     auto *buttons = new QHBoxLayout;

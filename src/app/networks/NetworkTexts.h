@@ -12,6 +12,8 @@
 class TsiLang;
 
 inline constexpr QStringView SECTION_BEACON_NETWORKS = u"BeaconNetworks";
+// The accessible names of the dialog's controls (ApplyAccessibleNames).
+inline constexpr QStringView SECTION_NETWORK_ACCESSIBLE_NAMES = u"BeaconNetworksAccessibleNames";
 
 // The text of a key of the section; the key itself when the table lacks it.
 QString NetworkText(const TsiLang &lang, const QString &key);

@@ -1,5 +1,6 @@
 #include "PassphrasePrompt.h"
 
+#include "AccessibleNames.h"
 #include "NetworkTexts.h"
 
 #include <QCheckBox>
@@ -21,12 +22,12 @@ TPassphrasePrompt::TPassphrasePrompt(const QString &question, bool keyringUsable
 
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(question, this);
+    label->setObjectName(u"PassphraseQuestion"_s);
     label->setWordWrap(true);
     layout->addWidget(label);
     FField = new QLineEdit(this);
     FField->setObjectName(u"editPassphrase"_s);
     FField->setEchoMode(QLineEdit::Password);
-    FField->setAccessibleName(NetworkText(lang, u"IDS_NET_ACC_PASSPHRASE"_s));
     label->setBuddy(FField);
     layout->addWidget(FField);
     FRemember = new QCheckBox(NetworkText(lang, u"IDS_NET_REMEMBER"_s), this);
@@ -53,4 +54,5 @@ TPassphrasePrompt::TPassphrasePrompt(const QString &question, bool keyringUsable
         emit Answered(passphrase, remember);
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ApplyAccessibleNames(*this, lang, SECTION_NETWORK_ACCESSIBLE_NAMES);
 }

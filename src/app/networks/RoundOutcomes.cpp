@@ -14,7 +14,6 @@ TRoundOutcomes::TRoundOutcomes(const TsiLang &lang, QWidget *parent) : QTableWid
     setHorizontalHeaderLabels({NetworkText(lang, u"IDS_NET_COL_NETWORK"_s),
                                NetworkText(lang, u"IDS_NET_COL_NODE"_s),
                                NetworkText(lang, u"IDS_NET_COL_OUTCOME"_s)});
-    setAccessibleName(NetworkText(lang, u"IDS_NET_ACC_OUTCOMES"_s));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     verticalHeader()->hide();
