@@ -3,9 +3,12 @@
 #include "AccessibleNames.h"
 #include "BeaconEndpoint.h"
 #include "BeaconNetworks.h"
+#include "HistoryFeature.h"
 #include "ListFit.h"
 #include "MessageBoxes.h"
+#include "ProfilesAndBackups.h"
 #include "RefreshIcon.h"
+#include "StatusLine.h"
 #include "StylePictures.h"
 #include "TsiLang.h"
 
@@ -42,12 +45,18 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
 
     // Connected only now: building the form raises no change events.
     ConnectHandlers();
-    SetUpProfileButtons();
+    FStatusLine = std::make_unique<TStatusLine>(*Footer);
+    FProfiles = std::make_unique<TProfilesAndBackups>(
+        *this, TProfileButtons{btnOpenProfile, btnSaveProfile, btnBackups}, *FStatusLine,
+        FOptions.BackupFolder, FOptions.ChooseFile);
     if (FOptions.RunCreationHandler)
         RunGuarded([this] { FormCreate(this); });
-    ShowProfileTexts(); // in the language the creation handler chose
-    CreateHistoryButton();
-    FBeaconNetworks = new TBeaconNetworks(*this);
+    // In the language the creation handler chose.
+    FProfiles->ShowTexts();
+    FHistory = std::make_unique<THistoryFeature>(*this, *FStatusLine, FOptions.HistoryFile);
+    // The history button is last in the tab order.
+    QWidget::setTabOrder(btnBackups, &FHistory->Button());
+    FBeaconNetworks = std::make_unique<TBeaconNetworks>(*this);
     FollowAccessibleNames(*this, *siLang, SECTION_ACCESSIBLE_NAMES);
     // The other schedule pages wait until their tab is chosen: six pages of controls nobody may look at
     // were about a tenth of the program's start-up.
@@ -67,10 +76,12 @@ void TfrmMain::IndexComponents() {
 
 void TfrmMain::SetTabOrder() {
     // Each schedule page's controls join the chain after the tab captions when the page is built.
+    // The profile buttons after the form's own, in the order they are shown.
     const QList<QWidget *> order{
         rbConnectionAP, rbConnectNetwork, cbConnectLightID, btnRefreshConnectionDetails,
         TabControl1,    cbMode,           editSlave3,       editSlave2,
-        editSlave1,     cbFlashMode0,     btnApplyConfig};
+        editSlave1,     cbFlashMode0,     btnApplyConfig,   btnOpenProfile,
+        btnSaveProfile, btnBackups};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -2,9 +2,7 @@
 
 // The one window: connection row, device details, the configuration editor and Apply.
 
-#include "BackupFolder.h"
 #include "FileChooser.h"
-#include "HistoryRecorder.h"
 #include "NetworkRound.h"
 #include "Wifi.h"
 #include "ZyCommUnit.h"
@@ -26,11 +24,14 @@
 #include <stdexcept>
 
 class QCloseEvent;
-class QLabel;
 class TBeaconNetworks;
+class THistoryFeature;
 class TPassphraseKeyring;
+class TProfilesAndBackups;
+class TStatusLine;
 class TsiLang;
 class TsiLangDispatcher;
+struct TConfigInput;
 
 struct TfrmMainOptions {
     // The computer's own IPv4 addresses; empty means the real network interfaces.
@@ -82,10 +83,6 @@ public:
     void cbFromMonthChange(QObject *Sender);
     void cbModeChange(QObject *Sender);
     void cbToMonthChange(QObject *Sender);
-    void btnOpenProfileClick(QObject *Sender);
-    void btnSaveProfileClick(QObject *Sender);
-    void btnBackupsClick(QObject *Sender);
-    void btnHistoryClick(QObject *Sender);
 
     // The window's operations, public so that tests can drive each one on its own.
     void ResetScheduleControls();
@@ -99,15 +96,17 @@ public:
     void DetectAccessPoint();
     void LoadBitmapResource(class TImage *Image, const QString &Name);
 
-    // Profiles and backups without their dialogs. Open shows a profile or backup in the editor (nothing
-    // is sent before Apply), or tells what is wrong with it and leaves the editor as it was. Save writes
-    // the editor's configuration atomically, as a hex backup for a name ending in ".hex", else as a
-    // JSON profile. Both return whether they did it.
-    bool OpenProfile(const QString &path);
-    bool SaveProfile(const QString &path);
-    QString BackupFolder() const;
-    // What the bottom bar tells about profiles and backups (empty when nothing).
-    QString ProfileStatus() const;
+    // Shows a configuration from outside the beacon (a profile, a backup, a recorded visit) once the
+    // profile's checks have passed it; otherwise shows refusal and why (the input's error, or what the
+    // checks found) in an error box and leaves the editor as it was. Returns the record as the editor
+    // keeps it, or nothing when refused.
+    std::optional<TBeaconConfig> ShowCheckedConfig(const TConfigInput &input, const QString &refusal);
+
+    // The features beside the editor, each in a folder of its own, and the bottom bar's status line where
+    // they tell the technician what they did.
+    TProfilesAndBackups &Profiles() { return *FProfiles; }
+    THistoryFeature &History() { return *FHistory; }
+    TStatusLine &StatusLine() { return *FStatusLine; }
 
     // The beacon endpoint every exchange uses; replaceable after creation (tests, simulated beacons).
     void SetBeaconEndpoint(const TServerInfo &endpoint);
@@ -137,10 +136,10 @@ public:
     bool OnBeaconNetwork();
     bool ValidNodeConfig() const { return FValidNodeConfig; }
 
-    // The visit history and the computer's clock the window uses.
-    QString HistoryFile() const;
+    // The computer's clock the window uses (UTC).
     QDateTime ComputerClock() const;
-    // The node of the last successful node read, which the history opens on.
+    // The node of the last successful node read: the history opens on it, Save names the profile after it
+    // and Backups opens its folder.
     std::optional<quint16> LastNode() const { return FLastNode; }
 
     // The tab page of a schedule slot (1 to 7) with its controls. A page is built when its tab is first
@@ -173,12 +172,6 @@ private:
     QString AccessPointPrefix() const;
     bool EndpointIsOnThisComputer() const;
     void MonthRule(QObject *Sender, const QString &dayPrefix);
-    void CreateHistoryButton();
-    void RecordVisit(quint16 node, const std::optional<TBeaconConfig> &config,
-                     const std::optional<TBeaconInfo> &info, const QDateTime &infoReadAt,
-                     const QString &backupFile);
-    void ShowHistoryReport(const THistoryReport &report);
-    void LoadVisit(const THistoryVisit &visit);
     void ReadScheduleSlot(int slot, TBeaconSchedule &schedule);
     void ShowScheduleSlot(int slot, const TBeaconSchedule &schedule);
     void ResetScheduleSlot(int slot);
@@ -189,19 +182,6 @@ private:
     template <class Control>
     Control *SlotControl(const QString &prefix, int slot);
     void IndexComponents();
-    void SetUpProfileButtons();
-    void ShowProfileTexts();
-    QString ProfileText(const QString &key) const;
-    QString CheckText(const QString &key) const;
-    // Shows a configuration from outside the beacon (a profile, a backup, a recorded visit) once the
-    // profile's checks have passed it; otherwise shows refusal and why in an error box and leaves the
-    // editor as it was. Returns the record as the editor keeps it, or nothing when refused.
-    std::optional<TBeaconConfig> ShowCheckedConfig(const TBeaconConfig &config, const QString &refusal);
-    QString ChooseFile(const TFileRequest &request);
-    // The backup holding the configuration; empty when it could not be kept.
-    QString KeepBackup(quint16 node, const TBeaconConfig &config);
-    void ShowProfileStatus(const QString &text);
-    void ShowConfigNotKept();
 
     bool FOperationRunning = false;
     bool FInOperation = false;         // RunOperation is running one
@@ -228,18 +208,12 @@ private:
     };
     std::array<TSchedulePageState, 7> FSchedulePages;
 
-    QLabel *FProfileStatus = nullptr; // in the bottom bar
-    QString FProfileFolder;           // where Open and Save start: the folder used last
-    std::optional<quint16> FLastNode; // the node address of the last refresh, for Save and Backups
-    // What the bottom bar tells about the backups of the refreshes: a failed backup is shown once, until
-    // one succeeds again; a configuration not kept is shown at each refresh that reads one.
-    enum class TBackupNotice { None, Failing, NotKept };
-    TBackupNotice FBackupNotice = TBackupNotice::None;
-    // The refreshes' backups, made at the first one.
-    std::optional<TBackupFolder> FBackups;
-    QPushButton *btnHistory = nullptr;
-    std::unique_ptr<THistoryRecorder> FHistory; // opened at the first visit recorded
-    TBeaconNetworks *FBeaconNetworks = nullptr;
+    std::optional<quint16> FLastNode; // the node address of the last refresh that read one
+    // Before the features, which tell in it until they are gone.
+    std::unique_ptr<TStatusLine> FStatusLine;
+    std::unique_ptr<TProfilesAndBackups> FProfiles;
+    std::unique_ptr<THistoryFeature> FHistory;
+    std::unique_ptr<TBeaconNetworks> FBeaconNetworks;
 };
 
 template <class Control>

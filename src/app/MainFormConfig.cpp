@@ -2,7 +2,9 @@
 
 #include "MainForm.h"
 
+#include "ConfigInput.h"
 #include "MessageBoxes.h"
+#include "ProfileJson.h"
 #include "TsiLang.h"
 #include "Weekdays.h"
 
@@ -151,4 +153,18 @@ void TfrmMain::btnApplyConfigClick(QObject *) {
     }
     const bool written = WriteConfig(FZyHostInfo, config, FRunnerSettings);
     ShowMessage(siLang->GetText(written ? u"IDS_OPERATION_SUCCESS"_s : u"IDS_OPERATION_FAILED"_s));
+}
+
+std::optional<TBeaconConfig> TfrmMain::ShowCheckedConfig(const TConfigInput &input, const QString &refusal) {
+    // A record from outside may hold values the editor has no place for (an hour of 25, a thirteenth
+    // month): the editor would stop half-way through showing it. The profile's checks name them first.
+    const TConfigInput shown =
+        input.Config ? ConfigFromProfileJson(ConfigToProfileJson(*input.Config)) : input;
+    if (!shown.Config) {
+        // What was refused, then the field and what is wrong with it.
+        ShowErrorBox(refusal + u"\n\n"_s + shown.Error.Text());
+        return std::nullopt;
+    }
+    ConfigToControls(*input.Config);
+    return shown.Config;
 }

@@ -5,6 +5,8 @@
 #include "BeaconText.h"
 #include "ClockDriftLabel.h"
 #include "FitLabel.h"
+#include "HistoryFeature.h"
+#include "ProfilesAndBackups.h"
 #include "TsiLang.h"
 
 #include <QLocale>
@@ -14,6 +16,10 @@ using namespace Qt::StringLiterals;
 
 void TfrmMain::btnRefreshConnectionDetailsClick(QObject *) {
     RefreshConnectionDetails();
+}
+
+QDateTime TfrmMain::ComputerClock() const {
+    return FOptions.ComputerClock ? FOptions.ComputerClock().toUTC() : QDateTime::currentDateTimeUtc();
 }
 
 float TfrmMain::RawToVoltage(quint16 Raw) {
@@ -29,6 +35,7 @@ void TfrmMain::RefreshConnectionDetails() {
     if (!ReadNode(FZyHostInfo, node, FRunnerSettings))
         return;
     FValidNodeConfig = true;
+    FLastNode = node.NodeAddress;
     LabelNodeAddress->setText(NodeAddressText(node.NodeAddress));
 
     // The node answered: this is a visit, recorded however the reads after this one end, with what of
@@ -37,8 +44,8 @@ void TfrmMain::RefreshConnectionDetails() {
     std::optional<TBeaconInfo> infoRead;
     QDateTime infoReadAt;
     QString backupFile;
-    const auto record =
-        qScopeGuard([&] { RecordVisit(node.NodeAddress, configRead, infoRead, infoReadAt, backupFile); });
+    const auto record = qScopeGuard(
+        [&] { FHistory->RecordVisit(node.NodeAddress, configRead, infoRead, infoReadAt, backupFile); });
 
     // A record is the node's only while every exchange since the node read succeeded at its first
     // attempt, over a connection opened right after the one before. A retry may reach another beacon:
@@ -51,10 +58,10 @@ void TfrmMain::RefreshConnectionDetails() {
     const bool sameBeacon = configWasRead && attempts == 1;
     if (configWasRead) {
         if (sameBeacon) {
-            backupFile = KeepBackup(node.NodeAddress, config);
+            backupFile = FProfiles->KeepBackup(node.NodeAddress, config);
             configRead = config;
         } else {
-            ShowConfigNotKept();
+            FProfiles->ShowConfigNotKept();
         }
         ConfigToControls(config);
     }

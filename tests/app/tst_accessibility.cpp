@@ -8,6 +8,7 @@
 #include "BeaconNetworksDialog.h"
 #include "ClickableImage.h"
 #include "HistoryDialog.h"
+#include "HistoryFeature.h"
 #include "ReportButton.h"
 #include "TsiLang.h"
 #include "WindowFixture.h"
@@ -126,7 +127,7 @@ TWindowSetup InLanguage(int language) {
 
 // The history dialog the window's button opens.
 THistoryDialog *OpenHistory(TfrmMain &window) {
-    window.btnHistoryClick(&window);
+    window.History().Button().click();
     return window.findChild<THistoryDialog *>();
 }
 

@@ -12,6 +12,7 @@
 #include "HistoryStore.h"
 #include "HistoryTexts.h"
 #include "OrdinaryUser.h"
+#include "StatusLine.h"
 #include "TestBeacon.h"
 #include "WindowFixture.h"
 
@@ -82,7 +83,7 @@ struct THistoryRig {
 
     QLabel *Clock() const { return Find<QLabel>(*Window, u"LabelDeviceTime"_s); }
 
-    QString BottomBar() const { return Window->ProfileStatus(); }
+    QString BottomBar() const { return Window->StatusLine().Text(); }
 
     QTemporaryDir Folder;
     TSimulatorThread Beacon;

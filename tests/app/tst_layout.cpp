@@ -121,6 +121,19 @@ QStringList FocusOrder() {
     return order;
 }
 
+// The focus chain from the first of the named controls round to it again, keeping only those.
+QStringList FocusChainThrough(const QWidget &window, const QStringList &names) {
+    QWidget *first = Find<QWidget>(window, names.first());
+    QStringList visited;
+    QWidget *widget = first;
+    do {
+        if (names.contains(widget->objectName()) && !visited.contains(widget->objectName()))
+            visited.append(widget->objectName());
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != first);
+    return visited;
+}
+
 // The width a text needs and the width its control leaves for it, for one text of one control.
 struct TFit {
     QString Where;
@@ -201,6 +214,7 @@ private Q_SLOTS:
     void everyControlInItsPlaceAndSize();
     void focusOrderOfTheForm_data();
     void focusOrderOfTheForm();
+    void addedButtonsFollowApplyInTheOrderShown();
     void everyTextFitsItsControl_data();
     void everyTextFitsItsControl();
     void noListBuildsItsPopupBeforeItIsOpened();
@@ -251,18 +265,26 @@ void TestLayout::focusOrderOfTheForm() {
             window->SchedulePage(slot);
     }
     const QStringList expected = FocusOrder();
-    // The focus chain from the first control round to it again, keeping the controls named above.
-    QWidget *first = Find<QWidget>(*window, expected.first());
-    QStringList visited;
-    QWidget *widget = first;
-    do {
-        if (expected.contains(widget->objectName()) && !visited.contains(widget->objectName()))
-            visited.append(widget->objectName());
-        widget = widget->nextInFocusChain();
-    } while (widget && widget != first);
-    QCOMPARE(visited, expected);
+    QCOMPARE(FocusChainThrough(*window, expected), expected);
     for (const QString &name : expected)
         QVERIFY2(Find<QWidget>(*window, name)->focusPolicy() & Qt::TabFocus, qPrintable(name));
+}
+
+void TestLayout::addedButtonsFollowApplyInTheOrderShown() {
+    // The buttons beside the form come from the features the window holds, each made at its own time;
+    // Tab goes from Apply through them, and from the last back to the connection row.
+    const auto window = MakeWindow();
+    const QStringList expected{u"btnOpenProfile"_s,    u"btnSaveProfile"_s, u"btnBackups"_s,
+                               u"btnBeaconNetworks"_s, u"btnHistory"_s,     u"rbConnectionAP"_s};
+    QStringList reached;
+    QWidget *apply = Find<QWidget>(*window, u"btnApplyConfig"_s);
+    for (QWidget *widget = apply->nextInFocusChain(); widget != apply && reached.size() < expected.size();
+         widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(window.get()) &&
+            widget->isEnabled())
+            reached.append(widget->objectName());
+    }
+    QCOMPARE(reached, expected);
 }
 
 void TestLayout::everyTextFitsItsControl_data() {

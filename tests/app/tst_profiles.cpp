@@ -10,7 +10,9 @@
 #include "ExampleProfile.h"
 #include "HexBackup.h"
 #include "ProfileJson.h"
+#include "ProfilesAndBackups.h"
 #include "SimulatorThread.h"
+#include "StatusLine.h"
 #include "TestBeacon.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void backupTheEditorCannotReproduceIsShownWithANote();
     void invalidConfigurationIsNotSaved();
     void saveAsksForAFileNamedAfterTheNode();
+    void saveIsNamedAfterTheNodeWhoseConfigurationWasNotRead();
     void failedSaveIsReported();
     void shortcutsOpenAndSave();
     void refreshKeepsOneBackupPerDistinctConfiguration();
@@ -120,7 +123,7 @@ void TestProfiles::buttonsSitInTheEmptyStrip() {
     }
     QCOMPARE(Find<QPushButton>(*window, u"btnOpenProfile"_s)->shortcut(), QKeySequence(u"Ctrl+O"_s));
     QCOMPARE(Find<QPushButton>(*window, u"btnSaveProfile"_s)->shortcut(), QKeySequence(u"Ctrl+S"_s));
-    QCOMPARE(window->ProfileStatus(), QString());
+    QCOMPARE(window->StatusLine().Text(), QString());
 }
 
 void TestProfiles::openThenApplyWritesTheFilesBytes_data() {
@@ -166,7 +169,7 @@ void TestProfiles::openThenApplyWritesTheFilesBytes() {
     // Opening sends nothing: the beacon still holds what it held.
     QCOMPARE(simulator.ConnectionCount(), 0);
     QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(before));
-    QCOMPARE(window->ProfileStatus(), u"chosen.file ouvert ; Appliquer l'envoie à la balise."_s);
+    QCOMPARE(window->StatusLine().Text(), u"chosen.file ouvert ; Appliquer l'envoie à la balise."_s);
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
     QCOMPARE(boxes.Messages, QStringList{u"Opération réussie"_s});
@@ -186,7 +189,7 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
 
         // Saved by the window, written by the client.
         window->ConfigToControls(config);
-        QVERIFY(window->SaveProfile(path));
+        QVERIFY(window->Profiles().Save(path));
         QVERIFY(FileBytes(path).startsWith(i % 2 ? "" : "{"));
         const TClientRun write = RunClient(at + QStringList{u"write"_s, path});
         QVERIFY2(write.Code == 0, qPrintable(write.Errors));
@@ -197,7 +200,7 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
         QVERIFY(WriteFile(read, ConfigToProfileJson(config)));
         window->ConfigToControls(TBeaconConfig{});
         simulator.SetState(DefaultBeaconState());
-        QVERIFY(window->OpenProfile(read));
+        QVERIFY(window->Profiles().Open(read));
         window->btnApplyConfigClick(window.get());
         QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(config));
     }
@@ -242,7 +245,7 @@ void TestProfiles::badFilesLeaveTheEditorAsItWas() {
     FindSlot<QCheckBox>(*window, "cbEnabled", 4)->setChecked(true); // a slot edited, not yet applied
     const QMap<QString, QString> before = EditorState(*window);
 
-    QVERIFY(!window->OpenProfile(path));
+    QVERIFY(!window->Profiles().Open(path));
     QCOMPARE(boxes.Errors.size(), 1);
     const QString expectedStart =
         u"%1 n'a pas été ouvert ; l'éditeur est inchangé.\n\n"_s.arg(QDir::toNativeSeparators(path));
@@ -260,9 +263,10 @@ void TestProfiles::backupTheEditorCannotReproduceIsShownWithANote() {
     QVERIFY(WriteFile(path, ConfigToHex(config)));
     TMessageCapture boxes;
     const auto window = MakeWindow();
-    QVERIFY(window->OpenProfile(path));
+    QVERIFY(window->Profiles().Open(path));
     QCOMPARE(Find<QComboBox>(*window, u"cbFlashMode0"_s)->currentIndex(), 2);
-    QCOMPARE(window->ProfileStatus(), u"odd.hex ouvert, mais l'éditeur n'en garde pas tous les octets."_s);
+    QCOMPARE(window->StatusLine().Text(),
+             u"odd.hex ouvert, mais l'éditeur n'en garde pas tous les octets."_s);
     QCOMPARE(boxes.Errors, QStringList());
 }
 
@@ -275,7 +279,7 @@ void TestProfiles::invalidConfigurationIsNotSaved() {
     Find<QComboBox>(*window, u"cbMode"_s)->setCurrentIndex(2); // scheduled, no slot in use
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnSaveProfile"_s), Qt::LeftButton);
-    QVERIFY(!window->SaveProfile(path));
+    QVERIFY(!window->Profiles().Save(path));
     QCOMPARE(boxes.Messages, (QStringList{u"Configuration invalide"_s, u"Configuration invalide"_s}));
     QCOMPARE(chooser.Requests.size(), 0); // refused before asking for a file
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -301,9 +305,29 @@ void TestProfiles::saveAsksForAFileNamedAfterTheNode() {
     QCOMPARE(request.SuggestedName, u"00042.json"_s);
     QVERIFY(request.Filter.contains(u"*.hex"_s));
     QCOMPARE(FileBytes(path), ConfigToHex(ExampleConfig()) + '\n'); // hex by the name's extension
-    QCOMPARE(window->ProfileStatus(), u"Enregistré dans "_s + QDir::toNativeSeparators(path));
+    QCOMPARE(window->StatusLine().Text(), u"Enregistré dans "_s + QDir::toNativeSeparators(path));
     QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(boxes.Messages, QStringList());
+}
+
+void TestProfiles::saveIsNamedAfterTheNodeWhoseConfigurationWasNotRead() {
+    TSimulatorOptions options;
+    options.State.Node.NodeAddress = 42;
+    TSimulatorThread simulator(options);
+    // Byte 88 of the configuration's reply is its end mark: every attempt at it fails, the node read not.
+    simulator.SetConnectionScript(Script({u""_s, u"corrupt=88"_s, u"corrupt=88"_s, u"corrupt=88"_s}));
+    QTemporaryDir folder;
+    TChooser chooser{folder.filePath(u"chosen.json"_s), {}};
+    TMessageCapture boxes;
+    const auto window = MakeWindow(
+        {.Endpoint = simulator.Endpoint(), .Runner = QuickRunner(), .ChooseFile = chooser.Function()});
+    window->RefreshConnectionDetails();
+    QCOMPARE(window->LastNode(), std::optional<quint16>(42));
+
+    QTest::mouseClick(Find<QPushButton>(*window, u"btnSaveProfile"_s), Qt::LeftButton);
+    QCOMPARE(chooser.Requests.size(), 1);
+    QCOMPARE(chooser.Requests.front().SuggestedName, u"00042.json"_s);
+    QCOMPARE(boxes.Errors, QStringList());
 }
 
 void TestProfiles::failedSaveIsReported() {
@@ -311,7 +335,7 @@ void TestProfiles::failedSaveIsReported() {
     const QString path = folder.filePath(u"missing/profile.json"_s);
     TMessageCapture boxes;
     const auto window = MakeWindow();
-    QVERIFY(!window->SaveProfile(path));
+    QVERIFY(!window->Profiles().Save(path));
     QCOMPARE(boxes.Errors.size(), 1);
     QVERIFY2(boxes.Errors.front().startsWith(u"Le profil n'a pas été enregistré.\n\ncannot write %1: "_s.arg(
                  QDir::toNativeSeparators(path))),
@@ -363,7 +387,7 @@ void TestProfiles::refreshKeepsOneBackupPerDistinctConfiguration() {
     QCOMPARE(files.size(), 2);
     QCOMPARE(FileBytes(TBackupFolder(root.path()).NewestBackup(4711)), ConfigToHex(changed.Config) + '\n');
     QCOMPARE(boxes.Errors, QStringList());
-    QCOMPARE(window->ProfileStatus(), QString());
+    QCOMPARE(window->StatusLine().Text(), QString());
 }
 
 void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
@@ -384,8 +408,8 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QVERIFY(window->ControlsToConfig(shown));
     QCOMPARE(RecordBytes(shown), RecordBytes(ExampleConfig()));
     QCOMPARE(Find<QLabel>(*window, u"LabelDeviceVersion"_s)->text(), u"1.0.0"_s);
-    QVERIFY2(window->ProfileStatus().startsWith(u"Échec de la sauvegarde automatique : cannot create"_s),
-             qPrintable(window->ProfileStatus()));
+    QVERIFY2(window->StatusLine().Text().startsWith(u"Échec de la sauvegarde automatique : cannot create"_s),
+             qPrintable(window->StatusLine().Text()));
     QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(boxes.Messages, QStringList());
 
@@ -393,9 +417,10 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QTemporaryDir folder;
     const QString profile = folder.filePath(u"p.json"_s);
     QVERIFY(WriteFile(profile, ExampleProfile));
-    QVERIFY(window->OpenProfile(profile));
+    QVERIFY(window->Profiles().Open(profile));
     window->RefreshConnectionDetails();
-    QVERIFY2(window->ProfileStatus().startsWith(u"p.json ouvert"_s), qPrintable(window->ProfileStatus()));
+    QVERIFY2(window->StatusLine().Text().startsWith(u"p.json ouvert"_s),
+             qPrintable(window->StatusLine().Text()));
     QCOMPARE(boxes.Errors, QStringList());
 }
 
@@ -448,7 +473,7 @@ void TestProfiles::backupsGoToTheUsersDataFolderByDefault() {
     windowOptions.Runner = QuickRunner();
     TfrmMain window(windowOptions);
     const QString root = data.filePath(u"zybeaconcfg/backups"_s);
-    QCOMPARE(window.BackupFolder(), root);
+    QCOMPARE(window.Profiles().BackupFolder(), root);
 
     window.RefreshConnectionDetails();
     QCOMPARE(BackupsOf(root, 7).size(), 1);

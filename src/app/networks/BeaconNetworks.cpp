@@ -1,6 +1,7 @@
 #include "BeaconNetworks.h"
 
 #include "BeaconNetworksDialog.h"
+#include "HistoryFeature.h"
 #include "MainForm.h"
 #include "NetworkPattern.h"
 #include "NetworkTexts.h"
@@ -27,7 +28,7 @@ QString SettingsPath(const TfrmMainOptions &options) {
 
 } // namespace
 
-TBeaconNetworks::TBeaconNetworks(TfrmMain &window) : QObject(&window), FWindow(window) {
+TBeaconNetworks::TBeaconNetworks(TfrmMain &window) : FWindow(window) {
     // In the strip of added buttons, left of the history button and as high as it.
     constexpr int Gap = 6;
     QWidget *history = window.findChild<QWidget *>(u"btnHistory"_s);
@@ -77,7 +78,7 @@ void TBeaconNetworks::OpenDialog() {
 
 TWifiWorker &TBeaconNetworks::Worker() {
     if (!FWorker) {
-        FWorker = new TWifiWorker(FWindow.Options().Wifi, FWindow.HistoryFile());
+        FWorker = new TWifiWorker(FWindow.Options().Wifi, FWindow.History().File());
         FWorker->moveToThread(&FThread);
         connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
         FThread.setObjectName(u"Wi-Fi"_s);

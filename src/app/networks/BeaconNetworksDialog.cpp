@@ -4,6 +4,7 @@
 #include "BeaconNetworks.h"
 #include "BeaconText.h"
 #include "FileChooser.h"
+#include "HistoryFeature.h"
 #include "HistoryTexts.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
@@ -11,6 +12,7 @@
 #include "NetworkTexts.h"
 #include "PassphraseKeyring.h"
 #include "PassphrasePrompt.h"
+#include "ProfilesAndBackups.h"
 #include "ProvisionLog.h"
 #include "RoundOutcomes.h"
 #include "SignalBars.h"
@@ -523,8 +525,8 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     request.Options = window.Options().Round;
     request.LogPath = window.Options().ProvisioningLog.isEmpty() ? DefaultProvisioningLog()
                                                                  : window.Options().ProvisioningLog;
-    request.BackupRoot = window.BackupFolder();
-    request.HistoryFile = window.HistoryFile();
+    request.BackupRoot = window.Profiles().BackupFolder();
+    request.HistoryFile = window.History().File();
 
     FRoundRunning = true;
     FRoundSize = int(networks.size());
@@ -587,7 +589,7 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
                             : refusal == TRoundRefusal::LogWithoutNetwork
                                 ? Text(u"IDS_NET_LOG_WITHOUT_NETWORK"_s).arg(log)
                                 : Text(u"IDS_NET_BACKUPS_FAILED"_s)
-                                      .arg(QDir::toNativeSeparators(FFeature.Window().BackupFolder()));
+                                      .arg(QDir::toNativeSeparators(FFeature.Window().Profiles().BackupFolder()));
         BackToList();
         SetStatus(why);
         emit RoundFinished();

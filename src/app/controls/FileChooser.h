@@ -1,7 +1,7 @@
 #pragma once
 
-// The file dialogs of the profile buttons behind one replaceable function, so that tests choose a path
-// without a modal dialog.
+// The file dialogs of the profile buttons and the report behind one replaceable function, so that tests
+// choose a path without a modal dialog.
 
 #include <QString>
 

@@ -1,0 +1,159 @@
+#include "ProfilesAndBackups.h"
+
+#include "BeaconFrame.h"
+#include "BeaconText.h"
+#include "ConfigFile.h"
+#include "MainForm.h"
+#include "MessageBoxes.h"
+#include "StatusLine.h"
+#include "TsiLang.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The section of the translation table that holds this file's texts.
+constexpr QStringView ProfileSection = u"ProfilesAndBackups";
+
+QString ShownPath(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+TProfilesAndBackups::TProfilesAndBackups(TfrmMain &window, const TProfileButtons &buttons,
+                                         TStatusLine &statusLine, QString backupFolder,
+                                         TFileChooser chooseFile)
+    : FWindow(window), FButtons(buttons), FStatusLine(statusLine), FBackupFolder(std::move(backupFolder)),
+      FChooseFile(std::move(chooseFile)) {
+    const auto operation = [this](void (TProfilesAndBackups::*handler)()) {
+        return [this, handler] { FWindow.RunOperation([this, handler] { (this->*handler)(); }); };
+    };
+    QObject::connect(FButtons.Open, &QPushButton::clicked, &FWindow,
+                     operation(&TProfilesAndBackups::OpenClicked));
+    QObject::connect(FButtons.Save, &QPushButton::clicked, &FWindow,
+                     operation(&TProfilesAndBackups::SaveClicked));
+    QObject::connect(FButtons.Backups, &QPushButton::clicked, &FWindow,
+                     operation(&TProfilesAndBackups::BackupsClicked));
+    // The documents folder, or the home folder where there is none (a dialog would start in the program's
+    // working folder otherwise).
+    FProfileFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(FProfileFolder).isDir())
+        FProfileFolder = QDir::homePath();
+}
+
+void TProfilesAndBackups::ShowTexts() {
+    FButtons.Open->setText(Text(u"IDS_OPEN_PROFILE_BUTTON"_s));
+    FButtons.Save->setText(Text(u"IDS_SAVE_PROFILE_BUTTON"_s));
+    FButtons.Backups->setText(Text(u"IDS_BACKUPS_BUTTON"_s));
+    // A button's text replaces its shortcut, so the shortcuts come after the texts.
+    FButtons.Open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FButtons.Save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+QString TProfilesAndBackups::Text(const QString &key) const {
+    return FWindow.siLang->AddedText(ProfileSection, key);
+}
+
+QString TProfilesAndBackups::ChooseFile(const TFileRequest &request) {
+    return FChooseFile ? FChooseFile(&FWindow, request) : ChooseFileWithDialog(&FWindow, request);
+}
+
+QString TProfilesAndBackups::BackupFolder() const {
+    return FBackupFolder.isEmpty() ? TBackupFolder::DefaultRoot() : FBackupFolder;
+}
+
+void TProfilesAndBackups::OpenClicked() {
+    const QString path = ChooseFile({TFilePurpose::OpenProfile, Text(u"IDS_OPEN_PROFILE_TITLE"_s),
+                                     FProfileFolder, QString(), Text(u"IDS_OPEN_FILTER"_s)});
+    if (path.isEmpty())
+        return;
+    FProfileFolder = QFileInfo(path).absolutePath();
+    Open(path);
+}
+
+void TProfilesAndBackups::SaveClicked() {
+    // Checked before the dialog: there is nothing to save when Apply would refuse it.
+    TBeaconConfig config;
+    if (!FWindow.ControlsToConfig(config)) {
+        ShowMessage(u"Configuration invalide"_s);
+        return;
+    }
+    const std::optional<quint16> node = FWindow.LastNode();
+    const QString name = node ? NodeAddressText(*node) + u".json"_s : u"profile.json"_s;
+    const QString path = ChooseFile({TFilePurpose::SaveProfile, Text(u"IDS_SAVE_PROFILE_TITLE"_s),
+                                     FProfileFolder, name, Text(u"IDS_SAVE_FILTER"_s)});
+    if (path.isEmpty())
+        return;
+    FProfileFolder = QFileInfo(path).absolutePath();
+    Save(path);
+}
+
+void TProfilesAndBackups::BackupsClicked() {
+    const TBackupFolder backups(BackupFolder());
+    const std::optional<quint16> node = FWindow.LastNode();
+    QString folder = node ? backups.NodeFolder(*node) : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = backups.Root();
+        QDir().mkpath(folder); // so the dialog opens there even before the first backup
+    }
+    const QString path = ChooseFile({TFilePurpose::OpenBackup, Text(u"IDS_BACKUPS_TITLE"_s), folder,
+                                     QString(), Text(u"IDS_BACKUP_FILTER"_s)});
+    if (!path.isEmpty())
+        Open(path);
+}
+
+bool TProfilesAndBackups::Open(const QString &path) {
+    const TConfigInput input = ReadConfigFile(path);
+    const std::optional<TBeaconConfig> shown =
+        FWindow.ShowCheckedConfig(input, Text(u"IDS_PROFILE_NOT_OPENED"_s).arg(ShownPath(path)));
+    if (!shown)
+        return false;
+    const bool exact = SameBytes(*shown, *input.Config);
+    FStatusLine.Show(Text(exact ? u"IDS_PROFILE_OPENED"_s : u"IDS_PROFILE_OPENED_INEXACT"_s)
+                         .arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+bool TProfilesAndBackups::Save(const QString &path) {
+    TBeaconConfig config;
+    if (!FWindow.ControlsToConfig(config)) {
+        ShowMessage(u"Configuration invalide"_s);
+        return false;
+    }
+    const QString error = SaveConfigFile(path, config, ConfigFormatForPath(path));
+    if (!error.isEmpty()) {
+        ShowErrorBox(Text(u"IDS_PROFILE_NOT_SAVED"_s) + u"\n\n"_s + error);
+        return false;
+    }
+    FStatusLine.Show(Text(u"IDS_PROFILE_SAVED"_s).arg(ShownPath(path)));
+    return true;
+}
+
+QString TProfilesAndBackups::KeepBackup(quint16 node, const TBeaconConfig &config) {
+    // One folder object for the window's life: it remembers each node's newest backup between refreshes.
+    if (!FBackups || FBackups->Root() != BackupFolder())
+        FBackups.emplace(BackupFolder());
+    const TBackupResult backup = FBackups->Store(node, config);
+    if (backup.Ok()) {
+        if (FBackupNotice != TBackupNotice::None)
+            FStatusLine.Show({});
+        FBackupNotice = TBackupNotice::None;
+        return backup.Path;
+    }
+    // Never a reason to stop the refresh, and told once rather than at every refresh.
+    if (FBackupNotice != TBackupNotice::Failing)
+        FStatusLine.Show(Text(u"IDS_BACKUP_FAILED"_s).arg(backup.Error));
+    FBackupNotice = TBackupNotice::Failing;
+    return {};
+}
+
+void TProfilesAndBackups::ShowConfigNotKept() {
+    FStatusLine.Show(FWindow.siLang->AddedText(SECTION_WINDOW_CHECKS, u"IDS_CONFIG_NOT_KEPT"_s));
+    FBackupNotice = TBackupNotice::NotKept;
+}
