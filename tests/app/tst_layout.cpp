@@ -217,6 +217,8 @@ private Q_SLOTS:
     void addedButtonsFollowApplyInTheOrderShown();
     void everyTextFitsItsControl_data();
     void everyTextFitsItsControl();
+    void addedButtonsShareTheStripWithoutCoveringAnyControl_data();
+    void addedButtonsShareTheStripWithoutCoveringAnyControl();
     void noListBuildsItsPopupBeforeItIsOpened();
     void aListRefitsWhenItsItemsChangeAndItsPopupShowsThemInThatFont();
 };
@@ -308,6 +310,29 @@ void TestLayout::everyTextFitsItsControl() {
             clipped.append(u"%1: needs %2, has %3"_s.arg(fit.Where).arg(fit.Needed).arg(fit.Room));
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"; "_s)));
+}
+
+void TestLayout::addedButtonsShareTheStripWithoutCoveringAnyControl_data() {
+    everyTextFitsItsControl_data();
+}
+
+void TestLayout::addedButtonsShareTheStripWithoutCoveringAnyControl() {
+    QFETCH(int, language);
+    const auto window = MakeWindow({.Language = language});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QStringList added{u"btnBeaconNetworks"_s, u"btnHistory"_s};
+    const QStringList neighbours{u"btnOpenProfile"_s, u"btnSaveProfile"_s, u"btnBackups"_s, u"btnApplyConfig"_s,
+                                 u"Panel10"_s};
+    for (const QString &name : added) {
+        const QRect button = Find<QWidget>(*window, name)->geometry();
+        QVERIFY2(window->rect().contains(button), qPrintable(name));
+        for (const QString &other : neighbours + added) {
+            if (other != name)
+                QVERIFY2(!button.intersects(Find<QWidget>(*window, other)->geometry()),
+                         qPrintable(name + u" covers "_s + other));
+        }
+    }
 }
 
 // The popup (its view, frame and scroll bars) of a list nobody has opened costs the window's creation for
