@@ -21,6 +21,8 @@ struct TProbeRun {
     QString Output; // standard output and error
     QString Result; // the line before elapsed-ms
     qint64 ElapsedMs = -1;
+    // 0 done without an error, 1 with one; anything else a crash or a sanitizer's report.
+    int ExitCode = -1;
 };
 
 TProbeRun RunProbe(const QProcessEnvironment &environment, const QStringList &arguments,
@@ -37,6 +39,8 @@ TProbeRun RunProbe(const QProcessEnvironment &environment, const QStringList &ar
         probe.waitForFinished();
     }
     run.Output = QString::fromUtf8(probe.readAll());
+    if (probe.exitStatus() == QProcess::NormalExit)
+        run.ExitCode = probe.exitCode();
     const QStringList lines = run.Output.split(u'\n', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines.at(i).startsWith(u"elapsed-ms: "_s)) {
@@ -77,8 +81,8 @@ private slots:
     // The window starts without QtKeychain and what it brings: only the first call loads it.
     void qtKeychainIsLoadedOnlyByTheFirstCall() {
         const TProbeRun run = RunProbe(FKeyring.Environment(), {u"libraries"_s});
-        QVERIFY2(run.Output.contains(u"before: absent\nafter: loaded\nunavailable: \n"_s),
-                 qPrintable(run.Output));
+        QCOMPARE(run.Output, u"before: absent\nafter: loaded\nunavailable: \n"_s);
+        QCOMPARE(run.ExitCode, 0);
     }
 
     // Written by one program, read by another: the passphrase is in the keyring daemon's file, encrypted, and
@@ -100,10 +104,12 @@ private slots:
 
         const TProbeRun written = RunProbe(FKeyring.Environment(), {u"write"_s, network}, passphrase);
         QCOMPARE(written.Result, u"written"_s);
+        QCOMPARE(written.ExitCode, 0);
         FKeyring.StopKeyringDaemon();
         QVERIFY2(FKeyring.StartKeyringDaemon(), qPrintable(FKeyring.Problem()));
         const TProbeRun read = RunProbe(FKeyring.Environment(), {u"read"_s, network}, passphrase);
         QCOMPARE(read.Result, u"same"_s);
+        QCOMPARE(read.ExitCode, 0);
 
         const QFileInfo after(keyringFile.filePath());
         QVERIFY2(after.lastModified() != before || after.size() != sizeBefore,
@@ -153,30 +159,43 @@ private slots:
         QCOMPARE(LoadSystemKeyring()->Unavailable(), QString());
     }
 
-    // A computer whose session has no keyring daemon (nothing on the bus, nothing to start on demand), and
-    // one whose daemon hangs (it owns its name and answers nothing): each call ends with an error, the
-    // second when the D-Bus calls time out.
-    void withoutAnAnsweringKeyringDaemonCallsEndWithAnError_data() {
+    // A computer whose session has no keyring daemon (nothing on the bus, nothing to start on demand), one
+    // on an old KDE desktop without KWallet (where QtKeychain would fall back to a plain settings file, were
+    // that not off), and one whose daemon hangs (it owns its name and answers nothing): each call ends with
+    // an error, the last when the D-Bus calls time out, and nothing is kept in a file.
+    void withoutAnAnsweringKeyringCallsEndWithAnErrorAndKeepNothing_data() {
         QTest::addColumn<bool>("hanging");
+        QTest::addColumn<QStringList>("desktop");
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("boundMs");
-        QTest::newRow("no daemon, read") << false << u"read"_s << 5000;
-        QTest::newRow("no daemon, write") << false << u"write"_s << 5000;
-        QTest::newRow("no daemon, remove") << false << u"remove"_s << 5000;
-        QTest::newRow("hanging daemon, read") << true << u"read"_s << 90000;
+        QTest::newRow("no daemon, read") << false << QStringList() << u"read"_s << 5000;
+        QTest::newRow("no daemon, write") << false << QStringList() << u"write"_s << 5000;
+        QTest::newRow("no daemon, remove") << false << QStringList() << u"remove"_s << 5000;
+        const QStringList kde4{u"XDG_CURRENT_DESKTOP=KDE"_s, u"KDE_SESSION_VERSION=4"_s};
+        QTest::newRow("KDE 4 without KWallet, write") << false << kde4 << u"write"_s << 5000;
+        QTest::newRow("KDE 4 without KWallet, read") << false << kde4 << u"read"_s << 5000;
+        QTest::newRow("hanging daemon, read") << true << QStringList() << u"read"_s << 90000;
     }
-    void withoutAnAnsweringKeyringDaemonCallsEndWithAnError() {
+    void withoutAnAnsweringKeyringCallsEndWithAnErrorAndKeepNothing() {
         QFETCH(bool, hanging);
+        QFETCH(QStringList, desktop);
         QFETCH(QString, command);
         QFETCH(int, boundMs);
         TPrivateKeyring world;
         QVERIFY2(world.Start(hanging), qPrintable(world.Problem()));
         if (hanging)
             world.PauseKeyringDaemon();
-        const TProbeRun run = RunProbe(world.Environment(), {command, u"BALISE-0001"_s}, u"unused"_s);
+        QProcessEnvironment environment = world.Environment();
+        for (const QString &variable : desktop)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        const QString passphrase = u"Never-Kept-Passphrase-7"_s;
+        const TProbeRun run = RunProbe(environment, {command, u"BALISE-0001"_s}, passphrase);
         qInfo("%s: %s after %lld ms", QTest::currentDataTag(), qPrintable(run.Result), run.ElapsedMs);
         QVERIFY2(run.Result.startsWith(u"error: "_s), qPrintable(run.Output));
         QVERIFY2(run.ElapsedMs >= 0 && run.ElapsedMs < boundMs, qPrintable(run.Output));
+        QCOMPARE(run.ExitCode, 1);
+        const QStringList holding = world.FilesHolding(passphrase);
+        QVERIFY2(holding.isEmpty(), qPrintable(holding.join(u", "_s)));
     }
 
 private:
