@@ -85,8 +85,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # boxes). The computed dependencies can see none of them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n")
 # Joining the beacons' networks from the client goes through NetworkManager; without it everything else
-# works and the client says that joining is not available.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "network-manager")
+# works and the client says that joining is not available. The keyring module's QtKeychain (found by
+# dpkg-shlibdeps) reaches the Secret Service through libsecret, which it loads at run time; without it no
+# passphrase can be kept in the keyring, and everything else works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "network-manager, libsecret-1-0")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Directories the package shares with the system stay the system's (0755 root, as dpkg expects).
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

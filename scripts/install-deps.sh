@@ -12,6 +12,9 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-b
           postgresql)
 # The Wi-Fi tests: a private D-Bus daemon with python-dbusmock's NetworkManager on it.
 packages+=(dbus python3-dbusmock)
+# Wi-Fi passphrases in the system keyring: QtKeychain, and libsecret, which QtKeychain loads at run time
+# (no package dependency says so). The keyring test runs GNOME's keyring daemon on a private bus.
+packages+=(qtkeychain-qt6-dev libsecret-1-0 gnome-keyring)
 [ "${ZY_WITH_BENCH:-0}" = 1 ] && packages+=(libbenchmark-dev python3)
 [ "${ZY_WITH_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 # The Debian package (dpkg-shlibdeps needs dpkg-dev and file) and the tools that check it.

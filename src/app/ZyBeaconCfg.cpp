@@ -2,6 +2,7 @@
 
 #include "DemoMode.h"
 #include "MainForm.h"
+#include "PassphraseKeyring.h"
 #include "QtTranslations.h"
 #include "StartUp.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char *argv[]) {
     TfrmMainOptions windowOptions;
     windowOptions.Endpoint = options->Endpoint;
     windowOptions.Language = options->Language;
+    windowOptions.Keyring = [] { return LoadSystemKeyring(); };
     std::unique_ptr<TDemoBeacon> demo;
     if (options->Demo) {
         demo = std::make_unique<TDemoBeacon>();

@@ -1,7 +1,11 @@
 #pragma once
 
-// Wi-Fi passphrases kept in the system's keyring (the Secret Service, KWallet, the Windows credential
-// store, the macOS keychain), never in a file of ours. QtCore only.
+// Where the window keeps the passphrases of secured beacon networks that the technician asked it to keep:
+// the system's keyring (the Secret Service on Linux, the Credential Manager on Windows, the Keychain on
+// macOS), never a file of ours. QtKeychain and the libraries it brings (QtDBus, GLib, libsecret) live in a
+// module of their own (zykeyring), loaded by the first LoadSystemKeyring(), so the window starts without
+// them. The module is looked for beside the program, then where it is installed
+// (<prefix>/lib/<multiarch triplet>/zybeaconcfg). QtCore only.
 
 #include <QString>
 
@@ -9,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+// Use it from one thread with an event loop (the window's). Calls still running when the keyring is
+// destroyed finish in the keyring's background without calling done.
 class TPassphraseKeyring {
 public:
     virtual ~TPassphraseKeyring() = default;
@@ -21,8 +27,12 @@ public:
                       std::function<void(std::optional<QString> passphrase, QString error)> done) = 0;
     virtual void Write(const QString &network, const QString &passphrase,
                        std::function<void(QString error)> done) = 0;
+    // Removing a network with nothing kept is no error.
     virtual void Remove(const QString &network, std::function<void(QString error)> done) = 0;
 };
+
+// What the loader and the module must agree on; raised with every change of TPassphraseKeyring.
+inline constexpr int PassphraseKeyringInterface = 1;
 
 // The system's keyring through a module loaded on the first call (the window starts without QtKeychain and
 // the libraries it brings). Never null: when the module cannot be loaded, one whose Unavailable() says why

@@ -8,10 +8,12 @@
 #include "BeaconSite.h"
 #include "HistoryStore.h"
 #include "MainForm.h"
+#include "MemoryKeyring.h"
 #include "NetworkListModel.h"
 #include "NetworkManagerWifi.h"
 #include "PassphraseKeyring.h"
 #include "PassphrasePrompt.h"
+#include "PrivateKeyring.h"
 #include "ProvisionLog.h"
 #include "RoundOutcomes.h"
 #include "TestBeacon.h"
@@ -19,6 +21,7 @@
 #include "UnavailableWifi.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,30 +64,24 @@ TBeaconConfig OtherConfig() {
     return config;
 }
 
-// The system's keyring as the window sees it, kept in memory; answers come later, as a real one's do.
-using TKept = std::shared_ptr<QHash<QString, QString>>;
-class TTestKeyring final : public TPassphraseKeyring {
+// The window owns its keyring; the test keeps the memory one behind it, to look and to make it fail.
+class TSharedKeyring final : public TPassphraseKeyring {
 public:
-    explicit TTestKeyring(TKept kept) : FKept(std::move(kept)) {}
-    QString Unavailable() const override { return {}; }
+    explicit TSharedKeyring(std::shared_ptr<TMemoryKeyring> keyring) : FKeyring(std::move(keyring)) {}
+    QString Unavailable() const override { return FKeyring->Unavailable(); }
     void Read(const QString &network, std::function<void(std::optional<QString>, QString)> done) override {
-        const auto found = FKept->constFind(network);
-        const std::optional<QString> kept =
-            found == FKept->constEnd() ? std::nullopt : std::optional<QString>(*found);
-        QTimer::singleShot(0, [done, kept] { done(kept, {}); });
+        FKeyring->Read(network, std::move(done));
     }
     void Write(const QString &network, const QString &passphrase,
                std::function<void(QString)> done) override {
-        FKept->insert(network, passphrase);
-        QTimer::singleShot(0, [done] { done({}); });
+        FKeyring->Write(network, passphrase, std::move(done));
     }
     void Remove(const QString &network, std::function<void(QString)> done) override {
-        FKept->remove(network);
-        QTimer::singleShot(0, [done] { done({}); });
+        FKeyring->Remove(network, std::move(done));
     }
 
 private:
-    TKept FKept;
+    std::shared_ptr<TMemoryKeyring> FKeyring;
 };
 
 QList<QStringList> LogRows(const QString &path) {
@@ -132,7 +129,7 @@ QStringList ComparableVisits(const QString &history) {
 // A window of the site: its beacon, its Wi-Fi, its own folders and a keyring of the test's.
 class TSiteWindow {
 public:
-    TSiteWindow(TBeaconSite &site, int language = 2) : FKept(std::make_shared<QHash<QString, QString>>()) {
+    TSiteWindow(TBeaconSite &site, int language = 2) : FKeyring(std::make_shared<TMemoryKeyring>()) {
         TfrmMainOptions options;
         options.LocalAddresses = [] { return QStringList{u"192.168.12.20"_s}; };
         options.Endpoint = site.Beacon().Endpoint();
@@ -147,7 +144,7 @@ public:
         options.Round.ProbeIntervalMs = 50;
         const QDBusConnection bus = site.Mock().Bus();
         options.Wifi = [bus] { return std::make_unique<TNetworkManagerWifi>(bus); };
-        options.Keyring = [kept = FKept] { return std::make_unique<TTestKeyring>(kept); };
+        options.Keyring = [keyring = FKeyring] { return std::make_unique<TSharedKeyring>(keyring); };
         FOptions = options;
     }
 
@@ -171,14 +168,15 @@ public:
         return dialog;
     }
 
-    QHash<QString, QString> &Kept() { return *FKept; }
+    QMap<QString, QString> &Kept() { return FKeyring->Kept(); }
+    TMemoryKeyring &Keyring() { return *FKeyring; }
     QString HistoryPath() const { return FFolder.filePath(u"history.sqlite"_s); }
     QString LogPath() const { return FFolder.filePath(u"round.csv"_s); }
     QString Folder() const { return FFolder.path(); }
 
 private:
     QTemporaryDir FFolder;
-    TKept FKept;
+    std::shared_ptr<TMemoryKeyring> FKeyring;
     TfrmMainOptions FOptions;
     std::unique_ptr<TfrmMain> FWindow;
 };
@@ -227,8 +225,15 @@ QAccessibleInterface *FindAccessible(QAccessibleInterface *root, const QString &
 class TestBeaconNetworks : public QObject {
     Q_OBJECT
 
+public:
+    explicit TestBeaconNetworks(TPrivateKeyring *keyring) : FKeyring(keyring) {}
+
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        if (FKeyring && !FKeyring->Missing())
+            FKeyring->Start();
+    }
 
     void theListShowsTheMatchingNetworksStrongestFirstWithTheirLastVisits() {
         TBeaconSite site;
@@ -441,6 +446,62 @@ private slots:
         QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase);
     }
 
+    void aKeyringThatCannotKeepThePassphraseSaysSoAndTheJoinStands() {
+        TBeaconSite site;
+        START_SITE(site, {SiteBeacon(u"BALISE-2"_s, 1002, ProfileConfig())},
+                   (QList<TSiteNetwork>{{u"BALISE-2"_s, 70, true}}));
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        window.Keyring().SetFailure(u"the keyring is locked"_s);
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::JoinFinished);
+        dialog->SelectNetworks({u"BALISE-2"_s});
+        dialog->JoinSelected();
+        AnswerPrompt(*dialog, Passphrase, true);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.front().front().toBool(), true);
+        QCOMPARE(dialog->StatusLine()->text(),
+                 u"La phrase secrète n'a pas été gardée dans le trousseau : the keyring is locked"_s);
+        QVERIFY(frm.BeaconNetworks().Dialog()); // open, so the technician reads why
+        QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s, 10000);
+    }
+
+    void thePassphraseGoesToTheSystemKeyringAndIntoNoFileOfOurs() {
+        if (!FKeyring || FKeyring->Missing())
+            QSKIP("no private keyring daemon here (gnome-keyring, dbus-daemon)");
+        QVERIFY2(FKeyring->Problem().isEmpty(), qPrintable(FKeyring->Problem()));
+        TBeaconSite site;
+        START_SITE(site, {SiteBeacon(u"BALISE-2"_s, 1002, ProfileConfig())},
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-2"_s, 70, true}}));
+        TSiteWindow window(site);
+        window.Options().Keyring = [] { return LoadSystemKeyring(); };
+        window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::JoinFinished);
+        dialog->SelectNetworks({u"BALISE-2"_s});
+        dialog->JoinSelected();
+        AnswerPrompt(*dialog, Passphrase, true);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.front().front().toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Window().BeaconNetworks().Dialog(), 10000);
+        window.Close();
+
+        // The next run finds it in the keyring, and no file of ours or of the keyring holds it in the clear.
+        std::optional<QString> kept;
+        bool answered = false;
+        const std::unique_ptr<TPassphraseKeyring> keyring = LoadSystemKeyring();
+        keyring->Read(u"BALISE-2"_s, [&](std::optional<QString> passphrase, const QString &) {
+            kept = passphrase;
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        QCOMPARE(kept, std::optional<QString>(Passphrase));
+        QCOMPARE(FKeyring->FilesHolding(Passphrase), QStringList());
+        for (const QString &file :
+             QStringList{window.HistoryPath(), window.LogPath(), window.Folder() + u"/window.ini"_s})
+            QVERIFY2(!FileBytes(file).contains(Passphrase.toUtf8()), qPrintable(file));
+    }
+
     void applyToAllGivesTheClientsRowsAndVisitsAndEndsOnTheComputersNetwork() {
         const QList<TFleetBeacon> fleet{SiteBeacon(u"BALISE-1"_s, 1001, ProfileConfig()),
                                         SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig()),
@@ -626,7 +687,17 @@ private slots:
         QCOMPARE(LogRows(window.LogPath()).size(), 2); // the header and the one beacon done
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
+
+private:
+    TPrivateKeyring *FKeyring = nullptr;
 };
 
-QTEST_MAIN(TestBeaconNetworks)
+int main(int argc, char **argv) {
+    // The session bus is a private one before anything can ask for it: never the machine's own keyring.
+    TPrivateKeyring keyring;
+    keyring.UseForThisProcess();
+    QApplication application(argc, argv);
+    TestBeaconNetworks test(&keyring);
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_beacon_networks.moc"

@@ -1,6 +1,7 @@
 // What the window's start-up loads: nothing only a picture of another format would need. The test
 // program starts one window, so that what it finds loaded is that window's doing.
 
+#include "BeaconNetworks.h"
 #include "WindowFixture.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase() { FWindow.reset(); }
     void noImageFormatPlugInIsLoaded();
+    void nothingOnlyADialogUsesIsLoaded();
     void theGroupBoxLooksAsWithThePlugInsLoaded();
 
 private:
@@ -36,6 +38,19 @@ void TestStartUp::noImageFormatPlugInIsLoaded() {
     const QByteArray mapped = maps.readAll();
     QVERIFY(mapped.contains("libQt6Widgets")); // the list is the one looked for
     QVERIFY2(!mapped.contains("/imageformats/"), mapped.constData());
+}
+
+void TestStartUp::nothingOnlyADialogUsesIsLoaded() {
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        QSKIP("no list of the process's mapped files here");
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libQt6Widgets"));
+    // The keyring (QtKeychain, libsecret, GLib's D-Bus), the chart and the networks' worker thread come
+    // with the dialogs that use them.
+    for (const QByteArray library : {"keychain", "libsecret", "zykeyring", "Qt6Charts"})
+        QVERIFY2(!mapped.contains(library), library.constData());
+    QVERIFY(!FWindow->BeaconNetworks().WorkerStarted());
 }
 
 void TestStartUp::theGroupBoxLooksAsWithThePlugInsLoaded() {
