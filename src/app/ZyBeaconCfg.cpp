@@ -49,6 +49,8 @@ int main(int argc, char *argv[]) {
         windowOptions.Endpoint = demo->Endpoint();
         windowOptions.BackupFolder = demo->BackupFolder();
         windowOptions.HistoryFile = demo->HistoryFile();
+        windowOptions.ProvisioningLog = demo->ProvisioningLog();
+        windowOptions.Wifi = DemoWifi(options->Language);
     }
     TfrmMain frmMain(windowOptions);
     if (demo)

@@ -1,12 +1,16 @@
 // Demo mode: the simulated beacon inside the program, and the window marked as a demo.
 
+#include "BeaconNetworks.h"
+#include "BeaconNetworksDialog.h"
 #include "DemoMode.h"
 #include "TranslationTable.h"
 #include "TsiLang.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +22,7 @@ private Q_SLOTS:
     void demoIsMarkedInTheWindowsLanguage_data();
     void demoIsMarkedInTheWindowsLanguage();
     void demoTextsAreTakenFromTheWindowsTable();
+    void theDemoJoinsNoNetworkAndKeepsItsLogToItself();
 };
 
 void TestDemo::refreshShowsTheSimulatedBeacon() {
@@ -62,6 +67,24 @@ void TestDemo::demoIsMarkedInTheWindowsLanguage() {
     QCOMPARE(title, table.Text(SECTION_CAPTIONS, u"TfrmMain", language) +
                         table.Text(SECTION_ADDED_TEXTS, u"IDS_DEMO_TITLE", language));
     QCOMPARE(notice, table.Text(SECTION_ADDED_TEXTS, u"IDS_DEMO_NOTICE", language));
+}
+
+void TestDemo::theDemoJoinsNoNetworkAndKeepsItsLogToItself() {
+    // A demo never changes the computer's network, and what it provisions stays in its own folder.
+    TDemoBeacon demo;
+    QVERIFY(demo.ProvisioningLog().startsWith(QFileInfo(demo.HistoryFile()).path()));
+    TWindowSetup setup;
+    setup.Wifi = DemoWifi(2);
+    const auto window = MakeWindow(setup);
+    window->show();
+    window->BeaconNetworks().OpenDialog();
+    TBeaconNetworksDialog *dialog = window->BeaconNetworks().Dialog();
+    QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
+    QVERIFY(listed.wait(5000));
+    QCOMPARE(
+        dialog->findChild<QLabel *>(u"NetworksUnavailable"_s)->text(),
+        u"Impossible de rejoindre des réseaux sur cet ordinateur : la démo ne parle qu'à sa balise simulée."_s);
+    QVERIFY(!dialog->JoinButton()->isVisible());
 }
 
 void TestDemo::demoTextsAreTakenFromTheWindowsTable() {

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "SimulatorThread.h"
 #include "TsiLang.h"
+#include "UnavailableWifi.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -62,6 +63,17 @@ QString TDemoBeacon::BackupFolder() const {
 QString TDemoBeacon::HistoryFile() const {
     return FBackups.isValid() ? FBackups.filePath(u"history.sqlite"_s)
                               : QDir::temp().filePath(u"zybeaconcfg-demo-unavailable/history.sqlite"_s);
+}
+
+QString TDemoBeacon::ProvisioningLog() const {
+    return FBackups.isValid() ? FBackups.filePath(u"provisioning.csv"_s)
+                              : QDir::temp().filePath(u"zybeaconcfg-demo-unavailable/provisioning.csv"_s);
+}
+
+std::function<std::unique_ptr<TWifi>()> DemoWifi(int language) {
+    const QString why =
+        TTranslationTable::Builtin().Text(u"BeaconNetworks", u"IDS_NET_DEMO_NO_WIFI", language);
+    return [why] { return std::make_unique<TUnavailableWifi>(why); };
 }
 
 void MarkAsDemo(TfrmMain &window, int language) {

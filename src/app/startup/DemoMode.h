@@ -3,11 +3,13 @@
 // Demo mode: a simulated beacon inside the program, on a free loopback port, so every feature of the
 // window can be tried without hardware.
 
+#include "Wifi.h"
 #include "ZyCommUnit.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class TSimulatorThread;
@@ -28,11 +30,17 @@ public:
     QString BackupFolder() const;
     // The same for the visits the demo's refreshes record: a history of its own that goes with the demo.
     QString HistoryFile() const;
+    // And for the log of Apply to all.
+    QString ProvisioningLog() const;
 
 private:
     std::unique_ptr<TSimulatorThread> FSimulator;
     QTemporaryDir FBackups;
 };
+
+// The demo's Wi-Fi: none. It talks to its simulated beacon only and never changes the computer's network;
+// the beacons in range say so in the window's language (1 or 2).
+std::function<std::unique_ptr<TWifi>()> DemoWifi(int language);
 
 // Marks the window as a demo, in its title and in its bottom bar, in the window's language (1 or 2).
 void MarkAsDemo(TfrmMain &window, int language);
