@@ -53,6 +53,8 @@ TBeaconNetworks::TBeaconNetworks(TfrmMain &window) : FWindow(window) {
 }
 
 TBeaconNetworks::~TBeaconNetworks() {
+    // The dialog speaks of this feature and in the window's language: it goes first.
+    delete FDialog.data();
     LeaveJoinedNetwork();
     StopWorker();
 }
