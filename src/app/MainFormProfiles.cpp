@@ -10,6 +10,7 @@
 #include "MessageBoxes.h"
 #include "ProfileJson.h"
 #include "TsiLang.h"
+#include "WindowLook.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ void TfrmMain::SetUpProfileButtons() {
     FProfileStatus->setObjectName(u"ProfileStatus"_s);
     FProfileStatus->setGeometry(0, 0, 405, 23);
     FProfileStatus->setContentsMargins(6, 0, 6, 0);
-    FProfileStatus->setStyleSheet(u"#ProfileStatus { color: white; background: #2f3d4b; }"_s);
+    PaintStatusLine(*FProfileStatus);
     FProfileStatus->hide();
 
     connect(btnOpenProfile, &QPushButton::clicked, this,
