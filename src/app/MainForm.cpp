@@ -11,6 +11,7 @@
 #include "StatusLine.h"
 #include "StylePictures.h"
 #include "TsiLang.h"
+#include "WindowLook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -90,10 +91,8 @@ void TfrmMain::ApplyLook() {
     PreloadStylePictures();
     FitListsToTheirItems(*this, *this);
     btnRefreshConnectionDetails->setIcon(RefreshIcon());
-    HeaderLabel->setStyleSheet(u"color: white; font-weight: bold; font-size: 11pt;"_s);
-    Header->setStyleSheet(u"#Header { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                          " stop:0 #45586b, stop:1 #2f3d4b); }"_s);
-    Footer->setStyleSheet(u"#Footer { background: #2f3d4b; }"_s);
+    PaintHeader(*Header, *HeaderLabel);
+    PaintBottomBar(*Footer);
 }
 
 void TfrmMain::ConnectHandlers() {

@@ -3,6 +3,8 @@
 #include "BeaconEndpoint.h"
 #include "HistoryRecorder.h"
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 int Exchange(const TCommandContext &context, const TServerInfo &beacon, const std::function<bool()> &call) {
@@ -52,6 +54,14 @@ void RecordVisit(const TCommandContext &context, const TServerInfo &beacon, THis
         errors << "zybeacon: " << report.Text << Qt::endl;
     });
     recorder.Record(visit);
+}
+
+bool AsksToRecordVisit(int argc, char **argv) {
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--record") == 0 || std::strcmp(argv[index], "-record") == 0)
+            return true;
+    }
+    return false;
 }
 
 std::optional<TBeaconConfig> ReadInputConfig(const TCommandContext &context, const QString &inputName,

@@ -23,6 +23,11 @@ std::optional<quint16> ReadNodeQuietly(const TCommandContext &context, const TSe
 void RecordVisit(const TCommandContext &context, const TServerInfo &beacon, THistoryVisit &visit,
                  const QString &source, std::optional<quint16> knownNode = std::nullopt);
 
+// Whether the command line asks to record a visit (info and read), so that the history's driver starts
+// loading as the program starts (HistoryDriverWarmUp.h). Looked at before the application object exists:
+// plain argv.
+bool AsksToRecordVisit(int argc, char **argv);
+
 // The profile or backup named on the command line ("-": standard input), or the line that says what is
 // wrong with it.
 std::optional<TBeaconConfig> ReadInputConfig(const TCommandContext &context, const QString &inputName,

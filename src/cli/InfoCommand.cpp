@@ -2,7 +2,6 @@
 
 #include "BeaconCalls.h"
 #include "HistoryCommand.h"
-#include "HistoryDriverWarmUp.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,7 +25,6 @@ QString TInfoCommand::TakeOptions(const TCommandArguments &arguments) {
 }
 
 int TInfoCommand::Run(const TCommandContext &context) {
-    const THistoryDriverWarmUp historyDriver(FRecord);
     const TCommandLineSettings &settings = context.Settings;
     TBeaconInfo info{};
     const int result = Exchange(context, FBeacon, [&] { return ReadInfo(FBeacon, info, settings.Runner); });

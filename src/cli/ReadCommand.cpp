@@ -3,7 +3,6 @@
 #include "BackupFolder.h"
 #include "BeaconCalls.h"
 #include "HexBackup.h"
-#include "HistoryDriverWarmUp.h"
 #include "ProfileJson.h"
 
 #include <QDir>
@@ -22,7 +21,6 @@ QString TReadCommand::TakeOptions(const TCommandArguments &arguments) {
 }
 
 int TReadCommand::Run(const TCommandContext &context) {
-    const THistoryDriverWarmUp historyDriver(FRecord);
     const TRunnerSettings &runner = context.Settings.Runner;
     // The backup folder and the visit are per node, so the node address is read before the configuration
     // and again after it: what is read is filed under the node only when both reads agree, since a laptop

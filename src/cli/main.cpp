@@ -1,6 +1,8 @@
 // zybeacon: the command-line client. Everything but the standard streams lives in zycli.
 
+#include "BeaconCalls.h"
 #include "CommandLine.h"
+#include "HistoryDriverWarmUp.h"
 #include "ReportCommand.h"
 #include "ReportPdf.h"
 #include "TerminalPassword.h"
@@ -31,6 +33,8 @@ bool OutputIsTerminal() {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // First, so that the driver loads while everything else starts.
+    const THistoryDriverWarmUp historyDriver(AsksToRecordVisit(argc, argv));
     // A PDF report paints text, which needs QtGui's application object: the PDF module makes it. Every other
     // command runs without any graphical library loaded.
     std::unique_ptr<QCoreApplication> application;

@@ -1,21 +1,22 @@
 #include "HistoryDriverWarmUp.h"
 
-#include <QSqlDatabase>
+#include "SqlDriverPlugIn.h"
+
+#include <QFile>
+
+#include <string>
 
 using namespace Qt::StringLiterals;
 
 THistoryDriverWarmUp::THistoryDriverWarmUp(bool recording) {
     if (!recording)
         return;
-    FLoading = std::thread([] {
-        // A connection made and removed on this thread loads the plug-in, which Qt keeps for the program;
-        // the store's own connection is made on the program's thread as before.
-        const QString name = u"zy-history-driver-warm-up"_s;
-        if (!QSqlDatabase::isDriverAvailable(u"QSQLITE"_s))
-            return;
-        { const QSqlDatabase connection = QSqlDatabase::addDatabase(u"QSQLITE"_s, name); }
-        QSqlDatabase::removeDatabase(name);
-    });
+    // Found on this thread: a thread's first Qt call before the application object exists would make it
+    // Qt's main thread.
+    const QString file = SqlDriverPlugInFile(u"QSQLITE"_s);
+    if (file.isEmpty())
+        return;
+    FLoading = std::thread([path = QFile::encodeName(file).toStdString()] { MapSqlDriverPlugIn(path); });
 }
 
 THistoryDriverWarmUp::~THistoryDriverWarmUp() {

@@ -82,7 +82,7 @@ public:
     explicit TReferenceDatabase(int version) {
         static QAtomicInteger<quint64> counter;
         FName = u"zyhistory-reference-%1"_s.arg(counter.fetchAndAddRelaxed(1));
-        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, FName);
+        QSqlDatabase database = AddSqlConnection(u"QSQLITE"_s, FName);
         database.setDatabaseName(u":memory:"_s);
         if (!database.open())
             return;

@@ -136,7 +136,7 @@ bool THistoryStore::Connect(TWay way) {
     bool opened = false;
     QString why;
     {
-        QSqlDatabase database = QSqlDatabase::addDatabase(Driver, name);
+        QSqlDatabase database = AddSqlConnection(Driver, name);
         database.setDatabaseName(file);
         database.setConnectOptions(options);
         opened = database.open();
@@ -377,7 +377,7 @@ bool THistoryStore::Open() {
         return true;
     FError.clear();
     FProblem = THistoryProblem::None;
-    if (!QSqlDatabase::isDriverAvailable(Driver))
+    if (!SqlDriverAvailable(Driver))
         return Fail(u"the SQLite driver of Qt is not installed (Debian: libqt6sql6-sqlite)"_s,
                     THistoryProblem::NoDriver);
     const QFileInfo file(FPath);

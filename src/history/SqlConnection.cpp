@@ -1,6 +1,20 @@
 #include "SqlConnection.h"
 
-#include <QSqlDatabase>
+#include "SqlDriverPlugIn.h"
+
+#include <QSqlDriverPlugin>
+
+bool SqlDriverAvailable(const QString &driver) {
+    return SqlDriverPlugInFromItsFile(driver) != nullptr || QSqlDatabase::isDriverAvailable(driver);
+}
+
+QSqlDatabase AddSqlConnection(const QString &driver, const QString &name) {
+    if (QSqlDriverPlugin *plugIn = SqlDriverPlugInFromItsFile(driver)) {
+        if (QSqlDriver *made = plugIn->create(driver))
+            return QSqlDatabase::addDatabase(made, name); // which owns it from now on
+    }
+    return QSqlDatabase::addDatabase(driver, name);
+}
 
 void CloseSqlConnection(const QString &name) {
     if (name.isEmpty())

@@ -107,7 +107,7 @@ bool TTeamServer::Connect(const QString &password) {
     Disconnect();
     FNeedsPassword = false;
     FError.clear();
-    if (!QSqlDatabase::isDriverAvailable(Driver))
+    if (!SqlDriverAvailable(Driver))
         return Fail(u"the PostgreSQL driver of Qt is not installed (Debian: libqt6sql6-psql)"_s);
     QStringList options = FAddress.Options;
     // A server that does not answer is given up on in seconds, never waited for without end; a link that
@@ -127,7 +127,7 @@ bool TTeamServer::Connect(const QString &password) {
     bool opened = false;
     QString why;
     {
-        QSqlDatabase database = QSqlDatabase::addDatabase(Driver, FConnection);
+        QSqlDatabase database = AddSqlConnection(Driver, FConnection);
         database.setHostName(FAddress.Host);
         if (FAddress.Port >= 0)
             database.setPort(FAddress.Port);

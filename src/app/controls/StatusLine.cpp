@@ -1,5 +1,7 @@
 #include "StatusLine.h"
 
+#include "WindowLook.h"
+
 #include <QLabel>
 
 using namespace Qt::StringLiterals;
@@ -9,7 +11,7 @@ TStatusLine::TStatusLine(QWidget &bar) : FBar(bar) {
     FLabel->setObjectName(u"ProfileStatus"_s);
     FLabel->setGeometry(0, 0, 405, 23);
     FLabel->setContentsMargins(6, 0, 6, 0);
-    FLabel->setStyleSheet(u"#ProfileStatus { color: white; background: #2f3d4b; }"_s);
+    PaintStatusLine(*FLabel);
     FLabel->hide();
 }
 
