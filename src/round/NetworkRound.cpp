@@ -71,17 +71,7 @@ TNetworkRoundSummary TNetworkRound::RunOver(const QList<TWifiNetwork> &networks)
 }
 
 bool TNetworkRound::Take(const TBeaconRecord &record, TNetworkRoundSummary &summary) {
-    if (record.Outcome == TOutcome::Configured) {
-        ++summary.Configured;
-    } else if (record.Outcome == TOutcome::AlreadyConfigured) {
-        ++summary.AlreadyConfigured;
-    } else {
-        ++summary.Failed;
-        if (record.HasNode)
-            summary.FailedNodes.append(record.Node.NodeAddress);
-        else
-            summary.FailedNetworks.append(record.Network);
-    }
+    summary.Count(record);
     if (FReport.Record(record))
         return true;
     summary.RecordLost = true;

@@ -38,6 +38,20 @@ QString TBeaconRecord::OutcomeText() const {
     return u"failed: "_s + Reason;
 }
 
+void TProvisioningSummary::Count(const TBeaconRecord &record) {
+    if (record.Outcome == TOutcome::Configured) {
+        ++Configured;
+    } else if (record.Outcome == TOutcome::AlreadyConfigured) {
+        ++AlreadyConfigured;
+    } else {
+        ++Failed;
+        if (record.HasNode)
+            FailedNodes.append(record.Node.NodeAddress);
+        else
+            FailedNetworks.append(record.Network);
+    }
+}
+
 TProvisioner::TProvisioner(TProvisioningLink &link, const TBeaconConfig &profile,
                            const TBackupFolder &backups, TStopControl &stop, TProvisioningReport &report,
                            const TProvisioningOptions &options)
@@ -57,14 +71,7 @@ TProvisioningSummary TProvisioner::Run() {
         if (node && (!present || node->NodeAddress != *present)) {
             const TBeaconRecord record = ProvisionBeacon(*node);
             ++done;
-            if (record.Outcome == TOutcome::Configured) {
-                ++summary.Configured;
-            } else if (record.Outcome == TOutcome::AlreadyConfigured) {
-                ++summary.AlreadyConfigured;
-            } else {
-                ++summary.Failed;
-                summary.FailedNodes.append(node->NodeAddress);
-            }
+            summary.Count(record);
             if (!FReport.Record(record)) {
                 summary.RecordLost = true;
                 break;

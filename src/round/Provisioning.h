@@ -46,10 +46,10 @@ enum class TOutcome { Configured, AlreadyConfigured, Failed };
 struct TBeaconRecord {
     QDateTime Time; // UTC, when the beacon was done
     TNodeIdent Node{};
-    bool HasNode = true; // false when no beacon answered (its network could not be joined, say)
-    QString Network;     // the Wi-Fi network joined to reach it; empty without --networks
-    std::optional<TBeaconInfo> Info;     // none when the information could not be read
-    QDateTime InfoReadAt;                // UTC, when Info came, for the drift of the beacon's clock
+    bool HasNode = true;             // false when no beacon answered (its network could not be joined, say)
+    QString Network;                 // the Wi-Fi network joined to reach it; empty without --networks
+    std::optional<TBeaconInfo> Info; // none when the information could not be read
+    QDateTime InfoReadAt;            // UTC, when Info came, for the drift of the beacon's clock
     std::optional<TBeaconConfig> Config; // the configuration last read from the beacon (read-back or before)
     TOutcome Outcome = TOutcome::Failed;
     QString Reason;     // why it failed
@@ -88,9 +88,11 @@ struct TProvisioningSummary {
     int Failed = 0;
     QList<quint16> FailedNodes;
     QStringList FailedNetworks; // networks where no beacon was reached
-    bool Stopped = false;    // the operator stopped the run
-    bool RecordLost = false; // a record could not be kept, and the run ended there
+    bool Stopped = false;       // the operator stopped the run
+    bool RecordLost = false;    // a record could not be kept, and the run ended there
     bool AllWell() const { return Failed == 0 && !RecordLost; }
+    // Counts one beacon's (or one network's) outcome in.
+    void Count(const TBeaconRecord &record);
 };
 
 class TProvisioner {

@@ -4,6 +4,8 @@
 // endpoint is a loopback port on which nothing listens, and the local addresses are given, not read.
 // Nor in the user's folders: the automatic backups of a refresh go to a temporary folder of the test.
 
+#include "BeaconNetworks.h"
+#include "BeaconNetworksDialog.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
 #include "UnavailableWifi.h"
@@ -12,6 +14,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QMap>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +66,14 @@ inline std::unique_ptr<TfrmMain> MakeWindow(const TWindowSetup &setup = {}) {
     options.Wifi = setup.Wifi ? setup.Wifi : [] { return std::make_unique<TUnavailableWifi>(); };
     options.SettingsFile = TestSettingsFile();
     return std::make_unique<TfrmMain>(options);
+}
+
+// The window's beacons in range, open and showing their first list (nullptr when none came in time).
+inline TBeaconNetworksDialog *OpenBeaconNetworks(TfrmMain &window) {
+    window.BeaconNetworks().OpenDialog();
+    TBeaconNetworksDialog *dialog = window.BeaconNetworks().Dialog();
+    QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
+    return listed.wait(5000) ? dialog : nullptr;
 }
 
 template <class Control>

@@ -458,10 +458,8 @@ private slots:
         setup.Wifi = [] { return std::make_unique<TNetworksInRange>(); };
         const auto window = MakeWindow(setup);
         window->show();
-        window->BeaconNetworks().OpenDialog();
-        TBeaconNetworksDialog *dialog = window->BeaconNetworks().Dialog();
-        QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
-        QVERIFY(listed.wait(5000));
+        TBeaconNetworksDialog *dialog = OpenBeaconNetworks(*window);
+        QVERIFY(dialog);
         QCOMPARE(dialog->ShownNetworks().size(), 2);
         QCOMPARE(UnnamedControls(*dialog), QStringList());
         QVERIFY(TheNamed(*dialog,

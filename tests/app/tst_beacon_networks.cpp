@@ -45,23 +45,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Passphrase = u"balise-Secret-7731"_s;
-const QByteArray Profile = R"({"mode": "always-on", "flashPattern": 3, "sendScheduleTo": [11, 0, 0]})";
+const QString Passphrase = SitePassphrase;
+const QByteArray Profile = SiteProfile;
 
 // What the editor holds once Profile is opened: the configuration Apply to all writes.
 TBeaconConfig ProfileConfig() {
-    TBeaconConfig config{};
-    config.Mode = 1;
-    config.Flash = 0x30;
-    config.Slave1 = 11;
-    return config;
+    return SiteProfileConfig();
 }
 
 TBeaconConfig OtherConfig() {
-    TBeaconConfig config{};
-    config.Mode = 0;
-    config.Flash = 0x10;
-    return config;
+    return SiteOtherConfig();
 }
 
 // The window owns its keyring; the test keeps the memory one behind it, to look and to make it fail.
@@ -83,18 +76,6 @@ public:
 private:
     std::shared_ptr<TMemoryKeyring> FKeyring;
 };
-
-QList<QStringList> LogRows(const QString &path) {
-    QList<QStringList> rows;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            rows.append(QString::fromUtf8(line.trimmed()).split(u','));
-    }
-    return rows;
-}
 
 // The rows after the header without the time and the backup's file name, which differ from run to run.
 QList<QStringList> ComparableRows(const QString &path) {
@@ -573,7 +554,14 @@ private slots:
         QCOMPARE(FileBytes(saved), FileBytes(window.LogPath()));
     }
 
-    void cancelStopsBetweenBeaconsNeverBetweenAWriteAndItsReadBack() {
+    void aRoundStoppedDuringAWriteEndsAfterItsReadBack_data() {
+        QTest::addColumn<bool>("closeTheWindow");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("the window closed") << true;
+    }
+
+    void aRoundStoppedDuringAWriteEndsAfterItsReadBack() {
+        QFETCH(bool, closeTheWindow);
         TBeaconSite site;
         START_SITE(site,
                    (QList<TFleetBeacon>{
@@ -591,15 +579,22 @@ private slots:
         dialog->ApplyToSelected();
         ConfirmApplyToAll(*dialog);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->CurrentNetwork()->text().contains(u"écriture"_s), 10000);
-        dialog->CancelButton()->click();
-        QCOMPARE(dialog->CurrentNetwork()->text(), u"Arrêt après la balise en cours…"_s);
-        QVERIFY(finished.wait(20000));
-        const QList<TBeaconRecord> &records = dialog->Outcomes()->Records();
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(records.front().Outcome, TOutcome::Configured); // written and read back
+        if (closeTheWindow) {
+            QVERIFY(!frm.close()); // it waits for the round
+            QVERIFY(frm.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!frm.isVisible(), 20000);
+        } else {
+            dialog->CancelButton()->click();
+            QCOMPARE(dialog->CurrentNetwork()->text(), u"Arrêt après la balise en cours…"_s);
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(dialog->RoundSummary()->text(),
+                     u"Arrêté : 1 configurées, 0 déjà configurées, 0 en échec."_s);
+        }
+        // Written and read back, and the next network never joined.
+        const QList<QStringList> rows = LogRows(window.LogPath());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].value(4), u"configured"_s);
         QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
-        QCOMPARE(dialog->RoundSummary()->text(),
-                 u"Arrêté : 1 configurées, 0 déjà configurées, 0 en échec."_s);
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
 
@@ -661,31 +656,6 @@ private slots:
         QVERIFY2(ticks > 50, qPrintable(QString::number(ticks)));
         QVERIFY2(longestGap < 100, qPrintable(u"the window waited %1 ms"_s.arg(longestGap)));
         QVERIFY(!frm.OperationsHeld());
-    }
-
-    void closingTheWindowDuringARoundStopsItAndClosesAtTheEnd() {
-        TBeaconSite site;
-        START_SITE(site,
-                   (QList<TFleetBeacon>{
-                       SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig(), {u"delay=500,command=write-config"_s}),
-                       SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
-                   (QList<TSiteNetwork>{
-                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, false}}));
-        TSiteWindow window(site);
-        window.Options().Runner = QuickRunner(2000); // the slow write is answered in time
-        TfrmMain &frm = window.Open();
-        EditorHolds(frm, ProfileConfig());
-        TBeaconNetworksDialog *dialog = window.Dialog();
-        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
-        dialog->ApplyToSelected();
-        ConfirmApplyToAll(*dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->CurrentNetwork()->text().contains(u"écriture"_s), 10000);
-        QVERIFY(!frm.close()); // waits for the round
-        QVERIFY(frm.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!frm.isVisible(), 20000);
-        QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
-        QCOMPARE(LogRows(window.LogPath()).size(), 2); // the header and the one beacon done
-        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
 
 private:

@@ -77,10 +77,8 @@ void TestDemo::theDemoJoinsNoNetworkAndKeepsItsLogToItself() {
     setup.Wifi = DemoWifi(2);
     const auto window = MakeWindow(setup);
     window->show();
-    window->BeaconNetworks().OpenDialog();
-    TBeaconNetworksDialog *dialog = window->BeaconNetworks().Dialog();
-    QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
-    QVERIFY(listed.wait(5000));
+    TBeaconNetworksDialog *dialog = OpenBeaconNetworks(*window);
+    QVERIFY(dialog);
     QCOMPARE(
         dialog->findChild<QLabel *>(u"NetworksUnavailable"_s)->text(),
         u"Impossible de rejoindre des réseaux sur cet ordinateur : la démo ne parle qu'à sa balise simulée."_s);

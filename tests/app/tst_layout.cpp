@@ -322,8 +322,8 @@ void TestLayout::addedButtonsShareTheStripWithoutCoveringAnyControl() {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const QStringList added{u"btnBeaconNetworks"_s, u"btnHistory"_s};
-    const QStringList neighbours{u"btnOpenProfile"_s, u"btnSaveProfile"_s, u"btnBackups"_s, u"btnApplyConfig"_s,
-                                 u"Panel10"_s};
+    const QStringList neighbours{u"btnOpenProfile"_s, u"btnSaveProfile"_s, u"btnBackups"_s,
+                                 u"btnApplyConfig"_s, u"Panel10"_s};
     for (const QString &name : added) {
         const QRect button = Find<QWidget>(*window, name)->geometry();
         QVERIFY2(window->rect().contains(button), qPrintable(name));

@@ -36,40 +36,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Program = QStringLiteral(ZYBEACON_PROGRAM);
-const QByteArray Profile = R"({"mode": "always-on", "flashPattern": 3, "sendScheduleTo": [11, 0, 0]})";
-const QString Passphrase = u"balise-Secret-7731"_s;
+const QByteArray Profile = SiteProfile;
+const QString Passphrase = SitePassphrase;
 
-// The 86 bytes the window's Apply builds from Profile.
 TBeaconConfig ProfileConfig() {
-    TBeaconConfig config{};
-    config.Mode = 1;
-    config.Flash = 0x30;
-    config.Slave1 = 11;
-    return config;
+    return SiteProfileConfig();
 }
 
 TBeaconConfig OtherConfig() {
-    TBeaconConfig config{};
-    config.Mode = 0;
-    config.Flash = 0x10;
-    return config;
+    return SiteOtherConfig();
 }
 
 TFleetBeacon FleetBeacon(const QString &network, quint16 node, const TBeaconConfig &config,
                          const QStringList &faults = {}) {
     return SiteBeacon(network, node, config, faults);
-}
-
-QList<QStringList> LogRows(const QString &path) {
-    QList<QStringList> rows;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            rows.append(QString::fromUtf8(line.trimmed()).split(u','));
-    }
-    return rows;
 }
 
 // The network, the node and the outcome of each row after the header.

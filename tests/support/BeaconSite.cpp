@@ -2,6 +2,8 @@
 
 #include "TestBeacon.h"
 
+#include <QFile>
+
 using namespace Qt::StringLiterals;
 
 TBeaconSite::TBeaconSite(int joinDelayMs) : FMock(joinDelayMs) {}
@@ -38,4 +40,31 @@ TFleetBeacon SiteBeacon(const QString &network, quint16 node, const TBeaconConfi
     beacon.Faults = Faults(faults);
     beacon.Network = network;
     return beacon;
+}
+
+TBeaconConfig SiteProfileConfig() {
+    TBeaconConfig config{};
+    config.Mode = 1;
+    config.Flash = 0x30;
+    config.Slave1 = 11;
+    return config;
+}
+
+TBeaconConfig SiteOtherConfig() {
+    TBeaconConfig config{};
+    config.Mode = 0;
+    config.Flash = 0x10;
+    return config;
+}
+
+QList<QStringList> LogRows(const QString &path) {
+    QList<QStringList> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            rows.append(QString::fromUtf8(line.trimmed()).split(u','));
+    }
+    return rows;
 }

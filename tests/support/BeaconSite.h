@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <tuple>
@@ -40,6 +41,17 @@ private:
     QHash<QString, QString> FPoints;
     std::unique_ptr<TSimulatorThread> FBeacon;
 };
+
+// The profile a round's tests give, and the 86 bytes the window's Apply builds from it.
+inline const QByteArray SiteProfile =
+    R"({"mode": "always-on", "flashPattern": 3, "sendScheduleTo": [11, 0, 0]})";
+TBeaconConfig SiteProfileConfig();
+// A configuration other than the profile's, for a beacon that needs writing.
+TBeaconConfig SiteOtherConfig();
+inline const QString SitePassphrase = QStringLiteral("balise-Secret-7731");
+
+// The rows of a provisioning log, each split at its commas (the tests' rows quote nothing).
+QList<QStringList> LogRows(const QString &path);
 
 // A beacon of the fleet, on its network, holding config, with faults in the simulator's language.
 TFleetBeacon SiteBeacon(const QString &network, quint16 node, const TBeaconConfig &config,
