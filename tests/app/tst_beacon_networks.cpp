@@ -339,23 +339,32 @@ private slots:
         QVERIFY(dialog->findChild<QPushButton *>(u"btnCloseNetworks"_s)->isVisible());
     }
 
-    void joiningAnOpenNetworkEndsWithTheBeaconsDetailsAndClosingGoesBack() {
+    void joiningOpenNetworksEndsWithEachBeaconsDetailsAndClosingGoesBack() {
         TBeaconSite site;
-        START_SITE(site, {SiteBeacon(u"BALISE-1"_s, 1001, ProfileConfig())},
-                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false}}));
+        START_SITE(site,
+                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, ProfileConfig()),
+                                        SiteBeacon(u"BALISE-2"_s, 1002, ProfileConfig())}),
+                   (QList<TSiteNetwork>{
+                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, false}}));
         TSiteWindow window(site);
         TfrmMain &frm = window.Open();
-        TBeaconNetworksDialog *dialog = window.Dialog();
-        QSignalSpy finished(dialog, &TBeaconNetworksDialog::JoinFinished);
-        dialog->SelectNetworks({u"BALISE-1"_s});
-        dialog->JoinButton()->click();
-        QVERIFY(finished.wait(10000));
-        QCOMPARE(finished.front().front().toBool(), true);
-        QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01001"_s, 10000);
-        QTRY_VERIFY(frm.BeaconNetworks().Dialog() == nullptr); // one click: from the list to the details
-        QCOMPARE(frm.BeaconNetworks().JoinedNetwork(), u"BALISE-1"_s);
-        QVERIFY(!frm.OperationsHeld());
+        // One beacon, then the next: the window leaves the first network for the second.
+        for (const auto &[network, node] :
+             QList<QPair<QString, QString>>{{u"BALISE-1"_s, u"01001"_s}, {u"BALISE-2"_s, u"01002"_s}}) {
+            TBeaconNetworksDialog *dialog = window.Dialog();
+            QSignalSpy finished(dialog, &TBeaconNetworksDialog::JoinFinished);
+            dialog->SelectNetworks({network});
+            dialog->JoinButton()->click();
+            QVERIFY(finished.wait(10000));
+            QCOMPARE(finished.front().front().toBool(), true);
+            QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), node, 10000);
+            QTRY_VERIFY(frm.BeaconNetworks().Dialog() == nullptr); // one click: from the list to the details
+            QCOMPARE(frm.BeaconNetworks().JoinedNetwork(), network);
+            QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"zybeacon "_s + network});
+            QCOMPARE(site.Mock().OurConnections().size(), 1);
+            QVERIFY(!frm.OperationsHeld());
+        }
+        QCOMPARE(site.Mock().Joins(), (QStringList{u"BALISE-1"_s, u"BALISE-2"_s}));
 
         window.Close();
         QVERIFY(site.Mock().OurConnections().isEmpty());
