@@ -1,5 +1,7 @@
 #include "MockNetworkManager.h"
 
+#include "PrivateBus.h"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -58,32 +60,12 @@ TMockNetworkManager::TMockNetworkManager(int joinDelayMs) {
         return;
     }
     const QString config = FFolder.filePath(u"bus.conf"_s);
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) {
-        FProblem = u"cannot write the bus configuration"_s;
+    FProblem = WritePrivateBusConfiguration(config, u"unix:dir="_s + FFolder.path());
+    if (!FProblem.isEmpty())
         return;
-    }
-    file.write(uR"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)"_s.arg(FFolder.path())
-                   .toUtf8());
-    file.close();
-
-    FDaemon.start(daemon, {u"--config-file="_s + config, u"--nofork"_s, u"--print-address=1"_s});
-    if (!FDaemon.waitForStarted(10000) || !FDaemon.waitForReadyRead(10000)) {
-        FProblem = u"dbus-daemon did not start: "_s + QString::fromUtf8(FDaemon.readAllStandardError());
+    FProblem = StartPrivateBus(FDaemon, daemon, config);
+    if (!FProblem.isEmpty())
         return;
-    }
     FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

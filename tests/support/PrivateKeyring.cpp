@@ -1,5 +1,7 @@
 #include "PrivateKeyring.h"
 
+#include "PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -92,34 +94,13 @@ bool TPrivateKeyring::Start(bool keyringDaemon) {
         return false;
     }
     const QString config = FFolder.filePath(u"bus.conf"_s);
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) {
-        FProblem = u"cannot write the bus configuration"_s;
+    FProblem = WritePrivateBusConfiguration(config, FAddress);
+    if (!FProblem.isEmpty())
         return false;
-    }
-    // No service folder: nothing is started on demand, so a keyring that is not running stays absent.
-    file.write(uR"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)"_s.arg(FAddress)
-                   .toUtf8());
-    file.close();
-
     EndWithParent(FBus);
-    FBus.start(bus, {u"--config-file="_s + config, u"--nofork"_s, u"--print-address=1"_s});
-    if (!FBus.waitForStarted(10000) || !FBus.waitForReadyRead(10000)) {
-        FProblem = u"dbus-daemon did not start: "_s + QString::fromUtf8(FBus.readAllStandardError());
+    FProblem = StartPrivateBus(FBus, bus, config);
+    if (!FProblem.isEmpty())
         return false;
-    }
     FBus.readAll();
     static int connections = 0;
     FConnectionName = u"zy-private-keyring-%1"_s.arg(++connections);
