@@ -563,6 +563,33 @@ private slots:
         QCOMPARE(FileBytes(saved), FileBytes(window.LogPath()));
     }
 
+    void aRoundKeepsOnlyThePassphrasesTheNetworksTook() {
+        TBeaconSite site;
+        START_SITE(site,
+                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig()),
+                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
+                   (QList<TSiteNetwork>{
+                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}}));
+        site.Mock().SetBehaviour(u"BALISE-2"_s, u"refuse"_s);
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
+        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
+        dialog->ApplyToSelected();
+        ConfirmApplyToAll(*dialog);
+        AnswerPrompt(*dialog, Passphrase, true); // once, for both
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(dialog->Outcomes()->item(0, TRoundOutcomes::ColumnOutcome)->text(), u"Configurée"_s);
+        QCOMPARE(dialog->Outcomes()->item(1, TRoundOutcomes::ColumnOutcome)->text(),
+                 u"Échec : la phrase secrète a été refusée"_s);
+        QTRY_COMPARE(window.Kept(), (QMap<QString, QString>{{u"BALISE-1"_s, Passphrase}}));
+        QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-1"_s), std::optional<QString>(Passphrase));
+        QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
+        QCOMPARE(LogRows(window.LogPath()).value(2).value(4), u"failed: passphrase refused"_s);
+    }
+
     void aRoundStoppedDuringAWriteEndsAfterItsReadBack_data() {
         QTest::addColumn<bool>("closeTheWindow");
         QTest::newRow("Cancel") << false;

@@ -6,6 +6,7 @@
 #include "NetworkPattern.h"
 #include "NetworkTexts.h"
 #include "PassphraseKeyring.h"
+#include "ProvisionLog.h"
 #include "TsiLang.h"
 
 #include <QDir>
@@ -110,6 +111,11 @@ void TBeaconNetworks::StopWorker() {
     FThread.quit();
     FThread.wait();
     FWorker = nullptr;
+}
+
+QString TBeaconNetworks::ProvisioningLog() const {
+    const QString &log = FWindow.Options().ProvisioningLog;
+    return log.isEmpty() ? DefaultProvisioningLog() : log;
 }
 
 QString TBeaconNetworks::Pattern() const {

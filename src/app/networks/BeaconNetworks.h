@@ -40,6 +40,9 @@ public:
     TWifiWorker &Worker();
     bool WorkerStarted() const { return FWorker != nullptr; }
 
+    // The provisioning log Apply to all appends to: the window's, or the one zybeacon provision keeps.
+    QString ProvisioningLog() const;
+
     // The name pattern of the beacon networks, remembered between runs.
     QString Pattern() const;
     void SavePattern(const QString &pattern);

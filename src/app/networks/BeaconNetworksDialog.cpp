@@ -523,8 +523,7 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     request.Runner = window.RunnerSettings();
     request.Runner.WaitHook = nullptr;
     request.Options = window.Options().Round;
-    request.LogPath = window.Options().ProvisioningLog.isEmpty() ? DefaultProvisioningLog()
-                                                                 : window.Options().ProvisioningLog;
+    request.LogPath = FFeature.ProvisioningLog();
     request.BackupRoot = window.Profiles().BackupFolder();
     request.HistoryFile = window.History().File();
 
@@ -581,15 +580,13 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
     FFeature.Window().ReleaseOperations();
     if (refusal != TRoundRefusal::None) {
         // Nothing was joined or written: back to the list, with why.
-        const QString log = QDir::toNativeSeparators(FFeature.Window().Options().ProvisioningLog.isEmpty()
-                                                         ? DefaultProvisioningLog()
-                                                         : FFeature.Window().Options().ProvisioningLog);
-        const QString why = refusal == TRoundRefusal::LogUnwritable
-                                ? Text(u"IDS_NET_LOG_FAILED"_s).arg(log, detail)
-                            : refusal == TRoundRefusal::LogWithoutNetwork
-                                ? Text(u"IDS_NET_LOG_WITHOUT_NETWORK"_s).arg(log)
-                                : Text(u"IDS_NET_BACKUPS_FAILED"_s)
-                                      .arg(QDir::toNativeSeparators(FFeature.Window().Profiles().BackupFolder()));
+        const QString log = QDir::toNativeSeparators(FFeature.ProvisioningLog());
+        const QString why =
+            refusal == TRoundRefusal::LogUnwritable ? Text(u"IDS_NET_LOG_FAILED"_s).arg(log, detail)
+            : refusal == TRoundRefusal::LogWithoutNetwork
+                ? Text(u"IDS_NET_LOG_WITHOUT_NETWORK"_s).arg(log)
+                : Text(u"IDS_NET_BACKUPS_FAILED"_s)
+                      .arg(QDir::toNativeSeparators(FFeature.Window().Profiles().BackupFolder()));
         BackToList();
         SetStatus(why);
         emit RoundFinished();
@@ -601,11 +598,8 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
                           .arg(summary.AlreadyConfigured)
                           .arg(summary.Failed)};
     if (summary.RecordLost)
-        lines.append(Text(u"IDS_NET_RECORD_LOST"_s)
-                         .arg(QDir::toNativeSeparators(FFeature.Window().Options().ProvisioningLog.isEmpty()
-                                                           ? DefaultProvisioningLog()
-                                                           : FFeature.Window().Options().ProvisioningLog),
-                              detail));
+        lines.append(
+            Text(u"IDS_NET_RECORD_LOST"_s).arg(QDir::toNativeSeparators(FFeature.ProvisioningLog()), detail));
     if (!summary.BackProblem.isEmpty())
         lines.append(Text(u"IDS_NET_BACK_FAILED"_s).arg(summary.BackProblem));
     FRoundSummary->setText(lines.join(u'\n'));
@@ -622,25 +616,26 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
 
 void TBeaconNetworksDialog::KeepRememberedPassphrases() {
     const QStringList remember = std::exchange(FRoundRemember, {});
-    if (remember.isEmpty() || !FFeature.KeyringUsable())
-        return;
-    // Only a passphrase the network took goes to the keyring.
+    const QHash<QString, QString> passphrases = std::exchange(FRoundPassphrases, {});
+    // A refused passphrase is not given again, whether typed or kept: the next try asks for it. Only a
+    // passphrase the network took goes to the keyring.
     const QString refused = TJoinResult{TJoinOutcome::PassphraseRefused, {}}.Text();
     for (const TBeaconRecord &record : FOutcomes->Records()) {
-        if (!remember.contains(record.Network))
-            continue;
         if (!record.HasNode && record.Reason.startsWith(refused)) {
             FFeature.ForgetPassphrase(record.Network);
+            FFeature.MarkKeyringRefused(record.Network);
             continue;
         }
+        if (!remember.contains(record.Network) || !FFeature.KeyringUsable())
+            continue;
         QPointer<QLabel> summary(FRoundSummary);
         FFeature.Keyring()->Write(
-            record.Network, FRoundPassphrases.value(record.Network), [this, summary](const QString &error) {
+            record.Network, passphrases.value(record.Network), [this, summary](const QString &error) {
+                // The summary is the dialog's own: while it lives, so does the dialog.
                 if (summary && !error.isEmpty())
                     summary->setText(summary->text() + u'\n' + Text(u"IDS_NET_KEYRING_FAILED"_s).arg(error));
             });
     }
-    FRoundPassphrases.clear();
 }
 
 void TBeaconNetworksDialog::CancelRound() {
