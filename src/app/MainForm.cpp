@@ -140,6 +140,10 @@ void TfrmMain::RunOperation(const std::function<void()> &operation) {
         close();
 }
 
+QString TfrmMain::JoinedNetwork() const {
+    return FBeaconNetworks ? FBeaconNetworks->JoinedNetwork() : QString();
+}
+
 bool TfrmMain::HoldOperations() {
     if (FInOperation || FOperationsHeld)
         return false;

@@ -114,6 +114,8 @@ public:
     const TfrmMainOptions &Options() const { return FOptions; }
     // The beacons in range and the round: the feature behind the "Beacons in range…" button.
     TBeaconNetworks &BeaconNetworks() const { return *FBeaconNetworks; }
+    // The beacon network the window joined itself and is still on; empty when none.
+    QString JoinedNetwork() const;
     // The runner settings every exchange of the window uses (with the window's wait hook).
     const TRunnerSettings &RunnerSettings() const { return FRunnerSettings; }
     // Settings without a wait hook get the window's own, which keeps it painted while the link waits.

@@ -365,6 +365,12 @@ private slots:
             QVERIFY(!frm.OperationsHeld());
         }
         QCOMPARE(site.Mock().Joins(), (QStringList{u"BALISE-1"_s, u"BALISE-2"_s}));
+        // Each refresh's visit knows the network the window joined, so the list shows it next time.
+        THistoryStore history(window.HistoryPath(), THistoryAccess::ReadOnly);
+        const QHash<QString, THistoryVisit> visits =
+            history.NetworkVisits().value_or(QHash<QString, THistoryVisit>());
+        QCOMPARE(visits.value(u"BALISE-1"_s).Node, quint16(1001));
+        QCOMPARE(visits.value(u"BALISE-2"_s).Node, quint16(1002));
 
         window.Close();
         QVERIFY(site.Mock().OurConnections().isEmpty());

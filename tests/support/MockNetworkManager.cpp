@@ -74,6 +74,7 @@ TMockNetworkManager::TMockNetworkManager(int joinDelayMs) {
     FMock.setProcessEnvironment(environment);
     FMock.setStandardOutputFile(QProcess::nullDevice());
     FMock.setStandardErrorFile(FFolder.filePath(u"mock.log"_s));
+    EndWithParent(FMock);
     FMock.start(python, {u"-m"_s, u"dbusmock"_s, u"--system"_s, u"--template"_s, u"networkmanager"_s});
     static int connections = 0;
     FConnectionName = u"zy-mock-networkmanager-%1"_s.arg(++connections);

@@ -2,7 +2,14 @@
 
 #include <QFile>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 using namespace Qt::StringLiterals;
+
+void EndWithParent(QProcess &process) {
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
 
 QString WritePrivateBusConfiguration(const QString &path, const QString &listen) {
     QFile file(path);
@@ -27,6 +34,7 @@ QString WritePrivateBusConfiguration(const QString &path, const QString &listen)
 }
 
 QString StartPrivateBus(QProcess &daemon, const QString &program, const QString &configuration) {
+    EndWithParent(daemon);
     daemon.start(program, {u"--config-file="_s + configuration, u"--nofork"_s, u"--print-address=1"_s});
     if (!daemon.waitForStarted(10000) || !daemon.waitForReadyRead(10000))
         return u"dbus-daemon did not start: "_s + QString::fromUtf8(daemon.readAllStandardError());

@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <QString>
 
+// A daemon the test starts must not outlive it, even when the test crashes or an assertion aborts it: the
+// process is killed when the test's thread that started it ends (Linux).
+void EndWithParent(QProcess &process);
+
 // Writes the configuration to path; empty when done, otherwise why not.
 QString WritePrivateBusConfiguration(const QString &path, const QString &listen);
 // Starts dbus-daemon (its program's path given) on that configuration and waits until it has printed its

@@ -12,7 +12,6 @@
 #include <QThread>
 
 #include <csignal>
-#include <sys/prctl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,11 +22,6 @@ const QString SecretService = u"org.freedesktop.secrets"_s;
 const QByteArray LoginPassword = "zy-test-login";
 const char *DesktopVariables[] = {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                                   "KDE_SESSION_VERSION"};
-
-// A daemon the test started must not outlive it, even when the test crashes or an assertion aborts it.
-void EndWithParent(QProcess &process) {
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
 
 void End(QProcess &process) {
     if (process.state() == QProcess::NotRunning)
@@ -97,7 +91,6 @@ bool TPrivateKeyring::Start(bool keyringDaemon) {
     FProblem = WritePrivateBusConfiguration(config, FAddress);
     if (!FProblem.isEmpty())
         return false;
-    EndWithParent(FBus);
     FProblem = StartPrivateBus(FBus, bus, config);
     if (!FProblem.isEmpty())
         return false;

@@ -79,6 +79,8 @@ void THistoryFeature::RecordVisit(quint16 node, const std::optional<TBeaconConfi
         visit.Source = VisitSource::Window;
         visit.Outcome = OutcomeOfReads(config.has_value(), info.has_value());
         visit.BackupFile = backupFile;
+        // Known only for a network the window joined itself; the computer's own choice is not looked up.
+        visit.Network = FWindow.JoinedNetwork();
         if (!FRecorder)
             FRecorder = std::make_unique<THistoryRecorder>(
                 File(), [this](const THistoryReport &report) { ShowReport(report); });
