@@ -254,7 +254,7 @@ private slots:
                      .toLocalTime()
                      .toString(u"yyyy-MM-dd HH:mm"_s));
         QCOMPARE(cell(1, TNetworkListModel::ColumnOutcome), u"Configurée par le provisionnement"_s);
-        QCOMPARE(dialog->StatusLine()->text(), u"3 réseaux de balises à portée."_s);
+        QCOMPARE(dialog->StatusLine()->text(), u"3 réseaux à portée correspondent à BALISE-*."_s);
         // For the documentation: ZY_SCREENSHOT_DIR=docs keeps the dialog as the technician sees it.
         if (const QString shots = qEnvironmentVariable("ZY_SCREENSHOT_DIR"); !shots.isEmpty()) {
             dialog->SelectNetworks({u"BALISE-1"_s});
@@ -268,6 +268,9 @@ private slots:
         QCOMPARE(dialog->ShownNetworks().size(), 3);
         dialog->PatternField()->setText(u"Cafe"_s);
         QCOMPARE(dialog->ShownNetworks(), QStringList{u"Cafe"_s});
+        QCOMPARE(dialog->StatusLine()->text(), u"Un réseau à portée correspond à Cafe."_s);
+        dialog->PatternField()->setText(u"BALISE-9*"_s);
+        QCOMPARE(dialog->StatusLine()->text(), u"Aucun réseau à portée ne correspond à BALISE-9*."_s);
         dialog->PatternField()->setText(u"BALISE-*"_s);
         dialog->findChild<QPushButton *>(u"btnCloseNetworks"_s)->click();
         window.Close();

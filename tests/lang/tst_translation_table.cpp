@@ -104,7 +104,7 @@ private slots:
                                                            {u"ConfigWords"_s, 21},
                                                            {u"Report"_s, 43},
                                                            {u"TeamHistory"_s, 9},
-                                                           {u"BeaconNetworks"_s, 73},
+                                                           {u"BeaconNetworks"_s, 74},
                                                            {u"AccessibleNames"_s, 27},
                                                            {u"HistoryAccessibleNames"_s, 7},
                                                            {u"BeaconNetworksAccessibleNames"_s, 11}};

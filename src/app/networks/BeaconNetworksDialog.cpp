@@ -254,8 +254,10 @@ void TBeaconNetworksDialog::ShowCount() {
     if (FJoinRunning)
         return;
     const int shown = FModel->rowCount();
-    SetStatus(shown == 0 ? Text(u"IDS_NET_NONE_IN_RANGE"_s).arg(FPattern->text())
-                         : Text(u"IDS_NET_IN_RANGE"_s).arg(shown));
+    const QString pattern = FPattern->text();
+    SetStatus(shown == 0   ? Text(u"IDS_NET_NONE_IN_RANGE"_s).arg(pattern)
+              : shown == 1 ? Text(u"IDS_NET_ONE_IN_RANGE"_s).arg(pattern)
+                           : Text(u"IDS_NET_IN_RANGE"_s).arg(shown).arg(pattern));
 }
 
 QStringList TBeaconNetworksDialog::ShownNetworks() const {
