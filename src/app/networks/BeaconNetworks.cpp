@@ -45,7 +45,8 @@ TBeaconNetworks::TBeaconNetworks(TfrmMain &window) : FWindow(window) {
             QWidget::setTabOrder(before, FButton);
         QWidget::setTabOrder(FButton, history);
     }
-    connect(FButton, &QPushButton::clicked, this, [this] { OpenDialog(); });
+    // Through the window's one gate, as every button's operation: not while a refresh or an Apply runs.
+    connect(FButton, &QPushButton::clicked, this, [this] { FWindow.RunOperation([this] { OpenDialog(); }); });
     connect(&window, &TfrmMain::CloseWhileHeldRequested, this, [this] {
         if (FWorker)
             FWorker->RequestStop();
