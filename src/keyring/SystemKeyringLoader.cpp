@@ -1,10 +1,10 @@
 // Finds and loads the keyring module (QtKeychainKeyring.cpp); without it, a keyring that says why.
 
 #include "KeyringModuleFolders.h"
+#include "ModuleLoader.h"
 #include "PassphraseKeyring.h"
 
 #include <QCoreApplication>
-#include <QLibrary>
 #include <QObject>
 #include <QStringList>
 
@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using TInterface = int (*)();
 using TMake = TPassphraseKeyring *(*)();
 
 QStringList &OverriddenFolders() {
@@ -20,12 +19,10 @@ QStringList &OverriddenFolders() {
     return folders;
 }
 
-// Beside the program first (the build tree and a portable copy), then where the package installs it.
-QStringList ModuleFolders() {
+QStringList KeyringModuleFolders() {
     if (!OverriddenFolders().isEmpty())
         return OverriddenFolders();
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    return {programFolder, programFolder + u'/' + QStringLiteral(ZY_MODULE_FOLDER_FROM_PROGRAM)};
+    return ModuleFolders(QCoreApplication::applicationDirPath());
 }
 
 // Every call fails with why, later, as the module's calls would.
@@ -67,21 +64,11 @@ void SetKeyringModuleFolders(const QStringList &folders) {
 // The module stays loaded for the rest of the run (QLibrary never unloads it here): the keyrings it made
 // run its code. A second call finds it already loaded.
 std::unique_ptr<TPassphraseKeyring> LoadSystemKeyring() {
-    QStringList tried;
-    for (const QString &folder : ModuleFolders()) {
-        QLibrary library(folder + u"/zykeyring"_s);
-        if (!library.load()) {
-            tried.append(library.errorString());
-            continue;
-        }
-        const auto interface = reinterpret_cast<TInterface>(library.resolve("ZyPassphraseKeyringInterface"));
-        const auto make = reinterpret_cast<TMake>(library.resolve("ZyMakePassphraseKeyring"));
-        if (!interface || !make || interface() != PassphraseKeyringInterface) {
-            tried.append(u"%1 is of another version of the program"_s.arg(library.fileName()));
-            continue;
-        }
-        return std::unique_ptr<TPassphraseKeyring>(make());
-    }
-    return std::make_unique<TUnavailableKeyring>(
-        u"the system keyring module is missing (%1)"_s.arg(tried.join(u"; "_s)));
+    QString why;
+    const auto symbols = LoadModule(KeyringModuleFolders(), u"zykeyring"_s, "ZyPassphraseKeyringInterface",
+                                    PassphraseKeyringInterface, {"ZyMakePassphraseKeyring"}, why);
+    if (symbols)
+        return std::unique_ptr<TPassphraseKeyring>(
+            reinterpret_cast<TMake>((*symbols)("ZyMakePassphraseKeyring"))());
+    return std::make_unique<TUnavailableKeyring>(u"the system keyring module is missing (%1)"_s.arg(why));
 }

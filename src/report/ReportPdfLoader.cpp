@@ -1,9 +1,10 @@
 #include "ReportPdf.h"
 
+#include "ModuleLoader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -11,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using TInterface = int (*)();
 using TMakeApplication = QCoreApplication *(*)(int &argc, char **argv);
 using TWrite = bool (*)(const TFleetReport &report, QByteArray &pdf, QString &why);
 
@@ -21,37 +21,25 @@ struct TModule {
     QString Why;
 };
 
-// Beside the program first (the build tree and a portable copy), then where the package installs it.
-TModule LoadModule(const QString &programFolder) {
+TModule LoadPdfModule(const QString &programFolder) {
     TModule module;
-    QStringList tried;
-    const QStringList folders{programFolder,
-                              programFolder + u'/' + QStringLiteral(ZY_MODULE_FOLDER_FROM_PROGRAM)};
-    for (const QString &folder : folders) {
-        QLibrary library(folder + u"/zyreportpdf"_s);
-        if (!library.load()) {
-            tried.append(library.errorString());
-            continue;
-        }
-        const auto interface = reinterpret_cast<TInterface>(library.resolve("ZyReportPdfInterface"));
-        const auto make = reinterpret_cast<TMakeApplication>(library.resolve("ZyMakeReportApplication"));
-        const auto write = reinterpret_cast<TWrite>(library.resolve("ZyWriteFleetReportPdf"));
-        if (!interface || !make || !write || interface() != ReportPdfInterface) {
-            tried.append(u"%1 is of another version of the program"_s.arg(library.fileName()));
-            continue;
-        }
-        module.MakeApplication = make;
-        module.Write = write;
+    QString why;
+    const auto symbols =
+        LoadModule(ModuleFolders(programFolder), u"zyreportpdf"_s, "ZyReportPdfInterface", ReportPdfInterface,
+                   {"ZyMakeReportApplication", "ZyWriteFleetReportPdf"}, why);
+    if (!symbols) {
+        module.Why = u"the PDF writer module is missing (%1)"_s.arg(why);
         return module;
     }
-    module.Why = u"the PDF writer module is missing (%1)"_s.arg(tried.join(u"; "_s));
+    module.MakeApplication = reinterpret_cast<TMakeApplication>((*symbols)("ZyMakeReportApplication"));
+    module.Write = reinterpret_cast<TWrite>((*symbols)("ZyWriteFleetReportPdf"));
     return module;
 }
 
 // Loaded once and kept for the rest of the run.
 const TModule &Module(const QString &programFolder = {}) {
     static const TModule module =
-        LoadModule(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+        LoadPdfModule(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
     return module;
 }
 
