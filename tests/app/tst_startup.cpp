@@ -46,7 +46,7 @@ void TestStartUp::nothingOnlyADialogUsesIsLoaded() {
         QSKIP("no list of the process's mapped files here");
     const QByteArray mapped = maps.readAll();
     QVERIFY(mapped.contains("libQt6Widgets"));
-    // The keyring (QtKeychain, libsecret, GLib's D-Bus), the chart and the networks' worker thread come
+    // The keyring (QtKeychain, libsecret), the chart and the networks' worker thread come
     // with the dialogs that use them.
     for (const QByteArray library : {"keychain", "libsecret", "zykeyring", "Qt6Charts"})
         QVERIFY2(!mapped.contains(library), library.constData());
