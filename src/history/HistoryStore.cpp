@@ -10,6 +10,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -33,6 +34,12 @@ constexpr int SqliteCorrupt = 11;
 constexpr int SqliteNotADatabase = 26;
 
 constexpr int SqliteReadOnly = 8;
+constexpr int SqliteBusy = 5;
+
+// While waiting for the write lock, SQLite's own busy handler sleeps ever longer between tries (up to
+// 100 ms each): beside writers that take turns quickly, a waiter can miss every free moment until its
+// whole time-out has gone. Asked in short turns instead, it gets the lock within the same time-out.
+constexpr int WriteLockTurnMs = 20;
 
 int PrimaryCode(const QSqlError &error) {
     bool ok = false;
@@ -269,7 +276,7 @@ bool THistoryStore::Migrate() {
         query.exec(u"ROLLBACK"_s);
         return Fail(u"cannot %1 the history file %2: %3"_s.arg(what, Native(FPath), why));
     };
-    if (!query.exec(u"BEGIN IMMEDIATE"_s))
+    if (!BeginWrite(query))
         return fail(u"prepare"_s);
     // Another program may have brought the file up to date between the first look and this lock.
     if (!query.exec(u"PRAGMA user_version"_s) || !query.next())
@@ -471,8 +478,8 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
                     PrimaryCode(error) == SqliteReadOnly ? THistoryProblem::ReadOnly
                                                          : THistoryProblem::Other);
     };
-    // The write lock first, so a writer that has to wait does so in the busy handler.
-    if (!query.exec(u"BEGIN IMMEDIATE"_s))
+    // The write lock first, so a writer that has to wait does so before anything is written.
+    if (!BeginWrite(query))
         return fail(query, false);
     // Prepared at the first visit of the connection rather than parsed again at each one.
     if (!FInsert) {
@@ -499,6 +506,19 @@ bool THistoryStore::InsertVisit(THistoryVisit &visit, bool *unreadable) {
     visit.Id = id;
     KeepLogShort();
     return true;
+}
+
+bool THistoryStore::BeginWrite(QSqlQuery &query) {
+    QElapsedTimer waited;
+    waited.start();
+    query.exec(u"PRAGMA busy_timeout = %1"_s.arg(WriteLockTurnMs));
+    bool begun = query.exec(u"BEGIN IMMEDIATE"_s);
+    while (!begun && PrimaryCode(query.lastError()) == SqliteBusy && waited.elapsed() < BusyTimeoutMs)
+        begun = query.exec(u"BEGIN IMMEDIATE"_s);
+    // Through a query of its own, so that the caller still reads why the lock was not had.
+    QSqlQuery restore(QSqlDatabase::database(FConnection, false));
+    restore.exec(u"PRAGMA busy_timeout = %1"_s.arg(BusyTimeoutMs));
+    return begun;
 }
 
 void THistoryStore::KeepLogShort() {
@@ -676,7 +696,7 @@ bool THistoryStore::MarkSent(const QString &server, qint64 throughId) {
     if (FAccess != THistoryAccess::Record || !Open())
         return false;
     QSqlQuery query(QSqlDatabase::database(FConnection, false));
-    if (!query.exec(u"BEGIN IMMEDIATE"_s) || !SaveSyncState(query, server, u"sent_through"_s, throughId) ||
+    if (!BeginWrite(query) || !SaveSyncState(query, server, u"sent_through"_s, throughId) ||
         !query.exec(u"COMMIT"_s)) {
         const QString why = query.lastError().text();
         query.exec(u"ROLLBACK"_s);
@@ -698,7 +718,7 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
         Fail(u"cannot write to the history file %1: %2"_s.arg(Native(FPath), why));
         return std::nullopt;
     };
-    if (!query.exec(u"BEGIN IMMEDIATE"_s))
+    if (!BeginWrite(query))
         return fail(query);
     // A visit already here (recorded here, or received before) is the same visit: it is left as it is.
     if (!insert.prepare(u"INSERT INTO visit (%1, team_seq) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(

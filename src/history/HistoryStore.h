@@ -137,6 +137,8 @@ private:
     bool MoveAside();
     bool Fail(const QString &text, THistoryProblem problem = THistoryProblem::Other);
     bool InsertVisit(THistoryVisit &visit, bool *unreadable);
+    // BEGIN IMMEDIATE, the lock waited for at most BusyTimeoutMs; false with the query's error otherwise.
+    bool BeginWrite(QSqlQuery &query);
     void KeepLogShort();
     THistoryVisit WithOrigin(THistoryVisit visit);
     bool SaveSyncState(QSqlQuery &query, const QString &server, const QString &column, qint64 value);

@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -808,6 +809,37 @@ private slots:
         }
         // Either two stamps, or one stamp and its "-2"; never one file written over the other.
         QCOMPARE(KeptAside(folder).size(), 2);
+    }
+
+    void aWriterHoldingTheLockIsWaitedForOnlyTheBusyTime() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        THistoryStore store(path);
+        THistoryVisit first = HistoryTestVisit(1, 1, Start);
+        QVERIFY(store.Record(first));
+        {
+            // Another program's write that does not end.
+            QSqlDatabase holder = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"test-holder"_s);
+            holder.setDatabaseName(path);
+            QVERIFY(holder.open());
+            QSqlQuery lock(holder);
+            QVERIFY(lock.exec(u"BEGIN IMMEDIATE"_s));
+            QElapsedTimer waited;
+            waited.start();
+            THistoryVisit blocked = HistoryTestVisit(1, 2, Start.addSecs(60));
+            QVERIFY(!store.Record(blocked));
+            QVERIFY2(waited.elapsed() >= THistoryStore::BusyTimeoutMs - 50 &&
+                         waited.elapsed() < 2 * THistoryStore::BusyTimeoutMs,
+                     qPrintable(QString::number(waited.elapsed())));
+            QVERIFY2(store.ErrorText().contains(u"locked"_s), qPrintable(store.ErrorText()));
+            lock.exec(u"ROLLBACK"_s);
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(u"test-holder"_s);
+        // Once it has ended, the next visit goes in.
+        THistoryVisit after = HistoryTestVisit(1, 3, Start.addSecs(120));
+        QVERIFY(store.Record(after));
+        QCOMPARE(store.Visits(1)->size(), 2);
     }
 
     void programsRecordingAtOnceLoseNoVisit() {
