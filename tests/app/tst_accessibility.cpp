@@ -4,6 +4,7 @@
 // its text as value and a list its chosen item; the names follow a change of language; and no pressable or
 // readable control of the window or its history and report dialogs is left without a name.
 
+#include "AccessibleTree.h"
 #include "BeaconNetworks.h"
 #include "BeaconNetworksDialog.h"
 #include "ClickableImage.h"
@@ -23,82 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Every interface under root's, root's included, as an AT client reaches them: child by child.
-QList<QAccessibleInterface *> Tree(QWidget &root) {
-    QList<QAccessibleInterface *> tree;
-    QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(&root)};
-    while (!pending.isEmpty()) {
-        QAccessibleInterface *interface = pending.takeFirst();
-        if (!interface || !interface->isValid())
-            continue;
-        tree.append(interface);
-        for (int index = 0; index < interface->childCount(); ++index)
-            pending.append(interface->child(index));
-    }
-    return tree;
-}
-
-// The interfaces of the tree with this name and role.
-QList<QAccessibleInterface *> Named(QWidget &root, const QString &name, QAccessible::Role role) {
-    QList<QAccessibleInterface *> found;
-    for (QAccessibleInterface *interface : Tree(root)) {
-        if (interface->role() == role && interface->text(QAccessible::Name) == name)
-            found.append(interface);
-    }
-    return found;
-}
-
-QString ObjectNameOf(const QAccessibleInterface *interface) {
-    return interface->object() ? interface->object()->objectName() : u"(no object)"_s;
-}
-
-// The one control with this name and role; a failure names what was found instead.
-QAccessibleInterface *TheNamed(QWidget &root, const QString &name, QAccessible::Role role) {
-    const QList<QAccessibleInterface *> found = Named(root, name, role);
-    if (found.size() == 1)
-        return found.front();
-    QStringList names;
-    for (const QAccessibleInterface *interface : found)
-        names.append(ObjectNameOf(interface));
-    qWarning("%lld controls named \"%s\" with role %d: %s", qlonglong(found.size()), qPrintable(name),
-             int(role), qPrintable(names.join(u", "_s)));
-    return nullptr;
-}
-
-// The roles of what a technician presses, chooses, edits or reads.
-bool PressableOrReadable(QAccessible::Role role) {
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::ComboBox:
-    case QAccessible::SpinBox:
-    case QAccessible::EditableText:
-    case QAccessible::StaticText:
-    case QAccessible::Graphic:
-    case QAccessible::List:
-    case QAccessible::Table:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Those of them under root that have no name, "objectName (role)" each. A drop-down list's list of items
-// is the list's own part, spoken with it.
-QStringList UnnamedControls(QWidget &root) {
-    QStringList unnamed;
-    for (QAccessibleInterface *interface : Tree(root)) {
-        if (!PressableOrReadable(interface->role()) || !interface->text(QAccessible::Name).isEmpty())
-            continue;
-        if (interface->role() == QAccessible::List && interface->parent() &&
-            interface->parent()->role() == QAccessible::ComboBox)
-            continue;
-        unnamed.append(u"%1 (%2)"_s.arg(ObjectNameOf(interface)).arg(int(interface->role())));
-    }
-    return unnamed;
-}
 
 void ChooseTab(TfrmMain &window, int tab) {
     if (tab > 0)

@@ -3,6 +3,7 @@
 // visits and its own refreshes, Join (open, secured, refused), Apply to all against the client's own round,
 // Cancel, and the window answering while a round runs.
 
+#include "AccessibleTree.h"
 #include "BeaconNetworks.h"
 #include "BeaconNetworksDialog.h"
 #include "BeaconSite.h"
@@ -183,19 +184,6 @@ void EditorHolds(TfrmMain &window, const TBeaconConfig &config) {
     window.ConfigToControls(config);
 }
 
-QAccessibleInterface *FindAccessible(QAccessibleInterface *root, const QString &name,
-                                     QAccessible::Role role) {
-    if (!root)
-        return nullptr;
-    if (root->text(QAccessible::Name) == name && root->role() == role)
-        return root;
-    for (int child = 0; child < root->childCount(); ++child) {
-        if (QAccessibleInterface *found = FindAccessible(root->child(child), name, role))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 #define START_SITE(site, fleet, networks)                                                                    \
@@ -298,12 +286,10 @@ private slots:
         TSiteWindow window(site);
         window.Open();
         TBeaconNetworksDialog *dialog = window.Dialog();
-        QAccessibleInterface *found =
-            FindAccessible(QAccessible::queryAccessibleInterface(dialog), name, QAccessible::Role(role));
-        if (!found)
-            found = FindAccessible(QAccessible::queryAccessibleInterface(&window.Window()), name,
-                                   QAccessible::Role(role));
-        QVERIFY2(found, qPrintable(name));
+        const auto named = [&](QWidget &root) {
+            return !Named(root, name, QAccessible::Role(role)).isEmpty();
+        };
+        QVERIFY2(named(*dialog) || named(window.Window()), qPrintable(name));
     }
 
     void theListRefreshesByItselfAndKeepsTheSelection() {
