@@ -5,11 +5,11 @@
 
 #include "BareExchange.h"
 #include "BenchmarkMain.h"
+#include "FormOnly.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
 #include "PairedTiming.h"
 #include "SampleConfigs.h"
-#include "SchedulePage.h"
 #include "SimulatorThread.h"
 #include "WindowExposure.h"
 #include "ZyCommUnit.h"
@@ -131,16 +131,6 @@ BENCHMARK(ControlsToConfig)
     ->Unit(benchmark::kMicrosecond);
 
 // Creation to shown. The window is destroyed outside the timed part.
-
-// The form as the window shows it at first: its schedule pages other than the one shown are built when
-// their tab is chosen, in the window and here alike.
-class TFormOnly : public QWidget, private Ui::TfrmMain {
-public:
-    TFormOnly() {
-        setupUi(this);
-        BuildSchedulePage(*TabControl1->widget(0), 1);
-    }
-};
 
 std::unique_ptr<QWidget> MainWindow() {
     return std::make_unique<TfrmMain>(WindowOptions());

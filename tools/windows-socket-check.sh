@@ -42,10 +42,10 @@ cleanup() {
 trap cleanup EXIT
 
 started=$SECONDS
-# Winsock (ws2_32) and the C++ runtime linked in statically: the .exe needs nothing but wine's own DLLs.
+# Winsock (ws2_32), the IP Helper API (iphlpapi) and the C++ runtime linked in statically: the .exe needs nothing but wine's own DLLs.
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
-    -Isrc/link src/link/NativeSocket.cpp tests/link/tst_nativesocket.cpp \
-    -o "$work/tst_nativesocket.exe" -lws2_32
+    -Isrc/link src/link/NativeSocket.cpp src/link/HostAddresses.cpp tests/link/tst_nativesocket.cpp \
+    -o "$work/tst_nativesocket.exe" -lws2_32 -liphlpapi
 echo "built tst_nativesocket.exe in $((SECONDS - started)) s"
 started=$SECONDS
 # The Native Wifi API (wlanapi) and the C++ runtime linked in statically, as above.

@@ -3,12 +3,11 @@
 
 #include "MainForm.h"
 
+#include "HostAddresses.h"
 #include "TsiLang.h"
 
 #include <QDir>
-#include <QHostAddress>
 #include <QImageReader>
-#include <QNetworkInterface>
 #include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
@@ -17,18 +16,8 @@ namespace {
 
 QStringList SystemLocalAddresses() {
     QStringList addresses;
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
-            flags.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        const auto entries = interface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                addresses.append(entry.ip().toString());
-        }
-    }
+    for (const std::string &address : LocalIPv4Addresses())
+        addresses.append(QString::fromStdString(address));
     return addresses;
 }
 
@@ -84,8 +73,8 @@ QString TfrmMain::AccessPointPrefix() const {
 }
 
 bool TfrmMain::EndpointIsOnThisComputer() const {
-    const QHostAddress address(FZyHostInfo.Host);
-    return address.isLoopback() || FZyHostInfo.Host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0;
+    return IsLoopbackAddress(FZyHostInfo.Host.toStdString()) ||
+           FZyHostInfo.Host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0;
 }
 
 void TfrmMain::ShowConnectionState() {

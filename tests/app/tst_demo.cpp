@@ -8,9 +8,12 @@
 #include "WindowFixture.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +26,7 @@ private Q_SLOTS:
     void demoIsMarkedInTheWindowsLanguage();
     void demoTextsAreTakenFromTheWindowsTable();
     void theDemoJoinsNoNetworkAndKeepsItsLogToItself();
+    void withoutItsModuleTheProgramSaysWhyAndStops();
 };
 
 void TestDemo::refreshShowsTheSimulatedBeacon() {
@@ -95,6 +99,27 @@ void TestDemo::demoTextsAreTakenFromTheWindowsTable() {
     MarkAsDemo(*window, 2);
     QCOMPARE(window->windowTitle(), u"Corvane Services - Beacon (autre titre)"_s);
     QCOMPARE(Find<QLabel>(*window, u"DemoNotice"_s)->text(), u"autre avis"_s);
+}
+
+void TestDemo::withoutItsModuleTheProgramSaysWhyAndStops() {
+    // A copy of the program in a folder of its own: no module beside it, none installed next to it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = folder.filePath(u"zybeaconcfg"_s);
+    QVERIFY(QFile::copy(QStringLiteral(ZYBEACONCFG_PATH), program));
+    QProcess run;
+    run.setProcessEnvironment([] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        return environment;
+    }());
+    run.start(program, {u"--demo"_s});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY(run.exitCode() != 0);
+    const QString said = QString::fromLocal8Bit(run.readAllStandardError());
+    QVERIFY2(said.contains(u"Cannot start the simulated beacon: "_s), qPrintable(said));
+    QVERIFY2(said.contains(u"zydemobeacon"_s), qPrintable(said));
 }
 
 QTEST_MAIN(TestDemo)

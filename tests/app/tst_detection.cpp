@@ -3,8 +3,10 @@
 
 #include "AniIndicator.h"
 #include "ClickableImage.h"
+#include "HostAddresses.h"
 #include "WindowFixture.h"
 
+#include <QNetworkInterface>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -57,7 +59,9 @@ private Q_SLOTS:
     void noAddressAtStartUpKeepsTheFormsRow();
     void busyIndicatorRunsDuringDetectionOnly();
     void clickDuringDetectionIsIgnored();
+    void loopbackEndpointIsAlwaysWithinReach_data();
     void loopbackEndpointIsAlwaysWithinReach();
+    void theComputersAddressesAreThoseQtNetworkLists();
     void otherEndpointLooksForItsOwnNetwork_data();
     void otherEndpointLooksForItsOwnNetwork();
 };
@@ -137,8 +141,16 @@ void TestDetection::clickDuringDetectionIsIgnored() {
     QCOMPARE(rig.Queries, before + 2);
 }
 
+void TestDetection::loopbackEndpointIsAlwaysWithinReach_data() {
+    QTest::addColumn<QString>("host");
+    for (const char *host : {"127.0.0.1", "127.8.9.10", "::1", "::ffff:127.0.0.1", "localhost", "LocalHost"})
+        QTest::newRow(host) << QString::fromLatin1(host);
+}
+
 void TestDetection::loopbackEndpointIsAlwaysWithinReach() {
-    TDetectionRig rig(TServerInfo{u"127.0.0.1"_s, 40020});
+    QFETCH(QString, host);
+    TDetectionRig rig(TServerInfo{host, 40020});
+    QCOMPARE(rig.Queries, 0); // nothing asked of the computer's addresses
     QVERIFY(rig.Window->ApAvailable());
     QVERIFY(rig.RefreshEnabled());
     QCOMPARE(rig.Shown(), Picture("BITMAP_1"));
@@ -158,6 +170,27 @@ void TestDetection::otherEndpointLooksForItsOwnNetwork() {
     TDetectionRig rig(TServerInfo{u"10.1.2.3"_s, 40020});
     rig.Detect(addresses);
     QCOMPARE(rig.Window->ApAvailable(), found);
+}
+
+// The window reads the computer's addresses from the system itself; they are the ones Qt Network would give.
+void TestDetection::theComputersAddressesAreThoseQtNetworkLists() {
+    QStringList fromQt;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                fromQt.append(entry.ip().toString());
+        }
+    }
+    QStringList fromTheSystem;
+    for (const std::string &address : LocalIPv4Addresses())
+        fromTheSystem.append(QString::fromStdString(address));
+    fromQt.sort();
+    fromTheSystem.sort();
+    QCOMPARE(fromTheSystem, fromQt);
 }
 
 QTEST_MAIN(TestDetection)

@@ -1,8 +1,10 @@
 // The socket core on its own, without Qt: refused and timed-out connects, a reply in pieces, a peer that
-// closes early or stays silent, exact byte counts and an immediate close. The same program runs here and,
-// cross-built for Windows, under wine (tools/windows-socket-check.sh). Each case talks to a peer of its
-// own on loopback. It prints one line per case and "N passed, N failed" at the end.
+// closes early or stays silent, exact byte counts and an immediate close; then which hosts are loopback
+// and the computer's own IPv4 addresses. The same program runs here and, cross-built for Windows, under
+// wine (tools/windows-socket-check.sh). Each case talks to a peer of its own on loopback. It prints one
+// line per case and "N passed, N failed" at the end.
 
+#include "HostAddresses.h"
 #include "NativeSocket.h"
 #include "SystemSockets.h"
 
@@ -433,6 +435,53 @@ TOutcome SignalsDoNotShortenAReadTimeOut() {
 }
 #endif
 
+// Which hosts name this computer without a look-up: the loopback block whole, IPv6's loopback, and IPv4's
+// loopback mapped into IPv6; nothing else, and nothing that is not an address.
+TOutcome LoopbackAddressesAreKnown() {
+    const std::pair<const char *, bool> hosts[] = {
+        {"127.0.0.1", true},
+        {"127.255.255.254", true},
+        {"127.1.2.3", true},
+        {"::1", true},
+        {"::ffff:127.0.0.1", true},
+        {"0:0:0:0:0:0:0:1", true},
+        {"128.0.0.1", false},
+        {"126.255.255.255", false},
+        {"192.168.12.1", false},
+        {"0.0.0.0", false},
+        {"::", false},
+        {"::2", false},
+        {"::ffff:10.0.0.1", false},
+        {"::127.0.0.1", false},
+        {"localhost", false},
+        {"", false},
+        {"127.0.0.1 ", false},
+        {"127.0.0.256", false},
+        {"::1%lo", false},
+    };
+    for (const auto &[host, loopback] : hosts) {
+        if (IsLoopbackAddress(host) != loopback)
+            return Fail(std::string("\"") + host + "\" taken for " + (loopback ? "another" : "a loopback") +
+                        " address");
+    }
+    return {{}, std::to_string(std::size(hosts)) + " hosts"};
+}
+
+// The computer's own IPv4 addresses: dotted, none of them loopback, each once per interface entry.
+TOutcome LocalAddressesAreDottedAndNotLoopback() {
+    const std::vector<std::string> addresses = LocalIPv4Addresses();
+    std::string listed;
+    for (const std::string &address : addresses) {
+        in_addr parsed{};
+        if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
+            return Fail("\"" + address + "\" is not a dotted IPv4 address");
+        if (IsLoopbackAddress(address))
+            return Fail("the loopback address " + address + " is listed");
+        listed += (listed.empty() ? "" : ", ") + address;
+    }
+    return {{}, addresses.empty() ? std::string("none here") : listed};
+}
+
 // Ends the program if a case hangs: a hang is a failure too.
 void StartWatchdog() {
     std::thread([] {
@@ -464,6 +513,8 @@ int main() {
         {"a silent peer gives one read time-out", SilentPeerTimesOutOnce},
         {"exact byte counts both ways", ExactByteCountsBothWays},
         {"close is immediate", CloseIsImmediate},
+        {"loopback addresses are known without a look-up", LoopbackAddressesAreKnown},
+        {"the computer's IPv4 addresses, loopback left out", LocalAddressesAreDottedAndNotLoopback},
 #ifndef _WIN32
         {"signals every 7 ms do not shorten a read time-out", SignalsDoNotShortenAReadTimeOut},
 #endif

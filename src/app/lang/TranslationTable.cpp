@@ -67,18 +67,24 @@ TTranslationTable TTranslationTable::Parse(QStringView text, QStringList *errors
             report(LineError(lineNumber, u"row before the first section"_s));
             continue;
         }
-        const QStringList fields = line.toString().split(TEXT_SEPARATOR);
-        if (fields.size() != 1 + LANGUAGE_COUNT) {
+        // The fields are cut from the line in place: the table is read at every start of the window.
+        const qsizetype fieldCount = line.count(TEXT_SEPARATOR) + 1;
+        if (fieldCount != 1 + LANGUAGE_COUNT) {
             report(LineError(lineNumber, u"expected a key and %1 texts separated by tabs, found %2 fields"_s
                                              .arg(LANGUAGE_COUNT)
-                                             .arg(fields.size())));
+                                             .arg(fieldCount)));
             continue;
         }
-        if (fields.first().isEmpty()) {
+        const qsizetype keyEnd = line.indexOf(TEXT_SEPARATOR);
+        if (keyEnd == 0) {
             report(LineError(lineNumber, u"row without a key"_s));
             continue;
         }
-        table.FSections.last().Rows.append(TTranslationRow{fields.first(), fields.sliced(1)});
+        TTranslationRow row{line.first(keyEnd).toString(), {}};
+        row.Texts.reserve(LANGUAGE_COUNT);
+        for (QStringView field : line.sliced(keyEnd + 1).tokenize(TEXT_SEPARATOR))
+            row.Texts.append(field.toString());
+        table.FSections.last().Rows.append(std::move(row));
     }
     return table;
 }

@@ -1,7 +1,6 @@
 #include "DemoMode.h"
 
 #include "MainForm.h"
-#include "SimulatorThread.h"
 #include "TsiLang.h"
 #include "UnavailableWifi.h"
 
@@ -11,46 +10,20 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A beacon with something to show: a schedule on two tabs and relays to forward it to.
-TBeaconState DemoState() {
-    TBeaconState state = DefaultBeaconState();
-    state.Node.NodeAddress = 4711;
-    state.Info.Version[0] = 2;
-    state.Info.Version[1] = 4;
-    state.Info.Version[2] = 1;
-    state.Info.BatteryRaw = 752;
-    TBeaconConfig &config = state.Config;
-    config.Mode = 2;
-    config.Flash = 3;
-    config.Slave1 = 4712;
-    config.Slave2 = 4713;
-    config.Schedules[0] = {1, 1, 10, 17, 0, 31, 2, 7, 30, 0x3E, 0x10};
-    config.Schedules[2] = {1, 1, 3, 20, 30, 30, 9, 5, 0, 0x41, 0x30};
-    return state;
-}
-
-} // namespace
-
-TDemoBeacon::TDemoBeacon() {
-    TSimulatorOptions options; // loopback, a port the system picks
-    options.State = DemoState();
-    FSimulator = std::make_unique<TSimulatorThread>(options);
-}
+TDemoBeacon::TDemoBeacon() : FSimulator(MakeDemoSimulator(FWhyNoSimulator)) {}
 
 TDemoBeacon::~TDemoBeacon() = default;
 
 bool TDemoBeacon::IsListening() const {
-    return FSimulator->IsListening();
+    return FSimulator && FSimulator->IsListening();
 }
 
 QString TDemoBeacon::ErrorText() const {
-    return FSimulator->ErrorText();
+    return FSimulator ? FSimulator->ErrorText() : FWhyNoSimulator;
 }
 
 TServerInfo TDemoBeacon::Endpoint() const {
-    return FSimulator->Endpoint();
+    return FSimulator ? FSimulator->Endpoint() : TServerInfo{};
 }
 
 QString TDemoBeacon::BackupFolder() const {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Demo mode: a simulated beacon inside the program, on a free loopback port, so every feature of the
-// window can be tried without hardware.
+// window can be tried without hardware. The beacon comes from a module loaded only here (DemoSimulator.h).
 
+#include "DemoSimulator.h"
 #include "Wifi.h"
 #include "ZyCommUnit.h"
 
@@ -12,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class TSimulatorThread;
 class TfrmMain;
 
 class TDemoBeacon {
@@ -34,7 +34,8 @@ public:
     QString ProvisioningLog() const;
 
 private:
-    std::unique_ptr<TSimulatorThread> FSimulator;
+    QString FWhyNoSimulator;
+    std::unique_ptr<TDemoSimulator> FSimulator; // empty when its module cannot be loaded
     QTemporaryDir FBackups;
 };
 
