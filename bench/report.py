@@ -145,6 +145,7 @@ def whole_process(build, runs, environment):
         "window": [str(build / "bench" / "window_startup")],
         "minimal window": [str(build / "bench" / "minimal_window_startup")],
         "minimal window with text": [str(build / "bench" / "minimal_window_startup"), "--label"],
+        "form alone": [str(build / "bench" / "form_startup")],
     }
     simulator = Simulator(build, environment)
     try:
@@ -223,6 +224,10 @@ def rows(figures, times, memory):
          ms, 1.3),
         ("  process start-up / minimal program with one label",
          process_figure(times, "window", "minimal window with text"), ms, 1.35),
+        ("  process start-up / the same form alone as a program",
+         process_figure(times, "window", "form alone"), ms, None),
+        ("  the same form alone as a program / minimal program with one label",
+         process_figure(times, "form alone", "minimal window with text"), ms, None),
         ("process peak memory / minimal Qt Widgets program", Figure(memory["window"], memory["minimal window"]), mib,
          1.3),
         ("  process peak memory / minimal program with one label",
