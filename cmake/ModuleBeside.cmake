@@ -1,6 +1,7 @@
-# The modules the programs load at run time (the chart, the PDF report, the keyring) are looked for beside
-# the program in the build tree: zy_module_beside(MODULE PROGRAM...) puts a copy of the module in the
-# current folder for the programs given, kept up to date with it. One copy per module and folder.
+# The modules the programs load at run time (the chart, the PDF report, the keyring, the demo's beacon) are
+# looked for beside the program in the build tree: zy_module_beside(MODULE PROGRAM...) puts a copy of the
+# module in the current folder for the programs given, kept up to date with it. One copy per module and
+# folder.
 function(zy_module_beside module)
     set(copy ${CMAKE_CURRENT_BINARY_DIR}/${CMAKE_SHARED_MODULE_PREFIX}${module}${CMAKE_SHARED_MODULE_SUFFIX})
     file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})

@@ -1,10 +1,10 @@
 #pragma once
 
-// The modules the programs load at run time (the history dialog's chart, the PDF writer, the keyring) so
-// that they start without the libraries those bring. A module is looked for beside the program first (the
-// build tree, a portable copy), then in the program's module folder where the package installs it, and is
-// taken only at the interface version this program was built with. A loaded module stays loaded for the
-// rest of the run: what it made runs its code. QtCore only.
+// The modules the programs load at run time (the history dialog's chart, the PDF writer, the keyring, the
+// demonstration's beacon) so that they start without the libraries those bring. A module is looked for
+// beside the program first (the build tree, a portable copy), then in the program's module folder where
+// the package installs it, and is taken only at the interface version this program was built with. A
+// loaded module stays loaded for the rest of the run: what it made runs its code. QtCore only.
 
 #include <QFunctionPointer>
 #include <QList>
