@@ -436,7 +436,8 @@ TOutcome SignalsDoNotShortenAReadTimeOut() {
 #endif
 
 // Which hosts name this computer without a look-up: the loopback block whole, IPv6's loopback, and IPv4's
-// loopback mapped into IPv6; nothing else, and nothing that is not an address.
+// loopback mapped into IPv6; nothing else, and nothing that is not an address. The hosts are only parsed:
+// nothing connects to any of them.
 TOutcome LoopbackAddressesAreKnown() {
     const std::pair<const char *, bool> hosts[] = {
         {"127.0.0.1", true},
