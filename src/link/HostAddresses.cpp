@@ -82,7 +82,8 @@ std::vector<std::string> LocalIPv4Addresses() {
 #endif
 
 bool IsLoopbackAddress(const std::string &host) {
-    if (StartSockets() != 0)
+    // The system reads a C string: a text with a NUL inside is not the address before the NUL.
+    if (host.find('\0') != std::string::npos || StartSockets() != 0)
         return false;
     in_addr v4{};
     if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)

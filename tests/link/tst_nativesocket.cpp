@@ -460,12 +460,14 @@ TOutcome LoopbackAddressesAreKnown() {
         {"127.0.0.256", false},
         {"::1%lo", false},
     };
+    if (IsLoopbackAddress(std::string("127.0.0.1\0.5", 11)))
+        return Fail("a host with a NUL inside taken for the address before it");
     for (const auto &[host, loopback] : hosts) {
         if (IsLoopbackAddress(host) != loopback)
             return Fail(std::string("\"") + host + "\" taken for " + (loopback ? "another" : "a loopback") +
                         " address");
     }
-    return {{}, std::to_string(std::size(hosts)) + " hosts"};
+    return {{}, std::to_string(std::size(hosts) + 1) + " hosts"};
 }
 
 // The computer's own IPv4 addresses: dotted, none of them loopback, each once per interface entry.
