@@ -108,12 +108,7 @@ void TestDemo::withoutItsModuleTheProgramSaysWhyAndStops() {
     const QString program = folder.filePath(u"zybeaconcfg"_s);
     QVERIFY(QFile::copy(QStringLiteral(ZYBEACONCFG_PATH), program));
     QProcess run;
-    run.setProcessEnvironment([] {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        return environment;
-    }());
-    run.start(program, {u"--demo"_s});
+    run.start(program, {u"-platform"_s, u"offscreen"_s, u"--demo"_s});
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY(run.exitCode() != 0);

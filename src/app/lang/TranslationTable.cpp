@@ -1,6 +1,7 @@
 #include "TranslationTable.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 using namespace Qt::StringLiterals;
@@ -67,23 +68,27 @@ TTranslationTable TTranslationTable::Parse(QStringView text, QStringList *errors
             report(LineError(lineNumber, u"row before the first section"_s));
             continue;
         }
-        // The fields are cut from the line in place: the table is read at every start of the window.
-        const qsizetype fieldCount = line.count(TEXT_SEPARATOR) + 1;
+        // The fields are cut from the line in place, in one pass: the table is read at every start.
+        QVarLengthArray<QStringView, 1 + LANGUAGE_COUNT> fields;
+        qsizetype fieldCount = 0;
+        for (QStringView field : line.tokenize(TEXT_SEPARATOR)) {
+            if (fieldCount++ <= LANGUAGE_COUNT)
+                fields.append(field);
+        }
         if (fieldCount != 1 + LANGUAGE_COUNT) {
             report(LineError(lineNumber, u"expected a key and %1 texts separated by tabs, found %2 fields"_s
                                              .arg(LANGUAGE_COUNT)
                                              .arg(fieldCount)));
             continue;
         }
-        const qsizetype keyEnd = line.indexOf(TEXT_SEPARATOR);
-        if (keyEnd == 0) {
+        if (fields.first().isEmpty()) {
             report(LineError(lineNumber, u"row without a key"_s));
             continue;
         }
-        TTranslationRow row{line.first(keyEnd).toString(), {}};
+        TTranslationRow row{fields.first().toString(), {}};
         row.Texts.reserve(LANGUAGE_COUNT);
-        for (QStringView field : line.sliced(keyEnd + 1).tokenize(TEXT_SEPARATOR))
-            row.Texts.append(field.toString());
+        for (qsizetype language = 1; language < fields.size(); ++language)
+            row.Texts.append(fields[language].toString());
         table.FSections.last().Rows.append(std::move(row));
     }
     return table;
