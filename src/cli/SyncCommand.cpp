@@ -6,7 +6,6 @@
 #include "TeamSettings.h"
 #include "TeamSync.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,8 +34,10 @@ int CreateSchema(const TTeamServerAddress &address, const TCommandLineSettings &
         return ExitSyncFailed;
     }
     output << "The team's tables and roles are ready on " << address.Url << "." << Qt::endl
-           << "Give each technician a login in the technicians' role, for example:" << Qt::endl
-           << "  CREATE ROLE tech1 LOGIN PASSWORD '...' IN ROLE zybeacon_technician;" << Qt::endl;
+           << "Give each technician a login in the technicians' role, its password typed at the prompt:"
+           << Qt::endl
+           << "  createuser --pwprompt --role=zybeacon_technician tech1" << Qt::endl
+           << "then run this again, so that the new login gets the technicians' time limits." << Qt::endl;
     return ExitSuccess;
 }
 
@@ -73,6 +74,8 @@ int TSyncCommand::Run(const TCommandContext &context) {
     request.AskPassword = settings.AskPassword;
     request.Origin = LocalOriginName(settings.TeamSettingsPath);
     const TSyncResult result = SyncHistory(request);
+    if (!result.Warning.isEmpty())
+        errors << "zybeacon: warning: " << result.Warning << Qt::endl;
     if (!result.Ok()) {
         const bool partly = result.Counts.Sent + result.Counts.Received + result.Counts.AlreadyThere > 0;
         errors << "zybeacon: ";

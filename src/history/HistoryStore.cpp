@@ -705,6 +705,18 @@ bool THistoryStore::MarkSent(const QString &server, qint64 throughId) {
     return true;
 }
 
+bool THistoryStore::ForgetTeamSyncState(const QString &server) {
+    if (FAccess != THistoryAccess::Record || !Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.prepare(u"DELETE FROM team_sync WHERE server = ?"_s);
+    query.addBindValue(server);
+    if (!query.exec())
+        return Fail(
+            u"cannot write to the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+    return true;
+}
+
 std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
                                                 qint64 throughSeq) {
     if (FAccess != THistoryAccess::Record || !Open())

@@ -273,8 +273,10 @@ private slots:
 
         const TRun run = laptop.Sync(url);
         QCOMPARE(run.Code, int(ExitSyncFailed));
-        QVERIFY2(run.Errors.startsWith(u"zybeacon: cannot synchronise with the team server "_s + url),
+        QVERIFY2(run.Errors.contains(u"\nzybeacon: cannot synchronise with the team server "_s + url),
                  qPrintable(run.Errors));
+        // sslmode=disable in the address: said once.
+        QCOMPARE(run.Errors.count(u"not verified"_s), 1);
         QVERIFY2(run.Errors.contains(reason), qPrintable(run.Errors));
         QVERIFY(run.Output.isEmpty());
         QCOMPARE(FileBytes(laptop.HistoryPath()), before);
