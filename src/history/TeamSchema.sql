@@ -126,12 +126,14 @@ CREATE TRIGGER stamp_visit BEFORE INSERT ON zybeacon.visit
     FOR EACH ROW EXECUTE FUNCTION zybeacon.stamp_visit();
 
 -- A store restored onto a server whose transaction numbers are behind its own would number new visits
--- below those it holds: an INSERT is refused until this script has raised the offset (below).
+-- below those it holds: an INSERT is refused until this script has raised the offset (below). Every
+-- visit a transaction can see was numbered by itself or by one that ended before its snapshot.
 CREATE OR REPLACE FUNCTION zybeacon.numbers_ahead() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog AS $function$
 BEGIN
     IF (SELECT max(seq) FROM zybeacon.visit) >=
-       (pg_current_xact_id()::text::bigint + (SELECT transaction_offset FROM zybeacon.store)) * 1048576 THEN
+       (greatest(pg_snapshot_xmax(pg_current_snapshot()), pg_current_xact_id())::text::bigint + 1 +
+        (SELECT transaction_offset FROM zybeacon.store)) * 1048576 THEN
         RAISE EXCEPTION 'the team''s store was restored onto another server and needs its administrator'
             USING HINT = 'Run zybeacon sync --create-schema (or team-schema.sql) on it once.';
     END IF;
