@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 TSyncResult Failed(TSyncFailure failure, const QString &error, const TSyncCounts &counts = {}) {
-    return {failure, error, counts, {}};
+    return {failure, error, counts, {}, {}};
 }
 
 bool ConnectAskingOnce(TTeamServer &server, const TSyncRequest &request, TSyncResult &result) {
@@ -72,13 +72,16 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
     TTeamServer server(request.Server);
     // The server first: a laptop that cannot reach it leaves its own history as it was.
     const bool connected = ConnectAskingOnce(server, request, result);
-    if (!server.ServerVerified())
+    if (!server.ServerVerified()) {
         result.Warning = UnverifiedWarning(server);
+        result.SslMode = server.SslMode();
+    }
     if (!connected)
         return result;
     const auto failed = [&](TSyncFailure failure, const QString &error) {
         TSyncResult outcome = Failed(failure, error, result.Counts);
         outcome.Warning = result.Warning;
+        outcome.SslMode = result.SslMode;
         return outcome;
     };
     const std::optional<QString> key = server.StoreIdentity();

@@ -42,6 +42,7 @@ struct TSyncResult {
     // Said once, whatever the outcome: the server was not checked against the team's root certificate,
     // because the address asked for a weaker TLS mode.
     QString Warning;
+    QString SslMode; // that mode, when there is a warning
     bool Ok() const { return Failure == TSyncFailure::None; }
 };
 
