@@ -17,11 +17,15 @@ QString Quoted(QString value) {
     return u'\'' + value + u'\'';
 }
 
-QString Unquoted(QString value) {
-    if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'')) {
-        value = value.mid(1, value.size() - 2);
-        value.replace(u"\\'"_s, u"'"_s);
-        value.replace(u"\\\\"_s, u"\\"_s);
+// The value Quoted gave, as it was.
+QString Unquoted(const QString &quoted) {
+    if (quoted.size() < 2 || !quoted.startsWith(u'\'') || !quoted.endsWith(u'\''))
+        return quoted;
+    QString value;
+    for (qsizetype at = 1; at < quoted.size() - 1; ++at) {
+        if (quoted[at] == u'\\' && at + 1 < quoted.size() - 1)
+            ++at;
+        value += quoted[at];
     }
     return value;
 }
