@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -141,6 +142,9 @@ private:
     bool BeginWrite(QSqlQuery &query);
     void KeepLogShort();
     THistoryVisit WithOrigin(THistoryVisit visit);
+    // The select list of a visit for the open file, whatever its layout, and a row of it as a visit.
+    QString VisitSelection() const;
+    THistoryVisit VisitOfRow(const QSqlQuery &row);
     bool SaveSyncState(QSqlQuery &query, const QString &server, const QString &column, qint64 value);
 
     QString FPath;
@@ -154,6 +158,7 @@ private:
     bool FMissing = false;     // read-only look at a file that does not exist yet
     bool FUnversioned = false; // our layout without its version number: adopted when recording
     int FFileVersion = 0;
+    QStringList FVisitColumns; // of the open file's visit table
     QString FError;
     THistoryProblem FProblem = THistoryProblem::None;
     QString FNotice;
