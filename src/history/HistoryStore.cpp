@@ -738,7 +738,7 @@ bool THistoryStore::MarkSent(const QString &server, qint64 throughId) {
 }
 
 std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
-                                                qint64 throughSeq) {
+                                                qint64 throughSeq, QList<THistoryVisit> *conflicting) {
     if (FAccess != THistoryAccess::Record || !Open())
         return std::nullopt;
     const QSqlDatabase database = QSqlDatabase::database(FConnection, false);
@@ -756,13 +756,31 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
     if (!insert.prepare(u"INSERT INTO visit (%1, team_seq) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
             VisitValueColumns(), VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?)"_s)))
         return fail(insert);
+    QSqlQuery held(database);
+    held.setForwardOnly(true);
+    if (!held.prepare(u"SELECT %1 FROM visit WHERE uuid = ?"_s.arg(VisitSelectList(TVisitDatabase::Sqlite))))
+        return fail(held);
     int added = 0;
     for (const THistoryVisit &visit : visits) {
         BindVisit(insert, 0, visit);
         insert.bindValue(VisitValueCount, visit.Id);
         if (!insert.exec())
             return fail(insert);
-        added += insert.numRowsAffected() > 0 ? 1 : 0;
+        if (insert.numRowsAffected() > 0) {
+            ++added;
+            continue;
+        }
+        // Most often this laptop's own visit, or one received before; another visit under its identity is
+        // told, never taken for it.
+        held.bindValue(0, visit.Uuid);
+        if (!held.exec())
+            return fail(held);
+        if (held.next()) {
+            THistoryVisit here = VisitOfRow(held);
+            if (conflicting && !SameRecordedVisit(here, visit))
+                conflicting->append(std::move(here));
+        }
+        held.finish();
     }
     insert.finish();
     if (!SaveSyncState(query, server, u"received_through"_s, throughSeq) || !query.exec(u"COMMIT"_s))

@@ -108,8 +108,10 @@ public:
     bool MarkSent(const QString &server, qint64 throughId);
     // Adds the visits received from the server (Id: the server's sequence number) that are not here yet,
     // and moves the cursor to throughSeq, in one transaction: all of it or nothing. How many were new.
+    // A visit whose uuid is here for another visit is left out too, and this history's visit goes to
+    // conflicting.
     std::optional<int> ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
-                                     qint64 throughSeq);
+                                     qint64 throughSeq, QList<THistoryVisit> *conflicting = nullptr);
 
 private:
     enum class TCheck { Ours, Unreadable, Newer, Failed };

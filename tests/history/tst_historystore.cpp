@@ -695,6 +695,31 @@ private slots:
         QVERIFY(store.VisitsToSend(own.back().Id, 10)->isEmpty());
     }
 
+    void aReceivedVisitUnderAnIdentityHeldHereForAnotherIsTold() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        RecordVisits(path, 7, 2);
+        THistoryStore store(path);
+        const QList<THistoryVisit> own = *store.VisitsToSend(0, 10);
+        THistoryVisit same = own[0];
+        same.Origin = u"named elsewhere"_s; // a name is no part of what was recorded
+        THistoryVisit other = own[1];
+        other.Node = 8;
+        THistoryVisit fresh = HistoryTestVisit(9, 5, Start.addSecs(500));
+        fresh.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QList<THistoryVisit> received{same, other, fresh};
+        for (int index = 0; index < received.size(); ++index)
+            received[index].Id = 200 + index;
+
+        QList<THistoryVisit> conflicting;
+        QCOMPARE(store.ReceiveVisits(u"server"_s, received, 202, &conflicting), 1);
+        QCOMPARE(conflicting.size(), 1);
+        QCOMPARE(conflicting[0].Id, own[1].Id);
+        QCOMPARE(conflicting[0].Node, quint16(7));
+        QCOMPARE(store.Visits(7)->size(), 2);
+        QVERIFY(store.Visits(8)->isEmpty());
+    }
+
     void aCopyWithoutItsIndexIsAdoptedWithIt() {
         QTemporaryDir folder;
         const QString original = folder.filePath(u"original.sqlite"_s);
