@@ -94,6 +94,11 @@ int TSyncCommand::Run(const TCommandContext &context) {
     // The address is remembered once it has worked, so that a typing mistake is not.
     if (given && !SaveTeamServer(url, why, settings.TeamSettingsPath))
         errors << "zybeacon: the server's address was not remembered: " << why << Qt::endl;
+    else if (given && TeamServerWithoutSecrets(url) != url)
+        errors
+            << "zybeacon: the address is remembered without the key's passphrase (sslpassword): keep it in "
+               "a service file, or type it when asked"
+            << Qt::endl;
     output << SyncCountsText(result.Counts) << Qt::endl;
     return ExitSuccess;
 }

@@ -7,9 +7,11 @@
 #include "HistoryStore.h"
 #include "PostgresServer.h"
 #include "TeamServer.h"
+#include "TeamSettings.h"
 #include "TeamSync.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -268,6 +270,54 @@ private slots:
         QCOMPARE(Sync(third, 3).Counts.Received, 0);
     }
 
+    void theRememberedAddressHoldsNoSecretAndOnlyItsOwnerReadsIt() {
+        THistoryFolder laptop(u"laptop-a"_s);
+        laptop.Record(7);
+        // Left readable by others by an earlier program.
+        QVERIFY(QFile::setPermissions(laptop.Settings.TeamSettingsPath, QFile::ReadOwner | QFile::WriteOwner |
+                                                                            QFile::ReadGroup |
+                                                                            QFile::ReadOther));
+        const QString url = Url() + u"&sslpassword=key-passphrase&application_name=fleet"_s;
+        const TRun run = RunClient({u"sync"_s, u"--server"_s, url}, {}, laptop.Settings);
+        QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors));
+        QVERIFY2(run.Errors.contains(u"without the key's passphrase"_s), qPrintable(run.Errors));
+        QFile file(laptop.Settings.TeamSettingsPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray kept = file.readAll();
+        QVERIFY2(!kept.contains("key-passphrase") && !kept.contains("sslpassword"), kept.constData());
+        QCOMPARE(ReadTeamSettings(laptop.Settings.TeamSettingsPath).Server,
+                 Url() + u"&application_name=fleet"_s);
+        QCOMPARE(ReadTeamSettings(laptop.Settings.TeamSettingsPath).Origin, u"laptop-a"_s);
+#ifdef Q_OS_UNIX
+        QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+#endif
+        // The next sync goes to the remembered address.
+        QCOMPARE(RunClient({u"sync"_s}, {}, laptop.Settings).Code, int(ExitSuccess));
+    }
+
+    void optionsCarryingASecretAreLeftOutOfTheRememberedAddress_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("no options") << u"postgresql://tech1@fleet.example/fleet"_s
+                                    << u"postgresql://tech1@fleet.example/fleet"_s;
+        QTest::newRow("only the passphrase") << u"postgresql://tech1@fleet.example/fleet?sslpassword=x"_s
+                                             << u"postgresql://tech1@fleet.example/fleet"_s;
+        QTest::newRow("between other options")
+            << u"postgresql://tech1@fleet.example/fleet?sslmode=verify-full&sslpassword=x&sslcert=/k/c.crt"_s
+            << u"postgresql://tech1@fleet.example/fleet?sslmode=verify-full&sslcert=/k/c.crt"_s;
+        QTest::newRow("its name escaped")
+            << u"postgresql://h/fleet?%73slpassword=x&port=5433"_s << u"postgresql://h/fleet?port=5433"_s;
+        QTest::newRow("a password option")
+            << u"postgresql://h/fleet?password=x"_s << u"postgresql://h/fleet"_s;
+    }
+
+    void optionsCarryingASecretAreLeftOutOfTheRememberedAddress() {
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        QCOMPARE(TeamServerWithoutSecrets(given), kept);
+    }
+
     void sequenceNumbersAreKeptAsRuns_data() {
         QTest::addColumn<QList<qint64>>("sequences");
         QTest::addColumn<QList<TSequenceRun>>("runs");
@@ -284,7 +334,9 @@ private slots:
         QCOMPARE(SequenceRuns(sequences), runs);
     }
 
-    void cleanupTestCase() { FServer.Stop(); }
+    void cleanupTestCase() {
+        FServer.Stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSyncVisits)
