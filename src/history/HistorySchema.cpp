@@ -157,15 +157,34 @@ bool ReadHistoryLayout(const QSqlDatabase &database, THistoryLayout &layout, QSq
     return true;
 }
 
+namespace {
+
+// The layout of each version, made once: element n is version n + 1's, empty where it could not be made
+// (and an empty layout is version 0's, never one of these).
+const QList<THistoryLayout> &ReferenceLayouts() {
+    static const QList<THistoryLayout> layouts = [] {
+        QList<THistoryLayout> made;
+        for (int version = 1; version <= HistorySchemaVersion; ++version) {
+            const TReferenceDatabase reference(version);
+            THistoryLayout layout;
+            QSqlError error;
+            if (!reference.Made() || !ReadHistoryLayout(reference.Database(), layout, error))
+                layout.clear();
+            made.append(layout);
+        }
+        return made;
+    }();
+    return layouts;
+}
+
+} // namespace
+
 std::optional<int> HistoryVersionOfLayout(const THistoryLayout &layout) {
     if (layout.isEmpty())
         return 0;
+    const QList<THistoryLayout> &references = ReferenceLayouts();
     for (int version = HistorySchemaVersion; version >= 1; --version) {
-        const TReferenceDatabase reference(version);
-        THistoryLayout expected;
-        QSqlError error;
-        if (reference.Made() && ReadHistoryLayout(reference.Database(), expected, error) &&
-            expected == layout)
+        if (references[version - 1] == layout)
             return version;
     }
     return std::nullopt;
