@@ -2,7 +2,7 @@
 // name, on arbitrary text.
 //
 // Byte 0 chooses the form. URL (bit 0 clear): the rest is the address. Checked: an accepted address holds
-// no password (neither user:password@ nor a password or sslpassword option), and each of its options is
+// no password (neither user:password@ nor a password option), and each of its options is
 // given back, by name, exactly as the address spelt it (the first of a name), whatever quotes and
 // backslashes it holds; a refusal, and the address as messages show it, never repeat the password the
 // text holds (as Qt's tolerant reading of it finds one, where it appears only once). Service (bit 0 set):
@@ -69,7 +69,7 @@ void CheckUrl(const QString &url) {
     FUZZ_REQUIRE(strict.password().isEmpty());
     QStringList seen;
     for (const auto &[name, value] : QUrlQuery(strict).queryItems(QUrl::FullyDecoded)) {
-        FUZZ_REQUIRE(name != u"password"_s && name != u"sslpassword"_s);
+        FUZZ_REQUIRE(name != u"password"_s);
         if (seen.contains(name))
             continue;
         seen.append(name);

@@ -24,16 +24,16 @@ int CreateSchema(const TTeamServerAddress &address, const TCommandLineSettings &
             connected = server.Connect(*password);
     }
     if (!connected) {
-        errors << "zybeacon: cannot reach the team server " << address.Url << ": " << server.ErrorText()
-               << Qt::endl;
+        errors << "zybeacon: cannot reach the team server " << AddressForDisplay(address.Url) << ": "
+               << server.ErrorText() << Qt::endl;
         return ExitSyncFailed;
     }
     if (!server.CreateSchema()) {
-        errors << "zybeacon: the team server " << address.Url
+        errors << "zybeacon: the team server " << AddressForDisplay(address.Url)
                << " refused to make the tables and roles: " << server.ErrorText() << Qt::endl;
         return ExitSyncFailed;
     }
-    output << "The team's tables and roles are ready on " << address.Url << "." << Qt::endl
+    output << "The team's tables and roles are ready on " << AddressForDisplay(address.Url) << "." << Qt::endl
            << "Give each technician a login in the technicians' role, its password typed at the prompt:"
            << Qt::endl
            << "  createuser --pwprompt --role=zybeacon_technician tech1" << Qt::endl
@@ -76,13 +76,20 @@ int TSyncCommand::Run(const TCommandContext &context) {
     const TSyncResult result = SyncHistory(request);
     if (!result.Warning.isEmpty())
         errors << "zybeacon: warning: " << result.Warning << Qt::endl;
+    for (const TSyncIssue &visit : result.SetAside)
+        errors << "zybeacon: visit " << visit.Id << " (" << visit.Uuid
+               << ") set aside, the team server did not take it: " << visit.Reason << Qt::endl;
+    for (const TSyncIssue &visit : result.Conflicts)
+        errors << "zybeacon: visit " << visit.Id << " (" << visit.Uuid << ") in conflict: " << visit.Reason
+               << Qt::endl;
     if (!result.Ok()) {
         const bool partly = result.Counts.Sent + result.Counts.Received + result.Counts.AlreadyThere > 0;
         errors << "zybeacon: ";
         if (result.Failure == TSyncFailure::History)
             errors << "the history could not be synchronised: " << result.Error;
         else
-            errors << "cannot synchronise with the team server " << address->Url << ": " << result.Error;
+            errors << "cannot synchronise with the team server " << AddressForDisplay(address->Url) << ": "
+                   << result.Error;
         if (partly)
             errors << " (before that: " << SyncCountsText(result.Counts)
                    << "; the next sync finishes the work)";
@@ -92,6 +99,11 @@ int TSyncCommand::Run(const TCommandContext &context) {
     // The address is remembered once it has worked, so that a typing mistake is not.
     if (given && !SaveTeamServer(url, why, settings.TeamSettingsPath))
         errors << "zybeacon: the server's address was not remembered: " << why << Qt::endl;
+    else if (given && TeamServerWithoutSecrets(url) != url)
+        errors
+            << "zybeacon: the address is remembered without the key's passphrase (sslpassword): keep it in "
+               "a service file, or type it when asked"
+            << Qt::endl;
     output << SyncCountsText(result.Counts) << Qt::endl;
     return ExitSuccess;
 }

@@ -30,10 +30,6 @@ QString Unquoted(const QString &quoted) {
     return value;
 }
 
-bool IsSecretOption(const QString &name) {
-    return name == u"password"_s || name == u"sslpassword"_s;
-}
-
 const QString NoSecretInAddress =
     u"the server address must not hold a password; keep it in ~/.pgpass (mode 0600), a service file, or "
     u"type it when asked"_s;
@@ -167,11 +163,8 @@ std::optional<TTeamServerAddress> ParseTeamServerAddress(const QString &url, QSt
     static const QRegularExpression key(u"^[a-z_]+$"_s);
     const QUrlQuery query(parsed);
     for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded)) {
-        if (IsSecretOption(name)) {
-            error = name == u"password"_s
-                        ? NoSecretInAddress
-                        : u"the server address must not hold the client key's passphrase (sslpassword); "
-                          u"libpq asks for it, or keep the key without one"_s;
+        if (name == u"password"_s) {
+            error = NoSecretInAddress;
             return std::nullopt;
         }
         if (!key.match(name).hasMatch()) {

@@ -2,8 +2,8 @@
 
 // The team server's address as the operator gives it: libpq's URL form,
 // postgresql://[user@]host[:port][/database][?option=value&...]. A password has no place in it (it would
-// end up in the shell's history, the settings and the process list): libpq's own means keep it. Nor has
-// the passphrase of a client key (sslpassword), for the same reasons.
+// end up in the shell's history, the settings and the process list): libpq's own means keep it. The
+// passphrase of a client key (sslpassword) is used, never remembered (TeamSettings) nor shown.
 
 #include <QString>
 #include <QStringList>
