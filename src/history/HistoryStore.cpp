@@ -765,8 +765,10 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
     if (!BeginWrite(query))
         return fail(query);
     // A visit already here (recorded here, or received before) is the same visit: it is left as it is.
-    if (!insert.prepare(u"INSERT INTO visit (%1, team_seq) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
-            VisitValueColumns(), VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?)"_s)))
+    if (!insert.prepare(
+            u"INSERT INTO visit (%1, team_seq, received_utc) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
+                VisitValueColumns(),
+                VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?, ?)"_s)))
         return fail(insert);
     QSqlQuery held(database);
     held.setForwardOnly(true);
@@ -776,6 +778,8 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
     for (const THistoryVisit &visit : visits) {
         BindVisit(insert, 0, visit);
         insert.bindValue(VisitValueCount, visit.Id);
+        insert.bindValue(VisitValueCount + 1,
+                         visit.ReceivedAt.isValid() ? QVariant(StoredTime(visit.ReceivedAt)) : QVariant());
         if (!insert.exec())
             return fail(insert);
         if (insert.numRowsAffected() > 0) {

@@ -525,6 +525,48 @@ private slots:
         QCOMPARE(second.Listed().size(), 4);
     }
 
+    void aLaptopWhoseClockRanAheadIsToldByTheServersReceipt() {
+        TLaptop ahead(u"laptop-ahead"_s);
+        TLaptop other(u"laptop-b"_s);
+        {
+            THistoryStore store(ahead.HistoryPath());
+            store.SetOrigin(u"laptop-ahead"_s);
+            // Its clock 4 years fast, then an hour before now: plausible.
+            for (const QDateTime &at : {QDateTime::currentDateTimeUtc().addYears(4),
+                                        QDateTime::currentDateTimeUtc().addSecs(-3600)}) {
+                THistoryVisit visit;
+                visit.RecordedAt = at;
+                visit.Node = 4711;
+                visit.Source = VisitSource::Read;
+                visit.Outcome = VisitOutcome::Complete;
+                QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+            }
+        }
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+        QCOMPARE(ahead.Sync(Url()).Code, int(ExitSuccess));
+        QCOMPARE(other.Sync(Url(u"tech2"_s)).Output, u"0 sent, 2 received, 0 already there\n"_s);
+        const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(60);
+
+        THistoryStore received(other.HistoryPath(), THistoryAccess::ReadOnly);
+        const auto visits = received.Visits(4711);
+        QVERIFY(visits);
+        QCOMPARE(visits->size(), 2);
+        for (const THistoryVisit &visit : *visits) {
+            QVERIFY2(visit.ReceivedAt >= before && visit.ReceivedAt <= after,
+                     qPrintable(visit.ReceivedAt.toString()));
+            QVERIFY(visit.TrustedTime() <= after); // never in the future
+        }
+        QCOMPARE(visits->at(0).RecordedAfterReceipt(), true); // newest first: the one 4 years ahead
+        QCOMPARE(visits->at(0).TrustedTime(), visits->at(0).ReceivedAt);
+        QCOMPARE(visits->at(1).RecordedAfterReceipt(), false);
+        QCOMPARE(visits->at(1).TrustedTime(), visits->at(1).RecordedAt);
+        // The laptop's own visits were never received: they have no receipt time of their own.
+        THistoryStore own(ahead.HistoryPath(), THistoryAccess::ReadOnly);
+        const auto mine = own.Visits(4711);
+        QVERIFY(mine && mine->size() == 2);
+        QVERIFY(!mine->at(0).ReceivedAt.isValid());
+    }
+
     void aTechnicianReachesNothingBeyondTheVisits_data() {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("reason");
