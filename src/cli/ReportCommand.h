@@ -5,7 +5,12 @@
 #include "ClientCommand.h"
 #include "FleetReport.h"
 
+#include <optional>
+
 enum class TReportFormat { Html, Pdf, Csv };
+
+// The format a report file's name asks for (.html or .htm, .pdf, .csv, in any case); none for another.
+std::optional<TReportFormat> ReportFormatOfFile(const QString &file);
 
 class TReportCommand final : public TClientCommand {
 public:

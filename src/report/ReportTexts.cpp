@@ -1,6 +1,7 @@
 #include "ReportTexts.h"
 
 #include "TranslationTable.h"
+#include "WordedOutcome.h"
 
 #include <QLocale>
 
@@ -77,14 +78,7 @@ QString TReportTexts::Drift(const TBeaconRow &row) const {
 }
 
 QString TReportTexts::Outcome(const QString &outcome) const {
-    const auto history = [this](const QString &key) {
-        return TTranslationTable::Builtin().Text(SectionHistory, key, FLanguage);
-    };
-    static const QString failed = u"failed: "_s;
-    if (outcome.startsWith(failed))
-        return history(u"IDS_HISTORY_OUTCOME_failed"_s).arg(outcome.sliced(failed.size()));
-    const QString text = history(QString(u"IDS_HISTORY_OUTCOME_"_s + outcome));
-    return text.isEmpty() ? outcome : text;
+    return WordedOutcome(outcome, FLanguage);
 }
 
 QString TReportTexts::StandardState(const TBeaconRow &row) const {

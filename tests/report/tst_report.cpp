@@ -5,6 +5,7 @@
 #include "ClientRun.h"
 #include "FleetHistory.h"
 #include "FleetReport.h"
+#include "ReportCommand.h"
 #include "ReportHtml.h"
 #include "TestBeacon.h"
 #include "TranslationTable.h"
@@ -48,28 +49,28 @@ private slots:
         // its battery and comes last.
         QTest::newRow("no standard, English")
             << QStringList{}
-            << CsvHeader + u"5,,2026-12-06,10,complete,11.23,-0.164,2026-12-06,0,,\r\n"
-                           u"1,,2026-12-16,0,complete,11.88,-0.493,2027-01-08,420,,\r\n"
-                           u"3,,2026-09-07,100,complete,11.72,,,0,,\r\n"
-                           u"2,,2026-12-11,5,complete,12.20,0.329,,0,,\r\n"
-                           u"4,,2026-05-30,200,config-and-info-unread,,,,,,\r\n"_s;
+            << CsvHeader + u"00005,,2026-12-06,10,complete,11.23,-0.164,2026-12-06,0,,\r\n"
+                           u"00001,,2026-12-16,0,complete,11.88,-0.493,2027-01-08,420,,\r\n"
+                           u"00003,,2026-09-07,100,complete,11.72,,,0,,\r\n"
+                           u"00002,,2026-12-11,5,complete,12.20,0.329,,0,,\r\n"
+                           u"00004,,2026-05-30,200,config-and-info-unread,,,,,,\r\n"_s;
         QTest::newRow("standard, French differences")
             << QStringList{u"--standard"_s, FHistory.StandardFile(), u"--lang"_s, u"fr"_s}
-            << CsvHeader + u"5,,2026-12-06,10,complete,11.23,-0.164,2026-12-06,0,not read,\r\n"
-                           u"1,,2026-12-16,0,complete,11.88,-0.493,2027-01-08,420,yes,\r\n"
-                           u"3,,2026-09-07,100,complete,11.72,,,0,not read,\r\n"
-                           u"2,,2026-12-11,5,complete,12.20,0.329,,0,no,"
+            << CsvHeader + u"00005,,2026-12-06,10,complete,11.23,-0.164,2026-12-06,0,not read,\r\n"
+                           u"00001,,2026-12-16,0,complete,11.88,-0.493,2027-01-08,420,yes,\r\n"
+                           u"00003,,2026-09-07,100,complete,11.72,,,0,not read,\r\n"
+                           u"00002,,2026-12-11,5,complete,12.20,0.329,,0,no,"
                            u"\"Cédule 3, début : 20:30 (standard : 21:30)\"\r\n"
-                           u"4,,2026-05-30,200,config-and-info-unread,,,,,not read,\r\n"_s;
+                           u"00004,,2026-05-30,200,config-and-info-unread,,,,,not read,\r\n"_s;
         // A higher mark makes node 3 low now (since its one visit) and brings node 1's date forward to
         // 2026-12-21 (0.078 V at 0.0162 V a day); node 2 rises and never gets one.
         QTest::newRow("low mark 11.8")
             << QStringList{u"--low"_s, u"11.8"_s}
-            << CsvHeader + u"3,,2026-09-07,100,complete,11.72,,2026-09-07,0,,\r\n"
-                           u"5,,2026-12-06,10,complete,11.23,-0.164,2026-12-06,0,,\r\n"
-                           u"1,,2026-12-16,0,complete,11.88,-0.493,2026-12-21,420,,\r\n"
-                           u"2,,2026-12-11,5,complete,12.20,0.329,,0,,\r\n"
-                           u"4,,2026-05-30,200,config-and-info-unread,,,,,,\r\n"_s;
+            << CsvHeader + u"00003,,2026-09-07,100,complete,11.72,,2026-09-07,0,,\r\n"
+                           u"00005,,2026-12-06,10,complete,11.23,-0.164,2026-12-06,0,,\r\n"
+                           u"00001,,2026-12-16,0,complete,11.88,-0.493,2026-12-21,420,,\r\n"
+                           u"00002,,2026-12-11,5,complete,12.20,0.329,,0,,\r\n"
+                           u"00004,,2026-05-30,200,config-and-info-unread,,,,,,\r\n"_s;
     }
 
     void csvHasOneRowPerBeaconInOrderWithTrendsDatesAndDifferences() {
@@ -226,6 +227,12 @@ private slots:
         QTest::newRow("pdf without its start")
             << QStringList{u"report"_s, u"--format"_s, u"pdf"_s, u"--output"_s, FHistory.FilePath(u"x.pdf"_s)}
             << int(ExitOutputFailed) << u"the PDF report cannot be made"_s;
+        QTest::newRow("format against the file's name")
+            << QStringList{u"report"_s, u"--format"_s, u"html"_s, u"--output"_s, u"fleet.pdf"_s} << int(ExitUsage)
+            << u"--format html does not agree with the output file fleet.pdf, whose name asks for pdf"_s;
+        QTest::newRow("csv format, html file")
+            << QStringList{u"report"_s, u"--format"_s, u"csv"_s, u"--output"_s, u"fleet.HTM"_s} << int(ExitUsage)
+            << u"does not agree"_s;
         QTest::newRow("output in a missing folder")
             << QStringList{u"report"_s, u"--output"_s, u"/nonexistent/report.html"_s} << int(ExitOutputFailed)
             << u"cannot write the report"_s;
@@ -239,6 +246,62 @@ private slots:
         QCOMPARE(run.Code, code);
         QCOMPARE(run.Output, QString());
         QVERIFY2(run.Errors.contains(errorPart), qPrintable(run.Errors));
+    }
+
+    void formatFollowsTheOutputFilesExtension_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("format");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("csv") << u"fleet.csv"_s << QStringList{} << CsvHeader;
+        QTest::newRow("capital CSV") << u"FLEET.CSV"_s << QStringList{} << CsvHeader;
+        QTest::newRow("html") << u"fleet.html"_s << QStringList{} << u"<!DOCTYPE html>"_s;
+        QTest::newRow("htm") << u"fleet.htm"_s << QStringList{} << u"<!DOCTYPE html>"_s;
+        QTest::newRow("another extension is html") << u"fleet.txt"_s << QStringList{} << u"<!DOCTYPE html>"_s;
+        QTest::newRow("format agreeing") << u"fleet.csv"_s << QStringList{u"--format"_s, u"csv"_s} << CsvHeader;
+        QTest::newRow("format where the name says nothing")
+            << u"fleet.report"_s << QStringList{u"--format"_s, u"csv"_s} << CsvHeader;
+    }
+
+    void formatFollowsTheOutputFilesExtension() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, format);
+        QFETCH(QString, start);
+        const QString path = FHistory.FilePath(file);
+        QFile::remove(path);
+        const TRun run = RunClient(QStringList{u"report"_s, u"--output"_s, path} + format, {}, FHistory.Settings());
+        QCOMPARE(run.Errors, QString());
+        QCOMPARE(run.Code, int(ExitSuccess));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromUtf8(written.readAll()).startsWith(start), qPrintable(file));
+    }
+
+    // The program makes its graphical start before reading its command line: it must see a PDF coming
+    // from the file's name alone too.
+    void pdfIsAskedForByFormatOrByTheFilesName_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("format") << QStringList{u"report"_s, u"--format"_s, u"pdf"_s} << true;
+        QTest::newRow("format=") << QStringList{u"report"_s, u"--format=pdf"_s} << true;
+        QTest::newRow("output") << QStringList{u"report"_s, u"--output"_s, u"fleet.pdf"_s} << true;
+        QTest::newRow("output=") << QStringList{u"report"_s, u"--output=/tmp/Fleet.PDF"_s} << true;
+        QTest::newRow("single dash") << QStringList{u"report"_s, u"-output"_s, u"fleet.pdf"_s} << true;
+        QTest::newRow("html file") << QStringList{u"report"_s, u"--output"_s, u"fleet.html"_s} << false;
+        QTest::newRow("pdf in the folder") << QStringList{u"report"_s, u"--output"_s, u"pdf/fleet"_s} << false;
+        QTest::newRow("not a report") << QStringList{u"read"_s, u"--output"_s, u"fleet.pdf"_s} << false;
+    }
+
+    void pdfIsAskedForByFormatOrByTheFilesName() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, pdf);
+        arguments.prepend(u"zybeacon"_s);
+        QList<QByteArray> bytes;
+        for (const QString &argument : std::as_const(arguments))
+            bytes.append(argument.toLocal8Bit());
+        QList<char *> argv;
+        for (QByteArray &argument : bytes)
+            argv.append(argument.data());
+        QCOMPARE(AsksForPdfReport(int(argv.size()), argv.data()), pdf);
     }
 
     void outputFileHoldsWhatStandardOutputWouldShow() {
