@@ -155,7 +155,8 @@ bool AsksForPdfReport(int argc, char **argv) {
         if (output && index + 1 < argc && pdfFile(argv[index + 1]))
             pdf = true;
         for (const char *prefix : {"--output=", "-output="}) {
-            if (std::strncmp(argument, prefix, std::strlen(prefix)) == 0 && pdfFile(argument + std::strlen(prefix)))
+            if (std::strncmp(argument, prefix, std::strlen(prefix)) == 0 &&
+                pdfFile(argument + std::strlen(prefix)))
                 pdf = true;
         }
     }

@@ -591,7 +591,8 @@ bool THistoryStore::EachVisit(const std::function<void()> &restart,
             return true;
         QSqlQuery query(QSqlDatabase::database(FConnection, false));
         query.setForwardOnly(true);
-        if (!query.exec(u"SELECT %1, team_seq IS NOT NULL FROM visit"_s.arg(VisitSelectList(TVisitDatabase::Sqlite))))
+        if (!query.exec(
+                u"SELECT %1, team_seq IS NOT NULL FROM visit"_s.arg(VisitSelectList(TVisitDatabase::Sqlite))))
             return Fail(
                 u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         constexpr int receivedColumn = VisitValueCount + 1;

@@ -93,7 +93,8 @@ public:
     // Every visit, handed to take as it is read, in the file's own order (unsorted: a report over millions
     // of visits holds none of them whole); restart is called before each reading, which begins again when
     // the file changed under a look. Each visit tells whether it was received from the team's server.
-    bool EachVisit(const std::function<void()> &restart, const std::function<void(const THistoryVisit &)> &take);
+    bool EachVisit(const std::function<void()> &restart,
+                   const std::function<void(const THistoryVisit &)> &take);
     // Every node with visits, the most recently visited first.
     std::optional<QList<THistoryNode>> Nodes();
     // The newest visit recorded on each Wi-Fi network, by network name.

@@ -11,8 +11,8 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTimeZone>
 
@@ -55,11 +55,11 @@ struct TBeaconRow {
     QDate LastVisitDate; // in the report's zone
     qint64 DaysSinceVisit = 0;
     QString LastOutcome;
-    bool LastFailed = false; // the last visit failed, or read nothing beyond the node address
+    bool LastFailed = false;             // the last visit failed, or read nothing beyond the node address
     std::optional<double> Battery;       // volts at the last visit that read them
     QList<TBatteryPoint> BatteryHistory; // oldest first
     std::optional<double> TrendPerMonth; // volts per month, least squares over every reading
-    bool TrendSure = false; // the trend passes the rule above, so it may predict a date
+    bool TrendSure = false;              // the trend passes the rule above, so it may predict a date
     std::optional<QDate> LowDate; // when the trend reaches the low mark; the last reading's date when low now
     bool LowNow = false;
     std::optional<TClockDrift> Drift; // at the last visit that read the clock

@@ -31,13 +31,14 @@ QList<TReasonPattern> ReasonPatterns() {
         QList<int> arguments;
         qsizetype from = 0;
         for (const QRegularExpressionMatch &match : argument.globalMatch(english)) {
-            pattern += QRegularExpression::escape(english.mid(from, match.capturedStart() - from)) + u"(.+)"_s;
+            pattern +=
+                QRegularExpression::escape(english.mid(from, match.capturedStart() - from)) + u"(.+)"_s;
             arguments.append(match.captured(1).toInt());
             from = match.capturedEnd();
         }
         pattern += QRegularExpression::escape(english.mid(from)) + u"$"_s;
-        patterns.append({&row, QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption),
-                         arguments});
+        patterns.append(
+            {&row, QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption), arguments});
     }
     return patterns;
 }

@@ -5,10 +5,14 @@
 #include "ClientRun.h"
 #include "FleetHistory.h"
 #include "FleetReport.h"
+#include "HexBackup.h"
 #include "ReportCommand.h"
 #include "ReportHtml.h"
+#include "ReportSource.h"
 #include "TestBeacon.h"
 #include "TranslationTable.h"
+#include "WholeFile.h"
+#include "WordedOutcome.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +34,19 @@ const QString CsvHeader = u"node,network,last_visit,days_since_visit,last_outcom
 QDateTime Day(int daysAgo) {
     return QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC).addDays(-daysAgo);
 }
+
+THistoryVisit VisitOf(quint16 node, const QDateTime &at, const QString &outcome = u"complete"_s) {
+    THistoryVisit visit;
+    visit.Node = node;
+    visit.RecordedAt = at;
+    visit.Source = VisitSource::Provision;
+    visit.Outcome = outcome;
+    visit.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return visit;
+}
+
+// Readings as (days ago, volts).
+using TReadings = QList<QPair<int, double>>;
 
 } // namespace
 
@@ -97,10 +115,215 @@ private slots:
         QCOMPARE(report.Summary.Differing, 1); // node 2
     }
 
+    // A trend's date is a promise to a manager: made only from enough readings over enough days that fall
+    // by more than the fit's own noise.
+    void trendPredictsADateOnlyWhenItIsMoreThanNoise_data() {
+        QTest::addColumn<TReadings>("readings");
+        QTest::addColumn<bool>("dated");
+        QTest::newRow("three on a falling line over 60 days")
+            << TReadings{{60, 12.6}, {30, 12.4}, {0, 12.2}} << true;
+        // -0.02 V a month under +/-0.15 V of scatter: the fit's error is ten times its slope.
+        QTest::newRow("a small fall within its noise")
+            << TReadings{{180, 12.50}, {160, 12.80}, {140, 12.35}, {120, 12.70}, {100, 12.40},
+                         {80, 12.75},  {60, 12.30},  {40, 12.65},  {20, 12.45},  {0, 12.55}}
+            << false;
+        QTest::newRow("a steady fall with small scatter")
+            << TReadings{{90, 12.90}, {75, 12.82}, {60, 12.66}, {45, 12.60},
+                         {30, 12.44}, {15, 12.38}, {0, 12.22}}
+            << true;
+        QTest::newRow("two readings") << TReadings{{60, 12.8}, {0, 12.0}} << false;
+        QTest::newRow("three readings within ten days")
+            << TReadings{{10, 12.6}, {5, 12.4}, {0, 12.2}} << false;
+        QTest::newRow("rising") << TReadings{{60, 12.0}, {30, 12.2}, {0, 12.4}} << false;
+    }
+
+    void trendPredictsADateOnlyWhenItIsMoreThanNoise() {
+        QFETCH(TReadings, readings);
+        QFETCH(bool, dated);
+        QList<THistoryVisit> visits;
+        for (const auto &[daysAgo, volts] : std::as_const(readings)) {
+            THistoryVisit visit = VisitOf(9, Day(daysAgo));
+            visit.BatteryVolts = volts;
+            visits.append(visit);
+        }
+        TReportOptions options;
+        options.Now = Day(0);
+        options.Zone = QTimeZone::utc();
+        const TFleetReport report = BuildFleetReport(visits, options);
+        QCOMPARE(report.Rows.size(), 1);
+        QCOMPARE(report.Rows[0].LowDate.has_value(), dated);
+        QCOMPARE(report.Rows[0].TrendSure, dated);
+        QVERIFY(report.Rows[0].TrendPerMonth.has_value()); // the trend itself is still shown
+    }
+
+    // What a manager acts on: beacons whose last visit failed and beacons whose clock is off, each flagged
+    // in its row and counted once in the summary.
+    void summaryCountsLastVisitFailedAndClockDrift() {
+        const auto withClock = [](THistoryVisit visit, qint64 drift) {
+            visit.ComputerClock = visit.RecordedAt.toSecsSinceEpoch();
+            visit.DeviceClock = qint32(*visit.ComputerClock + drift);
+            return visit;
+        };
+        const QList<THistoryVisit> visits{
+            // Failed before, fine now: not counted.
+            VisitOf(1, Day(5), u"failed: no acknowledgement"_s), VisitOf(1, Day(1), u"configured"_s),
+            // Fine before, failed now.
+            VisitOf(2, Day(5)), VisitOf(2, Day(1), u"failed: connection lost (Connection refused)"_s),
+            // Only the node answered.
+            VisitOf(3, Day(1), VisitOutcome::ConfigAndInfoUnread),
+            // Its clock 10 min slow at the last visit that read it, though a later one did not.
+            withClock(VisitOf(4, Day(5)), -600), VisitOf(4, Day(1), VisitOutcome::InfoUnread),
+            // Off before, right now.
+            withClock(VisitOf(5, Day(5)), 4000), withClock(VisitOf(5, Day(1)), 30),
+            // Just past the limit.
+            withClock(VisitOf(6, Day(1)), ClockDriftLimitSeconds + 1)};
+        TReportOptions options;
+        options.Now = Day(0);
+        const TFleetReport report = BuildFleetReport(visits, options);
+        QCOMPARE(report.Summary.LastFailed, 2);
+        QCOMPARE(report.Summary.Drifting, 2);
+        QMap<quint16, QPair<bool, bool>> flags;
+        for (const TBeaconRow &row : report.Rows)
+            flags.insert(row.Node, {row.LastFailed, row.DriftFlagged()});
+        const QMap<quint16, QPair<bool, bool>> expected{{1, {false, false}}, {2, {true, false}},
+                                                        {3, {true, false}},  {4, {false, true}},
+                                                        {5, {false, false}}, {6, {false, true}}};
+        QCOMPARE(flags, expected);
+    }
+
+    // The same visits in any order make the same report: the history is read as it lies in the file.
+    void reportDoesNotDependOnTheVisitsOrder() {
+        QList<THistoryVisit> visits;
+        for (int day = 0; day < 40; ++day) {
+            THistoryVisit visit = VisitOf(quint16(1 + day % 3), Day(day),
+                                          day == 0 ? u"failed: no acknowledgement"_s : u"complete"_s);
+            visit.Id = 100 - day;
+            visit.BatteryVolts = 12.5 - 0.01 * (40 - day);
+            visit.Network = day % 2 ? u"BALISE-%1"_s.arg(day) : QString();
+            visits.append(visit);
+        }
+        TReportOptions options;
+        options.Now = Day(0);
+        options.Zone = QTimeZone::utc();
+        const QByteArray newestFirst = FleetReportHtml(BuildFleetReport(visits, options));
+        std::reverse(visits.begin(), visits.end());
+        QCOMPARE(FleetReportHtml(BuildFleetReport(visits, options)), newestFirst);
+        std::stable_sort(visits.begin(), visits.end(),
+                         [](const THistoryVisit &a, const THistoryVisit &b) { return a.Node > b.Node; });
+        QCOMPARE(FleetReportHtml(BuildFleetReport(visits, options)), newestFirst);
+    }
+
+    // A visit received from another laptop names a backup on that laptop: its path means nothing here and
+    // may name anything (a device that never ends), so it is never opened.
+    void receivedVisitsBackupIsNeverOpened_data() {
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<int>("standard");
+        QTest::newRow("recorded here") << false << int(TStandardState::Differs);
+        QTest::newRow("received") << true << int(TStandardState::NeverRead);
+    }
+
+    void receivedVisitsBackupIsNeverOpened() {
+        QFETCH(bool, received);
+        QFETCH(int, standard);
+        const QString backup = FHistory.FilePath(u"received-backup.hex"_s);
+        QVERIFY(ReplaceFileWhole(backup, ConfigToHex(TFleetHistory::AlwaysOn()) + '\n').isEmpty());
+        const QString historyPath = FHistory.FilePath(u"received-%1.sqlite"_s.arg(received));
+        {
+            THistoryStore store(historyPath);
+            THistoryVisit visit = VisitOf(8, Day(1));
+            visit.BackupFile = backup;
+            if (received) {
+                visit.Origin = u"other-laptop"_s;
+                visit.Id = 1;
+                QVERIFY2(store.ReceiveVisits(u"server"_s, {visit}, 1), qPrintable(store.ErrorText()));
+            } else {
+                QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+            }
+        }
+        TReportOptions options;
+        options.Now = Day(0);
+        QString error;
+        const auto report = FleetReportOfHistory(historyPath, FHistory.StandardFile(), options, error);
+        QVERIFY2(report, qPrintable(error));
+        QCOMPARE(report->Rows.size(), 1);
+        QCOMPARE(int(report->Rows[0].Standard), standard);
+    }
+
+    // Outcomes as the history keeps them, in English, said in the report's language.
+    void outcomesAreSaidInTheReportsLanguage_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("french");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("complete") << u"complete"_s << u"Complète"_s << u"Complete"_s;
+        QTest::newRow("node only") << u"config-and-info-unread"_s << u"Adresse seulement"_s
+                                   << u"Node address only"_s;
+        QTest::newRow("no acknowledgement")
+            << u"failed: no acknowledgement"_s << u"Échec du provisionnement : aucun accusé de réception"_s
+            << u"Provisioning failed: no acknowledgement"_s;
+        QTest::newRow("no acknowledgement and no node")
+            << u"failed: no acknowledgement, and the node address was not read again"_s
+            << u"Échec du provisionnement : aucun accusé de réception, et l'adresse de la balise n'a pas pu "
+               u"être "
+               u"relue"_s
+            << u"Provisioning failed: no acknowledgement, and the node address was not read again"_s;
+        // The system's own words stay as they came, in their parentheses.
+        QTest::newRow("connection lost")
+            << u"failed: connection lost (Connection refused)"_s
+            << u"Échec du provisionnement : connexion perdue (Connection refused)"_s
+            << u"Provisioning failed: connection lost (Connection refused)"_s;
+        QTest::newRow("no backup")
+            << u"failed: no backup (disk full %2); nothing written"_s
+            << u"Échec du provisionnement : aucune sauvegarde (disk full %2) ; rien n'a été écrit"_s
+            << u"Provisioning failed: no backup (disk full %2); nothing written"_s;
+        QTest::newRow("read-back differs at two fields")
+            << u"failed: read-back differs at Mode (and 1 more)"_s
+            << u"Échec du provisionnement : la relecture diffère du profil : Mode (et 1 autres)"_s
+            << u"Provisioning failed: read-back differs at Mode (and 1 more)"_s;
+        QTest::newRow("read-back differs at one field")
+            << u"failed: read-back differs at Mode"_s
+            << u"Échec du provisionnement : la relecture diffère du profil : Mode"_s
+            << u"Provisioning failed: read-back differs at Mode"_s;
+        QTest::newRow("another network's beacon")
+            << u"failed: the beacon that answered (node 01003) is the one of network BALISE-2; nothing written"_s
+            << u"Échec du provisionnement : la balise qui a répondu (nœud 01003) est celle du réseau "
+               u"BALISE-2 ; "
+               u"rien n'a été écrit"_s
+            << u"Provisioning failed: the beacon that answered (node 01003) is the one of network BALISE-2; "
+               u"nothing written"_s;
+        QTest::newRow("a reason no row knows")
+            << u"failed: something new"_s << u"Échec du provisionnement : something new"_s
+            << u"Provisioning failed: something new"_s;
+        QTest::newRow("an outcome no row knows") << u"tested"_s << u"tested"_s << u"tested"_s;
+    }
+
+    void outcomesAreSaidInTheReportsLanguage() {
+        QFETCH(QString, outcome);
+        QFETCH(QString, french);
+        QFETCH(QString, english);
+        QCOMPARE(WordedOutcome(outcome, LANGUAGE_FRENCH), french);
+        QCOMPARE(WordedOutcome(outcome, LANGUAGE_ENGLISH), english);
+    }
+
+    void frenchReportHoldsNoEnglishOutcomeWords() {
+        QList<THistoryVisit> visits{VisitOf(1, Day(1), u"failed: no acknowledgement"_s),
+                                    VisitOf(2, Day(2), u"failed: stopped before writing; nothing written"_s),
+                                    VisitOf(3, Day(3), u"failed: the beacon changed during the write"_s),
+                                    VisitOf(4, Day(4), u"already-configured"_s)};
+        TReportOptions options;
+        options.Now = Day(0);
+        options.Language = LANGUAGE_FRENCH;
+        const QString html = QString::fromUtf8(FleetReportHtml(BuildFleetReport(visits, options)));
+        for (const QString &english : {u"failed"_s, u"acknowledgement"_s, u"nothing written"_s, u"stopped"_s,
+                                       u"the beacon"_s, u"already"_s, u"Provisioning"_s})
+            QVERIFY2(!html.contains(english, Qt::CaseInsensitive), qPrintable(english));
+        QVERIFY(html.contains(u"Échec du provisionnement : aucun accusé de réception"_s));
+    }
+
     void networkIsTheNewestKnownOne() {
         // Newest first, as the history lists them: the newest visit was made without joining a network.
         QList<THistoryVisit> visits;
-        for (const auto &[daysAgo, network] : {std::pair{0, u""_s}, {3, u"BALISE-07"_s}, {9, u"OLD-NAME"_s}}) {
+        for (const auto &[daysAgo, network] :
+             {std::pair{0, u""_s}, {3, u"BALISE-07"_s}, {9, u"OLD-NAME"_s}}) {
             THistoryVisit visit;
             visit.Node = 7;
             visit.RecordedAt = Day(daysAgo);
@@ -228,11 +451,12 @@ private slots:
             << QStringList{u"report"_s, u"--format"_s, u"pdf"_s, u"--output"_s, FHistory.FilePath(u"x.pdf"_s)}
             << int(ExitOutputFailed) << u"the PDF report cannot be made"_s;
         QTest::newRow("format against the file's name")
-            << QStringList{u"report"_s, u"--format"_s, u"html"_s, u"--output"_s, u"fleet.pdf"_s} << int(ExitUsage)
+            << QStringList{u"report"_s, u"--format"_s, u"html"_s, u"--output"_s, u"fleet.pdf"_s}
+            << int(ExitUsage)
             << u"--format html does not agree with the output file fleet.pdf, whose name asks for pdf"_s;
         QTest::newRow("csv format, html file")
-            << QStringList{u"report"_s, u"--format"_s, u"csv"_s, u"--output"_s, u"fleet.HTM"_s} << int(ExitUsage)
-            << u"does not agree"_s;
+            << QStringList{u"report"_s, u"--format"_s, u"csv"_s, u"--output"_s, u"fleet.HTM"_s}
+            << int(ExitUsage) << u"does not agree"_s;
         QTest::newRow("output in a missing folder")
             << QStringList{u"report"_s, u"--output"_s, u"/nonexistent/report.html"_s} << int(ExitOutputFailed)
             << u"cannot write the report"_s;
@@ -257,7 +481,8 @@ private slots:
         QTest::newRow("html") << u"fleet.html"_s << QStringList{} << u"<!DOCTYPE html>"_s;
         QTest::newRow("htm") << u"fleet.htm"_s << QStringList{} << u"<!DOCTYPE html>"_s;
         QTest::newRow("another extension is html") << u"fleet.txt"_s << QStringList{} << u"<!DOCTYPE html>"_s;
-        QTest::newRow("format agreeing") << u"fleet.csv"_s << QStringList{u"--format"_s, u"csv"_s} << CsvHeader;
+        QTest::newRow("format agreeing")
+            << u"fleet.csv"_s << QStringList{u"--format"_s, u"csv"_s} << CsvHeader;
         QTest::newRow("format where the name says nothing")
             << u"fleet.report"_s << QStringList{u"--format"_s, u"csv"_s} << CsvHeader;
     }
@@ -268,7 +493,8 @@ private slots:
         QFETCH(QString, start);
         const QString path = FHistory.FilePath(file);
         QFile::remove(path);
-        const TRun run = RunClient(QStringList{u"report"_s, u"--output"_s, path} + format, {}, FHistory.Settings());
+        const TRun run =
+            RunClient(QStringList{u"report"_s, u"--output"_s, path} + format, {}, FHistory.Settings());
         QCOMPARE(run.Errors, QString());
         QCOMPARE(run.Code, int(ExitSuccess));
         QFile written(path);
@@ -287,7 +513,8 @@ private slots:
         QTest::newRow("output=") << QStringList{u"report"_s, u"--output=/tmp/Fleet.PDF"_s} << true;
         QTest::newRow("single dash") << QStringList{u"report"_s, u"-output"_s, u"fleet.pdf"_s} << true;
         QTest::newRow("html file") << QStringList{u"report"_s, u"--output"_s, u"fleet.html"_s} << false;
-        QTest::newRow("pdf in the folder") << QStringList{u"report"_s, u"--output"_s, u"pdf/fleet"_s} << false;
+        QTest::newRow("pdf in the folder")
+            << QStringList{u"report"_s, u"--output"_s, u"pdf/fleet"_s} << false;
         QTest::newRow("not a report") << QStringList{u"read"_s, u"--output"_s, u"fleet.pdf"_s} << false;
     }
 
