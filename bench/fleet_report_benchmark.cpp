@@ -54,7 +54,8 @@ TBeaconConfig Standard() {
 }
 
 // Each beacon a battery that falls (most), holds or rises, visits every two weeks or so, a clock that
-// drifts a little, and now and then a configuration that is not the standard.
+// drifts a little (and now and then a lot), its Wi-Fi network, now and then a configuration that is not
+// the standard and a last visit that failed.
 bool FillHistory(const QString &path, int beacons, int visits, const QDateTime &now) {
     THistoryStore store(path);
     QRandomGenerator random(20261216);
@@ -77,10 +78,16 @@ bool FillHistory(const QString &path, int beacons, int visits, const QDateTime &
             record.BatteryRaw = quint16((volts - 0.7) / 0.0162);
             record.Version = u"2.4.1"_s;
             record.ComputerClock = record.RecordedAt.toSecsSinceEpoch();
-            record.DeviceClock = qint32(*record.ComputerClock + node % 5 * 40);
+            record.DeviceClock = qint32(*record.ComputerClock + (node % 6 == 0 ? 900 : node % 5 * 40));
             record.Config = config;
+            record.Network = u"BALISE-%1"_s.arg(node, 5, 10, QChar(u'0'));
             record.Source = VisitSource::Window;
             record.Outcome = VisitOutcome::Complete;
+            if (visit == visits - 1 && node % 8 == 0) {
+                record.Source = VisitSource::Provision;
+                record.Outcome = node % 16 == 0 ? u"failed: no acknowledgement"_s
+                                                : u"failed: connection lost (Connection refused)"_s;
+            }
             if (!store.Record(record)) {
                 std::fprintf(stderr, "fleet_report_benchmark: %s\n", qPrintable(store.ErrorText()));
                 return false;

@@ -11,13 +11,16 @@ namespace {
 
 constexpr QStringView SectionReport = u"Report";
 constexpr QStringView SectionHistory = u"History";
+// The texts added for the report a manager hands over.
+constexpr QStringView SectionManagers = u"ReportForManagers";
 
 } // namespace
 
 TReportTexts::TReportTexts(int language) : FLanguage(language) {}
 
 QString TReportTexts::Text(const QString &key) const {
-    return TTranslationTable::Builtin().Text(SectionReport, key, FLanguage);
+    const QString text = TTranslationTable::Builtin().Text(SectionReport, key, FLanguage);
+    return text.isEmpty() ? TTranslationTable::Builtin().Text(SectionManagers, key, FLanguage) : text;
 }
 
 QString TReportTexts::Number(double value, int decimals) const {
@@ -75,6 +78,23 @@ QString TReportTexts::Drift(const TBeaconRow &row) const {
     if (row.Drift->Seconds == 0)
         return amount;
     return (row.Drift->Fast() ? u"+"_s : QString(QChar(0x2212))) + amount;
+}
+
+QString TReportTexts::DriftLimit() const {
+    TBeaconRow limit;
+    limit.Drift = TClockDrift{ClockDriftLimitSeconds};
+    QString text = Drift(limit);
+    if (text.startsWith(u'+'))
+        text.remove(0, 1);
+    return text;
+}
+
+QString TReportTexts::TrendRule(double lowVolts) const {
+    return Text(u"REPORT_TREND_RULE"_s)
+        .arg(Number(lowVolts, 1))
+        .arg(TrendLeastReadings)
+        .arg(TrendLeastDays)
+        .arg(TrendErrorFactor);
 }
 
 QString TReportTexts::Outcome(const QString &outcome) const {

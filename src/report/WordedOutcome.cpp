@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -86,4 +88,25 @@ QString WordedOutcome(const QString &outcome, int language) {
     }
     const QString text = history(u"IDS_HISTORY_OUTCOME_"_s + outcome);
     return text.isEmpty() ? outcome : text;
+}
+
+QStringList OutcomePhrases(const QString &wordedOutcome) {
+    QStringList phrases;
+    QString current;
+    int parentheses = 0;
+    for (const QString &word : wordedOutcome.split(u' ', Qt::SkipEmptyParts)) {
+        // French puts a space before its colon: the colon stays with its phrase.
+        const bool punctuation = word.size() == 1 && QStringView(u":;!?»").contains(word.front());
+        if (!current.isEmpty() && parentheses == 0 && !punctuation &&
+            (current.endsWith(u':') || current.endsWith(u';') || current.endsWith(u',') ||
+             word.startsWith(u'('))) {
+            phrases.append(current);
+            current.clear();
+        }
+        current += (current.isEmpty() ? QString() : u" "_s) + word;
+        parentheses = std::max(0, parentheses + int(word.count(u'(')) - int(word.count(u')')));
+    }
+    if (!current.isEmpty())
+        phrases.append(current);
+    return phrases;
 }

@@ -7,7 +7,12 @@
 // row knows is kept whole.
 
 #include <QString>
+#include <QStringList>
 
 // language: LANGUAGE_ENGLISH or LANGUAGE_FRENCH (TranslationTable.h).
 QString WordedOutcome(const QString &outcome, int language);
 QString WordedFailureReason(const QString &reason, int language);
+
+// A worded outcome cut where a line may break: after "failed:" and between a reason's phrases (after ';',
+// ',' or ':', before '('), so "no acknowledgement" is never broken inside.
+QStringList OutcomePhrases(const QString &wordedOutcome);

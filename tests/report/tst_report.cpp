@@ -48,6 +48,50 @@ THistoryVisit VisitOf(quint16 node, const QDateTime &at, const QString &outcome 
 // Readings as (days ago, volts).
 using TReadings = QList<QPair<int, double>>;
 
+// Writes the PDF report of history with the program, as an operator runs it (no display, nothing set for
+// Qt, the history in its data folder) into fleet.pdf, and reads it back with pdftotext and its options.
+bool WritePdf(const TFleetHistory &history, const QStringList &options, const QString &pdftotext,
+              const QStringList &readerOptions, QString &text) {
+    const QString dataHome = history.FilePath(u"data"_s);
+    QDir().mkpath(dataHome + u"/zybeaconcfg"_s);
+    // The history with its log beside it.
+    const QFileInfo historyFile(history.Settings().HistoryPath);
+    for (const QFileInfo &file :
+         historyFile.dir().entryInfoList({historyFile.fileName() + u"*"_s}, QDir::Files)) {
+        QFile::remove(dataHome + u"/zybeaconcfg/"_s + file.fileName());
+        if (!QFile::copy(file.filePath(), dataHome + u"/zybeaconcfg/"_s + file.fileName())) {
+            text = u"cannot copy "_s + file.filePath();
+            return false;
+        }
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        environment.remove(name);
+    environment.insert(u"XDG_DATA_HOME"_s, dataHome);
+    const QString pdf = history.FilePath(u"fleet.pdf"_s);
+    QFile::remove(pdf);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZYBEACON_PROGRAM), QStringList{u"report"_s, u"--output"_s, pdf} + options);
+    if (!program.waitForFinished(30000) || program.exitCode() != 0) {
+        text = QString::fromLocal8Bit(program.readAllStandardError());
+        return false;
+    }
+    QFile written(pdf);
+    if (!written.open(QIODevice::ReadOnly) || !written.read(5).startsWith("%PDF-")) {
+        text = u"not a PDF: "_s + pdf;
+        return false;
+    }
+    QProcess reader;
+    reader.start(pdftotext, readerOptions + QStringList{pdf, u"-"_s});
+    if (!reader.waitForFinished(30000) || reader.exitCode() != 0) {
+        text = u"pdftotext failed"_s;
+        return false;
+    }
+    text = QString::fromUtf8(reader.readAllStandardOutput());
+    return true;
+}
+
 } // namespace
 
 class TestFleetReport : public QObject {
@@ -316,7 +360,9 @@ private slots:
         for (const QString &english : {u"failed"_s, u"acknowledgement"_s, u"nothing written"_s, u"stopped"_s,
                                        u"the beacon"_s, u"already"_s, u"Provisioning"_s})
             QVERIFY2(!html.contains(english, Qt::CaseInsensitive), qPrintable(english));
-        QVERIFY(html.contains(u"Échec du provisionnement : aucun accusé de réception"_s));
+        // Each phrase kept whole on its line.
+        QVERIFY(html.contains(u"<span class=\"phrase\">Échec du provisionnement :</span> "
+                              u"<span class=\"phrase\">aucun accusé de réception</span>"_s));
     }
 
     void networkIsTheNewestKnownOne() {
@@ -581,58 +627,111 @@ private slots:
         QCOMPARE(run.Output, CsvHeader);
     }
 
-    // The program itself, as an operator runs it: no display, no -platform, nothing set for Qt. The PDF's
-    // text, as pdftotext reads it, holds every node and the summary's numbers.
+    // The program itself, as an operator runs it: no display, no -platform, nothing set for Qt, the format
+    // from the file's name alone. The PDF's text, as pdftotext reads it, holds every node and the summary's
+    // numbers.
     void pdfReportWrittenWithoutDisplayHoldsEveryNodeAndTheSummary() {
         const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
         if (pdftotext.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
-        // Recorded against today's clock, since the program reads the computer's own.
         TFleetHistory history(QDateTime::currentDateTimeUtc());
         QString failure;
         QVERIFY2(history.Record(failure), qPrintable(failure));
-        const QString dataHome = history.FilePath(u"data"_s);
-        QVERIFY(QDir().mkpath(dataHome + u"/zybeaconcfg"_s));
-        // The history with its log beside it.
-        const QFileInfo historyFile(history.Settings().HistoryPath);
-        for (const QFileInfo &file :
-             historyFile.dir().entryInfoList({historyFile.fileName() + u"*"_s}, QDir::Files))
-            QVERIFY(QFile::copy(file.filePath(), dataHome + u"/zybeaconcfg/"_s + file.fileName()));
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
-            environment.remove(name);
-        environment.insert(u"XDG_DATA_HOME"_s, dataHome);
-        const QString pdf = history.FilePath(u"fleet.pdf"_s);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(ZYBEACON_PROGRAM), {u"report"_s, u"--format"_s, u"pdf"_s, u"--output"_s,
-                                                         pdf, u"--standard"_s, history.StandardFile()});
-        QVERIFY(program.waitForFinished(30000));
-        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
-
-        QProcess reader;
-        reader.start(pdftotext, {u"-layout"_s, pdf, u"-"_s});
-        QVERIFY(reader.waitForFinished(30000));
-        QCOMPARE(reader.exitCode(), 0);
-        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        QString text;
+        QVERIFY2(
+            WritePdf(history, {u"--standard"_s, history.StandardFile()}, pdftotext, {u"-layout"_s}, text),
+            qPrintable(text));
         for (const char *node : {"00001", "00002", "00003", "00004", "00005"})
             QVERIFY2(text.contains(QString::fromLatin1(node)), qPrintable(text));
-        // The summary under the heading: 5 beacons, 1 low now, 1 low soon, 2 stale, 1 differing.
+        // The summary under the heading: 5 beacons, 1 low now, 1 low soon, 2 stale, 1 whose last visit read
+        // only the node, 1 whose clock drifts (node 1, 7 min), 1 differing.
         const QStringList lines = text.split(u'\n');
         qsizetype line = lines.indexOf(QRegularExpression(u"^Standard configuration: .*"_s));
         QVERIFY2(line > 0, qPrintable(text));
         while (++line < lines.size() && lines[line].trimmed().isEmpty()) {
         }
-        QCOMPARE(lines.value(line).simplified(), u"5 1 1 2 1"_s);
+        QCOMPARE(lines.value(line).simplified(), u"5 1 1 2 1 1 1"_s);
         QVERIFY2(text.contains(u"Differing from the"_s), qPrintable(text));
         // A cell's lines follow each other in the text's reading order.
-        QProcess raw;
-        raw.start(pdftotext, {pdf, u"-"_s});
-        QVERIFY(raw.waitForFinished(30000));
-        const QString words = QString::fromUtf8(raw.readAllStandardOutput()).simplified();
-        QVERIFY2(words.contains(u"Schedule 3, from: 20:30 (standard: 21:30)"_s), qPrintable(words));
+        QString words;
+        QVERIFY(WritePdf(history, {u"--standard"_s, history.StandardFile()}, pdftotext, {}, words));
+        QVERIFY2(words.simplified().contains(u"Schedule 3, from: 20:30 (standard: 21:30)"_s),
+                 qPrintable(words));
         QVERIFY(text.contains(u"Page 1 of 1"_s));
+    }
+
+    // What a manager hands over: every header on one line, every network whole, every outcome broken at
+    // most between its phrases ("Provisioning failed:" / "no acknowledgement"), never inside one; the
+    // trend's rule stated.
+    void pdfCellsHoldTheirTextsWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("whole");
+        QTest::newRow("en") << u"en"_s
+                            << QStringList{u"Beacon"_s,
+                                           u"Network"_s,
+                                           u"Last visit"_s,
+                                           u"Outcome"_s,
+                                           u"Battery"_s,
+                                           u"Below 11.5 V"_s,
+                                           u"Clock drift"_s,
+                                           u"Provisioning failed:"_s,
+                                           u"no acknowledgement"_s,
+                                           u"connection lost"_s,
+                                           u"(Connection refused)"_s,
+                                           u"the node address was not read again"_s,
+                                           u"BALISE-NORD-01006"_s,
+                                           u"low 11.5 V"_s,
+                                           u"Last visit failed"_s,
+                                           u"clock off"_s};
+        QTest::newRow("fr") << u"fr"_s
+                            << QStringList{u"Balise"_s,
+                                           u"Réseau"_s,
+                                           u"Dernière visite"_s,
+                                           u"Résultat"_s,
+                                           u"Batterie"_s,
+                                           u"Sous 11,5 V"_s,
+                                           u"Écart d'horloge"_s,
+                                           u"Échec du provisionnement :"_s,
+                                           u"aucun accusé de réception"_s,
+                                           u"connexion perdue"_s,
+                                           u"(Connection refused)"_s,
+                                           u"et l'adresse de la balise n'a pas pu être relue"_s,
+                                           u"BALISE-NORD-01006"_s,
+                                           u"seuil 11,5 V"_s,
+                                           u"Dernière visite en"_s,
+                                           u"horloge décalée"_s};
+    }
+
+    void pdfCellsHoldTheirTextsWhole() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, whole);
+        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        TFleetHistory history(QDateTime::currentDateTimeUtc());
+        QString failure;
+        QVERIFY2(history.Record(failure), qPrintable(failure));
+        {
+            THistoryStore store(history.Settings().HistoryPath);
+            const QList<QPair<quint16, QString>> failed{
+                {1006, u"failed: no acknowledgement"_s},
+                {1007, u"failed: connection lost (Connection refused)"_s},
+                {1008, u"failed: no acknowledgement, and the node address was not read again"_s}};
+            for (const auto &[node, outcome] : failed) {
+                THistoryVisit visit = VisitOf(node, QDateTime::currentDateTimeUtc().addDays(-2), outcome);
+                visit.Network = u"BALISE-NORD-%1"_s.arg(node, 5, 10, QChar(u'0'));
+                QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+            }
+        }
+        QString text;
+        QVERIFY2(WritePdf(history, {u"--standard"_s, history.StandardFile(), u"--lang"_s, language},
+                          pdftotext, {u"-layout"_s}, text),
+                 qPrintable(text));
+        for (const QString &piece : std::as_const(whole))
+            QVERIFY2(text.contains(piece), qPrintable(piece + u"\n"_s + text));
+        QVERIFY2(text.contains(language == u"en" ? u"standard error"_s : u"erreur type"_s), qPrintable(text));
+        // Nothing of the other language's outcome words.
+        QVERIFY2(!text.contains(language == u"en" ? u"Échec"_s : u"acknowledgement"_s), qPrintable(text));
     }
 
 private:
