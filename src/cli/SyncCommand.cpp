@@ -6,7 +6,6 @@
 #include "TeamSettings.h"
 #include "TeamSync.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
