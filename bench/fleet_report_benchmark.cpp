@@ -11,6 +11,7 @@
 #include "FleetReport.h"
 #include "HexBackup.h"
 #include "HistoryStore.h"
+#include "VisitRow.h"
 #include "ReportCsv.h"
 #include "ReportHtml.h"
 #include "ReportPdf.h"
@@ -59,6 +60,21 @@ TBeaconConfig Standard() {
 bool FillHistory(const QString &path, int beacons, int visits, const QDateTime &now) {
     THistoryStore store(path);
     QRandomGenerator random(20261216);
+    // Stored as a team's server hands visits over, thousands to a transaction: a million visits recorded
+    // one by one would take minutes. They are read back as any other visit.
+    constexpr qsizetype BatchSize = 10000;
+    QList<THistoryVisit> batch;
+    qint64 sequence = 0;
+    const auto storeBatch = [&] {
+        if (batch.isEmpty())
+            return true;
+        sequence += batch.size();
+        const bool stored = store.ReceiveVisits(u"benchmark"_s, batch, sequence).has_value();
+        batch.clear();
+        if (!stored)
+            std::fprintf(stderr, "fleet_report_benchmark: %s\n", qPrintable(store.ErrorText()));
+        return stored;
+    };
     for (int node = 1; node <= beacons; ++node) {
         const double start = 12.5 + random.bounded(0.7);
         const double perDay = -0.001 - random.bounded(0.0065) + (node % 9 == 0 ? 0.008 : 0.0);
@@ -88,13 +104,14 @@ bool FillHistory(const QString &path, int beacons, int visits, const QDateTime &
                 record.Outcome = node % 16 == 0 ? u"failed: no acknowledgement"_s
                                                 : u"failed: connection lost (Connection refused)"_s;
             }
-            if (!store.Record(record)) {
-                std::fprintf(stderr, "fleet_report_benchmark: %s\n", qPrintable(store.ErrorText()));
+            record.Uuid = NewVisitUuid();
+            record.Id = sequence + batch.size() + 1;
+            batch.append(record);
+            if (batch.size() == BatchSize && !storeBatch())
                 return false;
-            }
         }
     }
-    return true;
+    return storeBatch();
 }
 
 struct TFormat {
