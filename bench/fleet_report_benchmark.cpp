@@ -11,12 +11,12 @@
 #include "FleetReport.h"
 #include "HexBackup.h"
 #include "HistoryStore.h"
-#include "VisitRow.h"
 #include "ReportCsv.h"
 #include "ReportHtml.h"
 #include "ReportPdf.h"
 #include "ReportSource.h"
 #include "TranslationTable.h"
+#include "VisitRow.h"
 #include "WholeFile.h"
 
 #include <QCommandLineParser>

@@ -28,13 +28,13 @@ QString BatteryCurve(const TBeaconRow &row, double lowVolts, const QString &titl
     QString points;
     for (const TBatteryPoint &point : row.BatteryHistory)
         points += u"%1,%2 "_s.arg(x(point.Time), 0, 'f', 1).arg(y(point.Volts), 0, 'f', 1);
-    QString svg = u"<svg class=\"curve\" viewBox=\"0 0 160 40\" width=\"160\" height=\"40\" role=\"img\" "
+    QString svg = u"<svg class=\"curve\" viewBox=\"0 0 160 40\" width=\"120\" height=\"30\" role=\"img\" "
                   u"aria-label=\"%1\"><title>%1</title>"_s.arg(Escaped(title));
     svg += u"<line x1=\"0\" y1=\"%1\" x2=\"160\" y2=\"%1\" class=\"low\"/>"_s.arg(y(lowVolts), 0, 'f', 1);
     // The mark's label on the side of the line away from the box's nearer edge.
     const bool above = y(lowVolts) > height / 2;
     svg += u"<text x=\"2\" y=\"%1\" class=\"low\">%2</text>"_s
-               .arg(above ? y(lowVolts) - 2 : y(lowVolts) + 9, 0, 'f', 1)
+               .arg(above ? y(lowVolts) - 2 : y(lowVolts) + 11, 0, 'f', 1)
                .arg(Escaped(lowLabel));
     if (row.BatteryHistory.size() == 1)
         svg += u"<circle cx=\"%1\" cy=\"%2\" r=\"2.5\"/>"_s.arg(x(row.BatteryHistory.front().Time), 0, 'f', 1)
@@ -60,6 +60,8 @@ th{white-space:nowrap}
 .drift-flag{color:#b00020;font-weight:bold}
 .outcome-alert{color:#b00020}
 p.rule{color:#555;font-size:.9em}
+div.table{overflow-x:auto}
+td.standard{min-width:14em}
 .nowrap{white-space:nowrap}
 .low-now{color:#b00020;font-weight:bold}
 .differs{color:#b00020}
@@ -67,7 +69,7 @@ ul.diff{margin:.2em 0;padding-left:1.2em}
 svg.curve polyline{fill:none;stroke:#1565c0;stroke-width:1.5}
 svg.curve circle{fill:#1565c0}
 svg.curve line.low{stroke:#b00020;stroke-width:1;stroke-dasharray:4 3}
-svg.curve text.low{fill:#b00020;font-size:9px}
+svg.curve text.low{fill:#b00020;font-size:12px}
 @media (max-width:700px){
  table,thead,tbody,tr,td{display:block}
  thead{display:none}
@@ -78,7 +80,7 @@ svg.curve text.low{fill:#b00020;font-size:9px}
  th{white-space:normal}
 }
 @media print{
- @page{size:A4;margin:12mm}
+ @page{size:A4 landscape;margin:12mm}
  body{margin:0;font-size:9pt}
  tr{break-inside:avoid}
  th{background:none}
@@ -140,7 +142,8 @@ QByteArray FleetReportHtml(const TFleetReport &report) {
                         text("REPORT_COL_DRIFT")};
     if (report.Options.Standard)
         headers.append(text("REPORT_COL_STANDARD"));
-    html += u"<table><thead><tr>"_s;
+    // A table wider than the screen scrolls rather than cut its last column.
+    html += u"<div class=\"table\"><table><thead><tr>"_s;
     // The numbers' columns: right-aligned, their headers too.
     const QList<int> numbers{4, 5, 7};
     for (qsizetype column = 0; column < headers.size(); ++column)
@@ -184,11 +187,12 @@ QByteArray FleetReportHtml(const TFleetReport &report) {
                         WordedDifference(difference, report.Options.Language, TComparedWith::Standard)));
                 standard += u"</ul>"_s;
             }
-            html += cell(8, standard, row.Standard == TStandardState::Differs ? u"differs"_s : QString());
+            html += cell(8, standard,
+                         row.Standard == TStandardState::Differs ? u"standard differs"_s : u"standard"_s);
         }
         html += u"</tr>\n"_s;
     }
-    html += u"</tbody></table>\n"_s;
+    html += u"</tbody></table></div>\n"_s;
     html += u"<p class=\"rule\">%1</p>\n</body></html>\n"_s.arg(
         Escaped(texts.TrendRule(report.Options.LowVolts)));
     return html.toUtf8();
