@@ -8,7 +8,6 @@
 #include "WordedDifference.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstring>
 
@@ -41,13 +40,6 @@ std::optional<TReportFormat> FormatByName(const QString &name) {
 }
 
 } // namespace
-
-std::optional<TReportFormat> ReportFormatOfFile(const QString &file) {
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    if (suffix == u"htm")
-        return TReportFormat::Html;
-    return FormatByName(suffix);
-}
 
 QString TReportCommand::TakeOptions(const TCommandArguments &arguments) {
     std::optional<TReportFormat> given;

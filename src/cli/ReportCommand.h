@@ -4,13 +4,7 @@
 
 #include "ClientCommand.h"
 #include "FleetReport.h"
-
-#include <optional>
-
-enum class TReportFormat { Html, Pdf, Csv };
-
-// The format a report file's name asks for (.html or .htm, .pdf, .csv, in any case); none for another.
-std::optional<TReportFormat> ReportFormatOfFile(const QString &file);
+#include "ReportFormat.h"
 
 class TReportCommand final : public TClientCommand {
 public:
