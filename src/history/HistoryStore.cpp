@@ -596,6 +596,32 @@ std::optional<QList<THistoryVisit>> THistoryStore::Visits(std::optional<quint16>
     return visits;
 }
 
+bool THistoryStore::EachVisit(const std::function<void()> &restart,
+                              const std::function<void(const THistoryVisit &)> &take) {
+    return Read([&] {
+        restart();
+        if (FMissing)
+            return true;
+        QSqlQuery query(QSqlDatabase::database(FConnection, false));
+        query.setForwardOnly(true);
+        // Any layout, read as it stands (a file of the first layout received nothing).
+        const bool identities = FVisitColumns.contains(u"uuid"_s);
+        if (!query.exec(u"SELECT %1, %2 FROM visit"_s.arg(
+                VisitSelection(),
+                FVisitColumns.contains(u"team_seq"_s) ? u"team_seq IS NOT NULL"_s : u"0"_s)))
+            return Fail(
+                u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        const int receivedColumn =
+            int(VisitSelectColumns(TVisitDatabase::Sqlite).size()) + (identities ? 0 : 1);
+        while (query.next()) {
+            THistoryVisit visit = VisitOfRow(query);
+            visit.Received = query.value(receivedColumn).toBool();
+            take(visit);
+        }
+        return true;
+    });
+}
+
 std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
     QList<THistoryNode> nodes;
     const bool read = Read([&] {

@@ -14,8 +14,10 @@ TConfigInput ConfigFromHex(const QByteArray &text) {
     const auto failure = [](const QString &message) {
         return TConfigInput{std::nullopt, {u"hex"_s, message}};
     };
-    QByteArray digits;
-    digits.reserve(text.size());
+    // Written through a pointer: a report reads this for every visit of the history, and append() checks
+    // its capacity at each character.
+    QByteArray digits(text.size(), Qt::Uninitialized);
+    char *digit = digits.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
@@ -27,8 +29,9 @@ TConfigInput ConfigFromHex(const QByteArray &text) {
                                       : u"byte 0x%1"_s.arg(quint8(c), 2, 16, QLatin1Char('0'));
             return failure(u"%1 at offset %2 is not a hex digit"_s.arg(shown).arg(i));
         }
-        digits.append(c);
+        *digit++ = c;
     }
+    digits.truncate(digit - digits.constData());
     constexpr qsizetype wanted = 2 * qsizetype(sizeof(TBeaconConfig));
     if (digits.size() % 2 != 0)
         return failure(
