@@ -1,5 +1,7 @@
 #include "NetworkRound.h"
 
+#include "PolledStop.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -120,8 +122,9 @@ std::optional<TBeaconRecord> TNetworkRound::VisitNetwork(const TWifiNetwork &net
     QString passphrase;
     if (network.Secured && FPassphraseSource)
         passphrase = FPassphraseSource(network.Name);
-    const TJoinResult join = FWifi.Join(network.Name, passphrase, FOptions.JoinTimeoutMs,
-                                        [this] { return FStop.StopRequested(); });
+    const TPolledStop stop(FStop);
+    const TJoinResult join =
+        FWifi.Join({network.Name, network.Bssid, passphrase, FOptions.JoinTimeoutMs, stop.Token()});
     if (join.Outcome == TJoinOutcome::Cancelled)
         return std::nullopt;
     if (!join.Joined())

@@ -2,6 +2,7 @@
 
 #include "BackupFolder.h"
 #include "BeaconEndpoint.h"
+#include "PolledStop.h"
 #include "ProvisionLog.h"
 #include "ProvisioningVisit.h"
 #include "RunnerProvisioningLink.h"
@@ -120,7 +121,9 @@ void TWifiWorker::List(int maxAgeMs, bool historyToo) {
 
 void TWifiWorker::Join(const QString &network, const QString &passphrase, int timeoutMs) {
     FStop = false;
-    const TJoinResult result = Wifi().Join(network, passphrase, timeoutMs, [this] { return bool(FStop); });
+    const TFlagStop flag(FStop);
+    const TPolledStop stop(flag);
+    const TJoinResult result = Wifi().Join({network, {}, passphrase, timeoutMs, stop.Token()});
     emit JoinEnded(network, result);
 }
 
