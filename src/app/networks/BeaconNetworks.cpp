@@ -106,7 +106,7 @@ void TBeaconNetworks::LeaveJoinedNetwork() {
 void TBeaconNetworks::StopWorker() {
     if (!FWorker)
         return;
-    FWorker->RequestStop();
+    FWorker->StopForGood();
     QMetaObject::invokeMethod(
         FWorker, [worker = FWorker] { worker->Release(); }, Qt::BlockingQueuedConnection);
     FThread.quit();

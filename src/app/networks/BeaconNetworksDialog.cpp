@@ -364,9 +364,9 @@ void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString
     SetStatus(Text(u"IDS_NET_JOINING"_s).arg(network.Name));
     UpdateButtons();
     const int timeoutMs = FFeature.Window().Options().Round.JoinTimeoutMs;
-    QMetaObject::invokeMethod(&FWorker, [worker = &FWorker, name = network.Name, passphrase, timeoutMs] {
-        worker->Join(name, passphrase, timeoutMs);
-    });
+    QMetaObject::invokeMethod(
+        &FWorker, [worker = &FWorker, name = network.Name, passphrase, timeoutMs,
+                   stop = FWorker.NextRequest()] { worker->Join(name, passphrase, timeoutMs, stop); });
 }
 
 void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult &result) {
@@ -528,6 +528,7 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     request.LogPath = FFeature.ProvisioningLog();
     request.BackupRoot = window.Profiles().BackupFolder();
     request.HistoryFile = window.History().File();
+    request.Stop = FWorker.NextRequest();
 
     FRoundRunning = true;
     FRoundSize = int(networks.size());

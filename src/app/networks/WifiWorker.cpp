@@ -17,19 +17,19 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The round's stop: the window's Cancel, seen between steps and in every pause.
-class TFlagStop final : public TStopControl {
+class TTokenStop final : public TStopControl {
 public:
-    explicit TFlagStop(const std::atomic<bool> &stop) : FStop(stop) {}
-    bool StopRequested() const override { return FStop; }
+    explicit TTokenStop(std::stop_token stop) : FStop(std::move(stop)) {}
+    bool StopRequested() const override { return FStop.stop_requested(); }
     void Pause(int milliseconds) override {
         QElapsedTimer paused;
         paused.start();
-        while (!FStop && paused.elapsed() < milliseconds)
+        while (!FStop.stop_requested() && paused.elapsed() < milliseconds)
             QThread::msleep(std::clamp<unsigned long>(ulong(milliseconds - paused.elapsed()), 1, 20));
     }
 
 private:
-    const std::atomic<bool> &FStop;
+    std::stop_token FStop;
 };
 
 // What the round does for each network, told to the window; each record goes to the log and the history
@@ -82,6 +82,32 @@ TWifiWorker::TWifiWorker(TWifiFactory makeWifi, QString historyFile)
 
 TWifiWorker::~TWifiWorker() = default;
 
+TWifiWorker::TBusy::~TBusy() {
+    if (--FWorker.FBusy == 0 && FWorker.FReleaseWanted) {
+        FWorker.FReleaseWanted = false;
+        FWorker.FWifi.reset();
+    }
+}
+
+std::stop_token TWifiWorker::NextRequest() {
+    const std::lock_guard lock(FStopLock);
+    FRequestStop = std::stop_source();
+    if (FStoppedForGood)
+        FRequestStop.request_stop();
+    return FRequestStop.get_token();
+}
+
+void TWifiWorker::RequestStop() {
+    const std::lock_guard lock(FStopLock);
+    FRequestStop.request_stop();
+}
+
+void TWifiWorker::StopForGood() {
+    const std::lock_guard lock(FStopLock);
+    FStoppedForGood = true;
+    FRequestStop.request_stop();
+}
+
 TWifi &TWifiWorker::Wifi() {
     if (!FWifi)
         FWifi = FMakeWifi ? FMakeWifi() : CreateSystemWifi();
@@ -89,10 +115,17 @@ TWifi &TWifiWorker::Wifi() {
 }
 
 void TWifiWorker::Release() {
+    // The Wi-Fi may wait in an event loop of its own, where this queued call can come: destroying it
+    // there would pull it from under its own feet.
+    if (FBusy > 0) {
+        FReleaseWanted = true;
+        return;
+    }
     FWifi.reset();
 }
 
 void TWifiWorker::List(int maxAgeMs, bool historyToo) {
+    const TBusy busy(*this);
     if (const QString why = Wifi().Unavailable(); !why.isEmpty()) {
         emit Listed(why, {}, {});
         return;
@@ -118,19 +151,23 @@ void TWifiWorker::List(int maxAgeMs, bool historyToo) {
     emit Listed({}, networks, {});
 }
 
-void TWifiWorker::Join(const QString &network, const QString &passphrase, int timeoutMs) {
-    FStop = false;
-    const TJoinResult result = Wifi().Join(network, passphrase, timeoutMs, [this] { return bool(FStop); });
+void TWifiWorker::Join(const QString &network, const QString &passphrase, int timeoutMs,
+                       std::stop_token stop) {
+    const TBusy busy(*this);
+    const TJoinResult result = stop.stop_requested() ? TJoinResult{TJoinOutcome::Cancelled, {}}
+                                                     : Wifi().Join(network, passphrase, timeoutMs,
+                                                                   [stop] { return stop.stop_requested(); });
     emit JoinEnded(network, result);
 }
 
 void TWifiWorker::LeaveAndGoBack(int timeoutMs) {
+    const TBusy busy(*this);
     Wifi().Leave();
     emit WentBack(Wifi().Restore(timeoutMs));
 }
 
 void TWifiWorker::RunRound(const TRoundRequest &request) {
-    FStop = false;
+    const TBusy busy(*this);
     TProvisionLog log;
     if (!log.Open(request.LogPath)) {
         emit RoundEnded({}, TRoundRefusal::LogUnwritable, log.Error());
@@ -149,7 +186,7 @@ void TWifiWorker::RunRound(const TRoundRequest &request) {
                              [this](const THistoryReport &report) { emit RoundHistoryProblem(report); });
     TWorkerRoundReport report(*this, log, history);
     TRunnerProvisioningLink link(request.Beacon, request.Runner);
-    TFlagStop stop(FStop);
+    TTokenStop stop(request.Stop);
     TProvisioningOptions provisioning;
     provisioning.ProbeIntervalMs = request.Options.ProbeIntervalMs;
     TProvisioner provisioner(link, request.Profile, backups, stop, report, provisioning);
