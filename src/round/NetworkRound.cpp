@@ -9,8 +9,7 @@
 using namespace Qt::StringLiterals;
 
 TNetworkRound::TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner,
-                             TStopControl &stop, TNetworkRoundReport &report,
-                             std::function<QString(const QString &network)> passphrase,
+                             TStopControl &stop, TNetworkRoundReport &report, TPassphraseSource passphrase,
                              const TNetworkRoundOptions &options, QString beaconText)
     : FWifi(wifi), FLink(link), FProvisioner(provisioner), FStop(stop), FReport(report),
       FPassphraseSource(std::move(passphrase)), FOptions(options), FBeaconText(std::move(beaconText)) {}
@@ -115,15 +114,33 @@ std::optional<TNodeIdent> TNetworkRound::WaitForBeacon(bool &stopped) {
     }
 }
 
+std::optional<TJoinResult> TNetworkRound::JoinNetwork(const TWifiNetwork &network) {
+    const auto join = [&](const QString &passphrase) {
+        return FWifi.Join(network.Name, passphrase, FOptions.JoinTimeoutMs,
+                          [this] { return FStop.StopRequested(); });
+    };
+    if (!network.Secured || !FPassphraseSource)
+        return join({});
+    const std::optional<QString> passphrase = FPassphraseSource(network, false);
+    if (FStop.StopRequested())
+        return std::nullopt; // stopped at the question: nothing was done there
+    TJoinResult result = join(passphrase.value_or(QString()));
+    if (result.Outcome != TJoinOutcome::PassphraseRefused)
+        return result;
+    const std::optional<QString> again = FPassphraseSource(network, true);
+    if (FStop.StopRequested())
+        return std::nullopt;
+    if (again && !again->isEmpty())
+        result = join(*again);
+    return result;
+}
+
 std::optional<TBeaconRecord> TNetworkRound::VisitNetwork(const TWifiNetwork &network) {
     FReport.Joining(network.Name);
-    QString passphrase;
-    if (network.Secured && FPassphraseSource)
-        passphrase = FPassphraseSource(network.Name);
-    const TJoinResult join = FWifi.Join(network.Name, passphrase, FOptions.JoinTimeoutMs,
-                                        [this] { return FStop.StopRequested(); });
-    if (join.Outcome == TJoinOutcome::Cancelled)
+    const std::optional<TJoinResult> joined = JoinNetwork(network);
+    if (!joined || joined->Outcome == TJoinOutcome::Cancelled)
         return std::nullopt;
+    const TJoinResult &join = *joined;
     if (!join.Joined())
         return NetworkFailure(network.Name, join.Text());
 

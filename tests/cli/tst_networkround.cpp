@@ -393,11 +393,36 @@ private slots:
         const TRun run = site.Round({}, settings);
         interrupt.join();
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(run.Code, int(ExitSuccess));
+        QCOMPARE(run.Code, 128 + SIGINT);
         QVERIFY2(run.Output.contains(u"Stopped. 0 configured, 0 already configured, 0 failed."_s),
                  qPrintable(run.Output));
         QCOMPARE(Outcomes(site.LogPath()), QStringList()); // nothing was done there
         QVERIFY(site.Mock().OurConnections().isEmpty());
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void ctrlCAtThePassphrasePromptStopsTheRound() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig())},
+                           {{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}}));
+        TCommandLineSettings settings = site.Settings();
+        int asked = 0;
+        // The terminal's question ends without an answer when the Ctrl+C comes.
+        settings.AskPassword = [&asked](const QString &) {
+            ++asked;
+            std::raise(SIGINT);
+            return std::optional<QString>();
+        };
+        QStringList arguments = site.RoundArguments({u"--count"_s, u"1"_s});
+        arguments.remove(arguments.indexOf(u"--passphrase-file"_s), 2);
+        const TRun run = RunClient(arguments, {}, settings);
+        QCOMPARE(run.Code, 128 + SIGINT);
+        QCOMPARE(asked, 1);
+        QVERIFY2(run.Output.contains(u"Stopped. 0 configured, 0 already configured, 0 failed."_s),
+                 qPrintable(run.Output));
+        QCOMPARE(Outcomes(site.LogPath()), QStringList()); // no row for a network never tried
+        QCOMPARE(site.Mock().Joins(), QStringList());
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
 

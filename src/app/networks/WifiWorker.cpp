@@ -193,8 +193,12 @@ void TWifiWorker::RunRound(const TRoundRequest &request) {
     const QHash<QString, QString> passphrases = request.Passphrases;
     TNetworkRound round(
         Wifi(), link, provisioner, stop, report,
-        [passphrases](const QString &network) { return passphrases.value(network); }, request.Options,
-        EndpointText(request.Beacon));
+        [passphrases](const TWifiNetwork &network, bool refused) -> std::optional<QString> {
+            if (refused)
+                return std::nullopt; // the window asks again at its next try
+            return passphrases.value(network.Name);
+        },
+        request.Options, EndpointText(request.Beacon));
     const TNetworkRoundSummary summary = round.RunOver(request.Networks);
     const QString lost = summary.RecordLost ? log.Error() : QString();
     emit RoundEnded(summary, TRoundRefusal::None, lost);
