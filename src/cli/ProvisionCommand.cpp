@@ -12,6 +12,7 @@
 #include "ProvisionLog.h"
 #include "ProvisioningVisit.h"
 #include "RunnerProvisioningLink.h"
+#include "SecretHolding.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,7 +132,10 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
     std::unique_ptr<TWifi> wifi;
     TNetworkRoundOptions roundOptions;
     std::optional<QString> passphrase;
+    // The passphrase, read or asked, is in this process's memory until the end of the run.
+    std::optional<TSecretHolding> secretHolding;
     if (round) {
+        secretHolding.emplace();
         wifi = settings.Wifi ? settings.Wifi() : CreateSystemWifi();
         if (const QString why = wifi->Unavailable(); !why.isEmpty()) {
             errors << "zybeacon: " << why << "; provision without --networks, joining each beacon's network "

@@ -299,6 +299,7 @@ void TBeaconNetworksDialog::UpdateButtons() {
 // Passphrases: the session's, the keyring's, or asked.
 
 void TBeaconNetworksDialog::FindPassphrase(const TWifiNetwork &network, const TPassphraseFound &found) {
+    FFeature.HoldSecrets();
     if (const std::optional<QString> given = FFeature.SessionPassphrase(network.Name)) {
         found(*given, false, false);
         return;
@@ -459,6 +460,7 @@ void TBeaconNetworksDialog::CollectPassphrases(const TBeaconConfig &config,
                                                const QList<TWifiNetwork> &networks) {
     // Each secured network's passphrase: the session's, else the keyring's; those still missing are asked
     // once for all of them, as a fleet's networks usually share one.
+    FFeature.HoldSecrets();
     FCollecting = TCollecting{config, networks, {}, {}, {}};
     for (const TWifiNetwork &network : networks) {
         if (!network.Secured)
