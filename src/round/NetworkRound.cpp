@@ -1,5 +1,7 @@
 #include "NetworkRound.h"
 
+#include "PolledStop.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -115,9 +117,10 @@ std::optional<TNodeIdent> TNetworkRound::WaitForBeacon(bool &stopped) {
 }
 
 std::optional<TJoinResult> TNetworkRound::JoinNetwork(const TWifiNetwork &network) {
+    const TPolledStop stop(FStop);
+    // Locked to the access point listed: another beacon of the same name is never roamed to mid-visit.
     const auto join = [&](const QString &passphrase) {
-        return FWifi.Join(network.Name, passphrase, FOptions.JoinTimeoutMs,
-                          [this] { return FStop.StopRequested(); });
+        return FWifi.Join({network.Name, network.Bssid, passphrase, FOptions.JoinTimeoutMs, stop.Token()});
     };
     if (!network.Secured || !FPassphraseSource)
         return join({});

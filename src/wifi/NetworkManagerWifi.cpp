@@ -122,6 +122,24 @@ TJoinResult FailureOfReasons(uint activeReason, uint deviceReason) {
                                       deviceReason != 0 ? deviceReason : activeReason)};
 }
 
+// NM80211ApFlags and NM80211ApSecurityFlags
+constexpr uint ApPrivacy = 0x1;
+constexpr uint KeyManagementPsk = 0x100;
+constexpr uint KeyManagement8021x = 0x200;
+constexpr uint KeyManagementSae = 0x400;
+constexpr uint KeyManagementOwe = 0x800;
+
+TWifiSecurity SecurityOf(uint flags, uint wpaFlags, uint rsnFlags) {
+    const uint keys = wpaFlags | rsnFlags;
+    if (keys & KeyManagementPsk)
+        return TWifiSecurity::WpaPersonal;
+    if (keys & KeyManagementSae)
+        return TWifiSecurity::Wpa3Personal;
+    if ((keys & KeyManagement8021x) || (keys & KeyManagementOwe) || (flags & ApPrivacy) || keys != 0)
+        return TWifiSecurity::Unsupported;
+    return TWifiSecurity::Open;
+}
+
 // The event loop runs meanwhile, so the bus connection keeps up with what NetworkManager says; a watch
 // ends the sleep early when NetworkManager reports a change.
 void Sleep(int milliseconds, TJoinWatch *watch = nullptr) {
@@ -222,9 +240,11 @@ std::optional<QList<TNetworkManagerWifi::TAccessPoint>> TNetworkManagerWifi::Acc
         point.Path = path;
         point.Network.Name = QString::fromUtf8(ssid);
         point.Network.Signal = std::clamp(int(properties.value(u"Strength"_s).toUInt()), 0, 100);
-        point.Network.Secured = properties.value(u"Flags"_s).toUInt() != 0 ||
-                                properties.value(u"WpaFlags"_s).toUInt() != 0 ||
-                                properties.value(u"RsnFlags"_s).toUInt() != 0;
+        point.Network.Bssid = properties.value(u"HwAddress"_s).toString().toUpper();
+        point.Network.Security =
+            SecurityOf(properties.value(u"Flags"_s).toUInt(), properties.value(u"WpaFlags"_s).toUInt(),
+                       properties.value(u"RsnFlags"_s).toUInt());
+        point.Network.Secured = point.Network.Security != TWifiSecurity::Open;
         points.append(point);
     }
     std::stable_sort(points.begin(), points.end(), [](const TAccessPoint &a, const TAccessPoint &b) {
@@ -233,27 +253,19 @@ std::optional<QList<TNetworkManagerWifi::TAccessPoint>> TNetworkManagerWifi::Acc
     return points;
 }
 
-TNetworkList TNetworkManagerWifi::Networks(int maxAgeMs) {
+TNetworkList TNetworkManagerWifi::Networks(int maxAgeMs, std::stop_token) {
     if (const QString why = Unavailable(); !why.isEmpty())
-        return {std::nullopt, why};
+        return {std::nullopt, why, TListProblem::NotAvailable};
     ScanIfOlderThan(maxAgeMs);
     QString error;
     const auto points = AccessPoints(error);
     if (!points)
-        return {std::nullopt, error};
+        return {std::nullopt, error, TListProblem::Failed};
     FListed = *points;
     FSinceListed.start();
     QList<TWifiNetwork> networks;
-    for (const TAccessPoint &point : *points) {
-        const bool known =
-            std::any_of(networks.begin(), networks.end(),
-                        [&point](const TWifiNetwork &network) { return network.Name == point.Network.Name; });
-        if (!known) // the strongest of each name comes first
-            networks.append(point.Network);
-    }
-    std::stable_sort(networks.begin(), networks.end(), [](const TWifiNetwork &a, const TWifiNetwork &b) {
-        return a.Signal != b.Signal ? a.Signal > b.Signal : a.Name < b.Name;
-    });
+    for (const TAccessPoint &point : *points)
+        networks.append(point.Network);
     return {networks, {}};
 }
 
@@ -267,8 +279,9 @@ void TNetworkManagerWifi::RememberPrevious() {
     FPrevious = connection == u"/" ? QString() : connection;
 }
 
-TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passphrase, int timeoutMs,
-                                      const std::function<bool()> &cancelled) {
+TJoinResult TNetworkManagerWifi::Join(const TJoinRequest &request) {
+    const QString &name = request.Name;
+    const QString &passphrase = request.Passphrase;
     if (const QString why = Unavailable(); !why.isEmpty())
         return {TJoinOutcome::NotAvailable, why};
     Leave();
@@ -282,9 +295,12 @@ TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passph
         FSinceListed.start();
     }
     const QList<TAccessPoint> *points = &FListed;
-    const auto point = std::find_if(points->begin(), points->end(), [&name](const TAccessPoint &candidate) {
-        return candidate.Network.Name == name;
-    });
+    const auto point =
+        std::find_if(points->begin(), points->end(), [&request](const TAccessPoint &candidate) {
+            return candidate.Network.Name == request.Name &&
+                   (request.Bssid.isEmpty() ||
+                    candidate.Network.Bssid.compare(request.Bssid, Qt::CaseInsensitive) == 0);
+        });
     if (point == points->end())
         return {TJoinOutcome::NotInRange, {}};
     if (point->Network.Secured && passphrase.isEmpty())
@@ -320,14 +336,14 @@ TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passph
     }
     FConnection = reply.arguments().at(0).value<QDBusObjectPath>().path();
     FActive = reply.arguments().at(1).value<QDBusObjectPath>().path();
-    const TJoinResult result = WaitUntilUp(FActive, timeoutMs, cancelled);
+    const TJoinResult result = WaitUntilUp(FActive, request.TimeoutMs, request.Stop);
     if (!result.Joined())
         Leave();
     return result;
 }
 
 TJoinResult TNetworkManagerWifi::WaitUntilUp(const QString &active, int timeoutMs,
-                                             const std::function<bool()> &cancelled) {
+                                             const std::stop_token &stop) {
     TJoinWatch watch;
     FBus.connect(Service, active, ActiveInterface, u"StateChanged"_s, &watch,
                  SLOT(ActiveStateChanged(uint, uint)));
@@ -352,7 +368,7 @@ TJoinResult TNetworkManagerWifi::WaitUntilUp(const QString &active, int timeoutM
                                                             ? watch.DeviceReason
                                                             : DeviceReason(FBus, FDevice));
         }
-        if (cancelled && cancelled())
+        if (stop.stop_requested())
             return {TJoinOutcome::Cancelled, {}};
         if (waited.elapsed() >= timeoutMs)
             return {TJoinOutcome::TimedOut, u"%1 s"_s.arg(timeoutMs / 1000.0)};
@@ -373,7 +389,7 @@ void TNetworkManagerWifi::Leave() {
     FConnection.clear();
 }
 
-QString TNetworkManagerWifi::Restore(int timeoutMs) {
+QString TNetworkManagerWifi::Restore(int timeoutMs, std::stop_token stop) {
     Leave();
     if (!FPrevious || FPrevious->isEmpty())
         return {};
@@ -389,7 +405,7 @@ QString TNetworkManagerWifi::Restore(int timeoutMs) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return u"the earlier network could not be joined again: "_s + reply.errorMessage();
     const QString active = reply.arguments().front().value<QDBusObjectPath>().path();
-    const TJoinResult result = WaitUntilUp(active, timeoutMs, {});
+    const TJoinResult result = WaitUntilUp(active, timeoutMs, stop);
     if (!result.Joined())
         return u"the earlier network could not be joined again: "_s + result.Text();
     return {};

@@ -19,11 +19,10 @@ public:
     TNetworkManagerWifi &operator=(const TNetworkManagerWifi &) = delete;
 
     QString Unavailable() override;
-    TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs) override;
-    TJoinResult Join(const QString &name, const QString &passphrase, int timeoutMs = DefaultJoinTimeoutMs,
-                     const std::function<bool()> &cancelled = {}) override;
+    TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs, std::stop_token stop = {}) override;
+    TJoinResult Join(const TJoinRequest &request) override;
     void Leave() override;
-    QString Restore(int timeoutMs = DefaultJoinTimeoutMs) override;
+    QString Restore(int timeoutMs = DefaultJoinTimeoutMs, std::stop_token stop = {}) override;
 
 private:
     struct TAccessPoint {
@@ -33,7 +32,7 @@ private:
     QString FindDevice();
     std::optional<QList<TAccessPoint>> AccessPoints(QString &error);
     void ScanIfOlderThan(int maxAgeMs);
-    TJoinResult WaitUntilUp(const QString &active, int timeoutMs, const std::function<bool()> &cancelled);
+    TJoinResult WaitUntilUp(const QString &active, int timeoutMs, const std::stop_token &stop);
     void RememberPrevious();
 
     QDBusConnection FBus;

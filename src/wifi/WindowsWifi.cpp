@@ -4,22 +4,27 @@ QString TWindowsWifi::Unavailable() {
     return QString::fromStdString(FClient.Unavailable());
 }
 
-TNetworkList TWindowsWifi::Networks(int maxAgeMs) {
+TNetworkList TWindowsWifi::Networks(int maxAgeMs, std::stop_token) {
     const bool scan = !FSinceScan.isValid() || FSinceScan.elapsed() >= maxAgeMs;
     std::vector<NativeWifi::TNetwork> found;
     std::string error;
     if (!FClient.Networks(scan, found, error))
-        return {std::nullopt, QString::fromStdString(error)};
+        return {std::nullopt, QString::fromStdString(error), TListProblem::Failed};
     if (scan)
         FSinceScan.start();
     FLast.clear();
     for (const NativeWifi::TNetwork &network : found)
-        FLast.append({QString::fromStdString(network.Name), network.Signal, network.Secured});
+        FLast.append({QString::fromStdString(network.Name),
+                      network.Signal,
+                      network.Secured,
+                      {},
+                      network.Secured ? TWifiSecurity::WpaPersonal : TWifiSecurity::Open});
     return {FLast, {}};
 }
 
-TJoinResult TWindowsWifi::Join(const QString &name, const QString &passphrase, int timeoutMs,
-                               const std::function<bool()> &cancelled) {
+TJoinResult TWindowsWifi::Join(const TJoinRequest &request) {
+    const QString &name = request.Name;
+    const QString &passphrase = request.Passphrase;
     if (const QString why = Unavailable(); !why.isEmpty())
         return {TJoinOutcome::NotAvailable, why};
     const TNetworkList list = Networks(0);
@@ -33,7 +38,8 @@ TJoinResult TWindowsWifi::Join(const QString &name, const QString &passphrase, i
     if (network->Secured && passphrase.isEmpty())
         return {TJoinOutcome::PassphraseNeeded, {}};
     const NativeWifi::TJoinReply reply =
-        FClient.Join(name.toStdString(), passphrase.toStdString(), network->Secured, timeoutMs, cancelled);
+        FClient.Join(name.toStdString(), passphrase.toStdString(), network->Secured, request.TimeoutMs,
+                     [&request] { return request.Stop.stop_requested(); });
     const QString detail = QString::fromStdString(reply.Detail);
     switch (reply.Outcome) {
     case NativeWifi::TJoin::Joined:
@@ -58,6 +64,6 @@ void TWindowsWifi::Leave() {
     FClient.Leave();
 }
 
-QString TWindowsWifi::Restore(int timeoutMs) {
+QString TWindowsWifi::Restore(int timeoutMs, std::stop_token) {
     return QString::fromStdString(FClient.Restore(timeoutMs));
 }

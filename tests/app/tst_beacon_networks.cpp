@@ -228,20 +228,18 @@ public:
             FState->DestroyedWhileListing = true;
     }
     QString Unavailable() override { return {}; }
-    TNetworkList Networks(int) override {
+    TNetworkList Networks(int, std::stop_token) override {
         FState->Listing = true;
         ++FState->Lists;
         QEventLoop wait;
         QTimer::singleShot(400, &wait, &QEventLoop::quit);
         wait.exec();
         FState->Listing = false;
-        return {QList<TWifiNetwork>{{u"BALISE-1"_s, 80, false}}, {}};
+        return {QList<TWifiNetwork>{{u"BALISE-1"_s, 80, false, {}, {}}}, {}, {}};
     }
-    TJoinResult Join(const QString &, const QString &, int, const std::function<bool()> &) override {
-        return {TJoinOutcome::Failed, {}};
-    }
+    TJoinResult Join(const TJoinRequest &) override { return {TJoinOutcome::Failed, {}}; }
     void Leave() override {}
-    QString Restore(int) override { return {}; }
+    QString Restore(int, std::stop_token) override { return {}; }
 
 private:
     std::shared_ptr<TState> FState;

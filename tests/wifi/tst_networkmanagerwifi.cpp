@@ -9,11 +9,27 @@
 #include <QFile>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(TJoinOutcome)
+
+namespace {
+
+TJoinRequest Request(const QString &name, const QString &passphrase, int timeoutMs,
+                     std::stop_token stop = {}) {
+    TJoinRequest request;
+    request.Name = name;
+    request.Passphrase = passphrase;
+    request.TimeoutMs = timeoutMs;
+    request.Stop = std::move(stop);
+    return request;
+}
+
+} // namespace
 
 class TestNetworkManagerWifi : public QObject {
     Q_OBJECT
@@ -31,7 +47,7 @@ private slots:
         TNetworkManagerWifi wifi(FMock->Bus());
         QCOMPARE(wifi.Unavailable(), u"no Wi-Fi on this computer"_s);
         QVERIFY(!wifi.Networks().Networks);
-        QCOMPARE(wifi.Join(u"BALISE-1"_s, {}, 1000).Outcome, TJoinOutcome::NotAvailable);
+        QCOMPARE(wifi.Join(Request(u"BALISE-1"_s, {}, 1000)).Outcome, TJoinOutcome::NotAvailable);
     }
 
     void withoutNetworkManagerOrABusJoiningIsNotAvailable() {
@@ -40,13 +56,13 @@ private slots:
         TNetworkManagerWifi stopped(FMock->Bus());
         QCOMPARE(stopped.Unavailable(),
                  u"joining networks is not available here (NetworkManager is not running)"_s);
-        QCOMPARE(stopped.Join(u"BALISE-1"_s, {}, 1000).Outcome, TJoinOutcome::NotAvailable);
+        QCOMPARE(stopped.Join(Request(u"BALISE-1"_s, {}, 1000)).Outcome, TJoinOutcome::NotAvailable);
 
         TNetworkManagerWifi unconnected(QDBusConnection(u"zy-test-never-connected"_s));
         QCOMPARE(unconnected.Unavailable(), u"joining networks is not available here (no system bus)"_s);
     }
 
-    void listsEachNetworkOnceStrongestFirst() {
+    void listsEachAccessPointStrongestFirst() {
         FMock->AddWifiDevice();
         FMock->AddAccessPoint(u"BALISE-2"_s, 40, true);
         FMock->AddAccessPoint(u"HomeNet"_s, 90, true);
@@ -59,11 +75,13 @@ private slots:
         QVERIFY2(list.Networks, qPrintable(list.Error));
         QStringList names;
         for (const TWifiNetwork &network : *list.Networks)
-            names << u"%1 %2 %3"_s.arg(network.Name)
+            names << u"%1 %2 %3 %4"_s.arg(network.Name, network.Bssid)
                          .arg(network.Signal)
                          .arg(network.Secured ? u"secured"_s : u"open"_s);
-        QCOMPARE(names,
-                 (QStringList{u"HomeNet 90 secured"_s, u"BALISE-2 75 secured"_s, u"BALISE-1 70 open"_s}));
+        QCOMPARE(names, (QStringList{u"HomeNet 00:11:22:33:44:02 90 secured"_s,
+                                     u"BALISE-2 00:11:22:33:44:04 75 secured"_s,
+                                     u"BALISE-1 00:11:22:33:44:03 70 open"_s,
+                                     u"BALISE-2 00:11:22:33:44:01 40 secured"_s}));
     }
 
     void scansOnlyWhenNetworkManagersListIsOld_data() {
@@ -92,7 +110,7 @@ private slots:
         FMock->AddWifiDevice();
         FMock->AddAccessPoint(u"BALISE-1"_s, 70, true);
         TNetworkManagerWifi wifi(FMock->Bus());
-        const TJoinResult joined = wifi.Join(u"BALISE-1"_s, u"s3cret-phrase"_s, 5000);
+        const TJoinResult joined = wifi.Join(Request(u"BALISE-1"_s, u"s3cret-phrase"_s, 5000));
         QVERIFY2(joined.Joined(), qPrintable(joined.Text()));
         const QVariantMap options = FMock->LastOptions();
         QCOMPARE(options.value(u"persist"_s).toString(), u"volatile"_s);
@@ -113,7 +131,7 @@ private slots:
         FMock->AddWifiDevice();
         FMock->AddAccessPoint(u"BALISE-OPEN"_s, 70, false);
         TNetworkManagerWifi wifi(FMock->Bus());
-        QVERIFY(wifi.Join(u"BALISE-OPEN"_s, u"ignored"_s, 5000).Joined());
+        QVERIFY(wifi.Join(Request(u"BALISE-OPEN"_s, u"ignored"_s, 5000)).Joined());
         QVERIFY(FMock->LastSecuritySettings().isEmpty());
     }
 
@@ -143,7 +161,7 @@ private slots:
             FMock->RemoveAccessPoint(point);
         QElapsedTimer timer;
         timer.start();
-        const TJoinResult result = wifi.Join(u"BALISE-1"_s, passphrase, 600);
+        const TJoinResult result = wifi.Join(Request(u"BALISE-1"_s, passphrase, 600));
         QCOMPARE(result.Outcome, outcome);
         QVERIFY(timer.elapsed() < 3000);
         QVERIFY(!result.Text().contains(u"wrong"_s) && !result.Text().contains(u"right"_s));
@@ -156,10 +174,14 @@ private slots:
         FMock->AddAccessPoint(u"BALISE-1"_s, 70, false);
         FMock->SetBehaviour(u"BALISE-1"_s, u"never"_s);
         TNetworkManagerWifi wifi(FMock->Bus());
+        std::stop_source stop;
+        const std::jthread stopper([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stop.request_stop();
+        });
         QElapsedTimer timer;
         timer.start();
-        const TJoinResult result =
-            wifi.Join(u"BALISE-1"_s, {}, 30000, [&timer] { return timer.elapsed() > 200; });
+        const TJoinResult result = wifi.Join(Request(u"BALISE-1"_s, {}, 30000, stop.get_token()));
         QCOMPARE(result.Outcome, TJoinOutcome::Cancelled);
         QVERIFY(timer.elapsed() < 3000);
         QVERIFY(FMock->OurConnections().isEmpty());
@@ -173,8 +195,8 @@ private slots:
         FMock->JoinSavedNetwork(u"HomeNet"_s);
         QCOMPARE(FMock->ActiveConnectionIds(), QStringList{u"HomeNet"_s});
         TNetworkManagerWifi wifi(FMock->Bus());
-        QVERIFY(wifi.Join(u"BALISE-1"_s, {}, 5000).Joined());
-        QVERIFY(wifi.Join(u"BALISE-2"_s, {}, 5000).Joined()); // the first is left on the way
+        QVERIFY(wifi.Join(Request(u"BALISE-1"_s, {}, 5000)).Joined());
+        QVERIFY(wifi.Join(Request(u"BALISE-2"_s, {}, 5000)).Joined()); // the first is left on the way
         QCOMPARE(FMock->ActiveConnectionIds(), QStringList{u"zybeacon BALISE-2"_s});
         const QString problem = wifi.Restore(5000);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));

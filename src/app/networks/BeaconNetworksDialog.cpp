@@ -366,8 +366,9 @@ void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString
     UpdateButtons();
     const int timeoutMs = FFeature.Window().Options().Round.JoinTimeoutMs;
     QMetaObject::invokeMethod(
-        &FWorker, [worker = &FWorker, name = network.Name, passphrase, timeoutMs,
-                   stop = FWorker.NextRequest()] { worker->Join(name, passphrase, timeoutMs, stop); });
+        &FWorker, [worker = &FWorker, network, passphrase, timeoutMs, stop = FWorker.NextRequest()] {
+            worker->Join(network, passphrase, timeoutMs, stop);
+        });
 }
 
 void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult &result) {

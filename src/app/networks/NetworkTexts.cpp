@@ -25,6 +25,7 @@ QString JoinFailureText(const TJoinResult &result, const TsiLang &lang) {
     case TJoinOutcome::Cancelled:
         return NetworkText(lang, u"IDS_NET_WHY_CANCELLED"_s);
     case TJoinOutcome::Joined:
+    case TJoinOutcome::WifiOff:
     case TJoinOutcome::Failed:
         break;
     }

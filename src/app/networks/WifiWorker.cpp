@@ -151,13 +151,14 @@ void TWifiWorker::List(int maxAgeMs, bool historyToo) {
     emit Listed({}, networks, {});
 }
 
-void TWifiWorker::Join(const QString &network, const QString &passphrase, int timeoutMs,
+void TWifiWorker::Join(const TWifiNetwork &network, const QString &passphrase, int timeoutMs,
                        std::stop_token stop) {
     const TBusy busy(*this);
-    const TJoinResult result = stop.stop_requested() ? TJoinResult{TJoinOutcome::Cancelled, {}}
-                                                     : Wifi().Join(network, passphrase, timeoutMs,
-                                                                   [stop] { return stop.stop_requested(); });
-    emit JoinEnded(network, result);
+    // Stopped while it waited its turn: nothing is joined.
+    const TJoinResult result = stop.stop_requested()
+                                   ? TJoinResult{TJoinOutcome::Cancelled, {}}
+                                   : Wifi().Join({network.Name, network.Bssid, passphrase, timeoutMs, stop});
+    emit JoinEnded(network.Name, result);
 }
 
 void TWifiWorker::LeaveAndGoBack(int timeoutMs) {

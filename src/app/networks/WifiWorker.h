@@ -67,7 +67,8 @@ public:
     // These run on the worker's thread: call them through a queued invocation.
     // historyToo: read the last visits of each network again (the history changed, or the first list).
     void List(int maxAgeMs, bool historyToo);
-    void Join(const QString &network, const QString &passphrase, int timeoutMs, std::stop_token stop);
+    // Locked to the access point listed (its BSSID), as a round's visit is.
+    void Join(const TWifiNetwork &network, const QString &passphrase, int timeoutMs, std::stop_token stop);
     // Leaves the network joined last and goes back to the one the computer had before the first join.
     void LeaveAndGoBack(int timeoutMs);
     void RunRound(const TRoundRequest &request);
