@@ -136,7 +136,9 @@ def add_and_activate_2(self, settings, device, access_point, options):
             active = dbusmock.get_object(active_path)
             active.Set(nm.ACTIVE_CONNECTION_IFACE, 'State', dbus.UInt32(ACTIVATED))
             self.zy_activations[active_path]['present'] = True
-            write_present(ssid)
+            # The access point too, so a fleet can hold two beacons of one network name.
+            hw_address = dbusmock.get_object(str(access_point)).Get(nm.ACCESS_POINT_IFACE, 'HwAddress')
+            write_present(ssid + '\n' + str(hw_address))
             active.EmitSignal(nm.ACTIVE_CONNECTION_IFACE, 'StateChanged', 'uu',
                               [dbus.UInt32(ACTIVATED), dbus.UInt32(0)])
         return False  # 'never' stays activating

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(security.value(u"key-mgmt"_s).toString(), u"wpa-psk"_s);
         QCOMPARE(security.value(u"psk"_s).toString(), u"s3cret-phrase"_s);
         QCOMPARE(FMock->OurConnections().size(), 1);
-        QCOMPARE(ReadPresent(), u"BALISE-1"_s);
+        QCOMPARE(ReadPresent(), u"BALISE-1\n00:11:22:33:44:01"_s); // the network and its access point
 
         wifi.Leave();
         QVERIFY(FMock->OurConnections().isEmpty());
