@@ -12,6 +12,7 @@
 #include "ProvisionLog.h"
 #include "ProvisioningVisit.h"
 #include "RunnerProvisioningLink.h"
+#include "SecretHolding.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,7 +132,10 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
     std::unique_ptr<TWifi> wifi;
     TNetworkRoundOptions roundOptions;
     std::optional<QString> passphrase;
+    // The passphrase, read or asked, is in this process's memory until the end of the run.
+    std::optional<TSecretHolding> secretHolding;
     if (round) {
+        secretHolding.emplace();
         wifi = settings.Wifi ? settings.Wifi() : CreateSystemWifi();
         if (const QString why = wifi->Unavailable(); !why.isEmpty()) {
             errors << "zybeacon: " << why << "; provision without --networks, joining each beacon's network "
@@ -181,6 +185,7 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
                << " already done." << Qt::endl;
 
     TProvisioningSummary summary;
+    int stopSignal = 0;
     {
         TProgressLine progress(output, settings.OutputIsTerminal && !request.Verbose);
         THistoryRecorder history(settings.HistoryPath, [&errors](const THistoryReport &problem) {
@@ -195,14 +200,25 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         TProvisioner provisioner(link, *profile.Config, backups, stop, report, options);
         if (round) {
             // Asked once, when the first secured beacon network is met, for all of them; never echoed,
-            // never kept.
-            const auto askPassphrase = [&](const QString &) -> QString {
+            // never kept. A network that refuses it is asked for its own once more, where a terminal is.
+            const bool fromFile = passphrase.has_value();
+            const auto askPassphrase = [&](const TWifiNetwork &network,
+                                           bool refused) -> std::optional<QString> {
+                if (refused) {
+                    if (fromFile || !settings.AskPassword)
+                        return std::nullopt;
+                    progress.Clear();
+                    errors << "zybeacon: " << network.Name << " refused the passphrase" << Qt::endl;
+                    return settings.AskPassword(u"Passphrase of %1: "_s.arg(network.Name));
+                }
                 if (passphrase)
                     return *passphrase;
                 progress.Clear();
                 const auto asked = settings.AskPassword
                                        ? settings.AskPassword(u"Passphrase of the beacon networks: "_s)
                                        : std::optional<QString>();
+                if (stop.StopRequested())
+                    return std::nullopt;
                 if (!asked)
                     errors << "zybeacon: a secured beacon network needs a passphrase: give --passphrase-file"
                            << Qt::endl;
@@ -219,8 +235,13 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         } else {
             summary = provisioner.Run();
         }
+        if (summary.Stopped)
+            stopSignal = stop.Signal();
     }
     output << SummaryText(summary) << Qt::endl;
+    // A run that a signal stopped says so to its caller, as the shell would for a program that signal ended.
+    if (stopSignal != 0)
+        return StoppedBySignalExitCode(stopSignal);
     return summary.AllWell() ? ExitSuccess : ExitNoAnswer;
 }
 

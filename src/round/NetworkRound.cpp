@@ -11,8 +11,7 @@
 using namespace Qt::StringLiterals;
 
 TNetworkRound::TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner,
-                             TStopControl &stop, TNetworkRoundReport &report,
-                             std::function<QString(const QString &network)> passphrase,
+                             TStopControl &stop, TNetworkRoundReport &report, TPassphraseSource passphrase,
                              const TNetworkRoundOptions &options, QString beaconText)
     : FWifi(wifi), FLink(link), FProvisioner(provisioner), FStop(stop), FReport(report),
       FPassphraseSource(std::move(passphrase)), FOptions(options), FBeaconText(std::move(beaconText)) {}
@@ -117,16 +116,34 @@ std::optional<TNodeIdent> TNetworkRound::WaitForBeacon(bool &stopped) {
     }
 }
 
+std::optional<TJoinResult> TNetworkRound::JoinNetwork(const TWifiNetwork &network) {
+    const TPolledStop stop(FStop);
+    // Locked to the access point listed: another beacon of the same name is never roamed to mid-visit.
+    const auto join = [&](const QString &passphrase) {
+        return FWifi.Join({network.Name, network.Bssid, passphrase, FOptions.JoinTimeoutMs, stop.Token()});
+    };
+    if (!network.Secured || !FPassphraseSource)
+        return join({});
+    const std::optional<QString> passphrase = FPassphraseSource(network, false);
+    if (FStop.StopRequested())
+        return std::nullopt; // stopped at the question: nothing was done there
+    TJoinResult result = join(passphrase.value_or(QString()));
+    if (result.Outcome != TJoinOutcome::PassphraseRefused)
+        return result;
+    const std::optional<QString> again = FPassphraseSource(network, true);
+    if (FStop.StopRequested())
+        return std::nullopt;
+    if (again && !again->isEmpty())
+        result = join(*again);
+    return result;
+}
+
 std::optional<TBeaconRecord> TNetworkRound::VisitNetwork(const TWifiNetwork &network) {
     FReport.Joining(network.Name);
-    QString passphrase;
-    if (network.Secured && FPassphraseSource)
-        passphrase = FPassphraseSource(network.Name);
-    const TPolledStop stop(FStop);
-    const TJoinResult join =
-        FWifi.Join({network.Name, network.Bssid, passphrase, FOptions.JoinTimeoutMs, stop.Token()});
-    if (join.Outcome == TJoinOutcome::Cancelled)
+    const std::optional<TJoinResult> joined = JoinNetwork(network);
+    if (!joined || joined->Outcome == TJoinOutcome::Cancelled)
         return std::nullopt;
+    const TJoinResult &join = *joined;
     if (!join.Joined())
         return NetworkFailure(network.Name, join.Text());
 

@@ -45,12 +45,15 @@ struct TNetworkRoundSummary : TProvisioningSummary {
     QString BackProblem; // why the earlier network could not be joined again; empty when it was
 };
 
+// The passphrase of a secured beacon network, asked as it is joined (the caller may give every network the
+// same one, asked once). refused: the network refused the one given, and this is its one more try. None:
+// nothing (more) to give, or the operator stopped the round while asked.
+using TPassphraseSource = std::function<std::optional<QString>(const TWifiNetwork &network, bool refused)>;
+
 class TNetworkRound {
 public:
-    // passphrase is asked for each secured beacon network as it is joined (the caller may give every
-    // network the same one, asked once); empty: none to give.
     TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner, TStopControl &stop,
-                  TNetworkRoundReport &report, std::function<QString(const QString &network)> passphrase,
+                  TNetworkRoundReport &report, TPassphraseSource passphrase,
                   const TNetworkRoundOptions &options, QString beaconText);
 
     TNetworkRoundSummary Run();
@@ -68,13 +71,15 @@ private:
     void GoBack(TNetworkRoundSummary &summary);
     TBeaconRecord NetworkFailure(const QString &network, const QString &reason) const;
     std::optional<TNodeIdent> WaitForBeacon(bool &stopped);
+    // The join, with one more passphrase when the first is refused; none when the operator stopped.
+    std::optional<TJoinResult> JoinNetwork(const TWifiNetwork &network);
 
     TWifi &FWifi;
     TProvisioningLink &FLink;
     TProvisioner &FProvisioner;
     TStopControl &FStop;
     TNetworkRoundReport &FReport;
-    std::function<QString(const QString &network)> FPassphraseSource;
+    TPassphraseSource FPassphraseSource;
     TNetworkRoundOptions FOptions;
     QString FBeaconText;
     QHash<quint16, QString> FNodesDone; // node -> the network it answered on in this round

@@ -10,6 +10,8 @@
 #include "MockNetworkManager.h"
 #include "NetworkManagerWifi.h"
 #include "NetworkRound.h"
+#include "Passphrase.h"
+#include "SecretHolding.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
 #include "TestFiles.h"
@@ -25,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -376,6 +381,50 @@ private slots:
         QVERIFY(site.Mock().Joins().isEmpty());
     }
 
+    void aPassphraseFileOthersMayReachIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("yours alone") << u"file"_s << 0600 << QString();
+        QTest::newRow("read-only, yours alone") << u"file"_s << 0400 << QString();
+        QTest::newRow("the group may read it") << u"file"_s << 0640 << u"may be read by others"_s;
+        QTest::newRow("everyone may read it") << u"file"_s << 0604 << u"may be read by others"_s;
+        QTest::newRow("the group may change it") << u"file"_s << 0620 << u"may be changed by others"_s;
+        QTest::newRow("everyone may change it") << u"file"_s << 0602 << u"may be changed by others"_s;
+        QTest::newRow("another user's") << u"foreign"_s << 0600 << u"belongs to another user"_s;
+        QTest::newRow("a folder") << u"folder"_s << 0700 << u"is not a regular file"_s;
+        QTest::newRow("a named pipe") << u"pipe"_s << 0600 << u"is not a regular file"_s;
+    }
+
+    void aPassphraseFileOthersMayReachIsRefused() {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        QFETCH(QString, why);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"passphrase"_s);
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == u"pipe")
+            QCOMPARE(mkfifo(name.constData(), 0600), 0);
+        else
+            QVERIFY(WriteFile(path, Passphrase.toUtf8() + "\n"));
+        if (kind == u"foreign") {
+            if (geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            QCOMPARE(chown(name.constData(), 65534, 65534), 0);
+        }
+        QCOMPARE(chmod(name.constData(), mode_t(mode)), 0);
+        const TPassphraseFile file = ReadPassphraseFile(path);
+        if (why.isEmpty()) {
+            QCOMPARE(file.Error, QString());
+            QCOMPARE(file.Passphrase, Passphrase);
+            return;
+        }
+        QVERIFY2(file.Error.contains(why), qPrintable(file.Error));
+        QVERIFY(file.Passphrase.isEmpty());
+    }
+
     void ctrlCWhileJoiningEndsTheRoundAndGoesBack() {
         TSite site;
         SKIP_WITHOUT_MOCK(site);
@@ -393,11 +442,42 @@ private slots:
         const TRun run = site.Round({}, settings);
         interrupt.join();
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(run.Code, int(ExitSuccess));
+        QCOMPARE(run.Code, 128 + SIGINT);
         QVERIFY2(run.Output.contains(u"Stopped. 0 configured, 0 already configured, 0 failed."_s),
                  qPrintable(run.Output));
         QCOMPARE(Outcomes(site.LogPath()), QStringList()); // nothing was done there
         QVERIFY(site.Mock().OurConnections().isEmpty());
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void ctrlCAtThePassphrasePromptStopsTheRound() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig())},
+                           {{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}}));
+        TCommandLineSettings settings = site.Settings();
+        int asked = 0;
+        bool dumpableWhileAsked = true;
+        const bool dumpableBefore = TSecretHolding::ProcessDumpable();
+        // The terminal's question ends without an answer when the Ctrl+C comes.
+        settings.AskPassword = [&](const QString &) {
+            ++asked;
+            dumpableWhileAsked = TSecretHolding::ProcessDumpable();
+            std::raise(SIGINT);
+            return std::optional<QString>();
+        };
+        QStringList arguments = site.RoundArguments({u"--count"_s, u"1"_s});
+        arguments.remove(arguments.indexOf(u"--passphrase-file"_s), 2);
+        const TRun run = RunClient(arguments, {}, settings);
+        QCOMPARE(run.Code, 128 + SIGINT);
+        QCOMPARE(asked, 1);
+        // No core dump of the process while it held the passphrase, and as before once it no longer does.
+        QVERIFY(!dumpableWhileAsked);
+        QCOMPARE(TSecretHolding::ProcessDumpable(), dumpableBefore);
+        QVERIFY2(run.Output.contains(u"Stopped. 0 configured, 0 already configured, 0 failed."_s),
+                 qPrintable(run.Output));
+        QCOMPARE(Outcomes(site.LogPath()), QStringList()); // no row for a network never tried
+        QCOMPARE(site.Mock().Joins(), QStringList());
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
 

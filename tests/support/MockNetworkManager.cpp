@@ -190,10 +190,6 @@ QString TMockNetworkManager::PresentFile() const {
     return FFolder.filePath(u"present-network"_s);
 }
 
-QString TMockNetworkManager::PresentAccessPointFile() const {
-    return PresentFile() + u"-bssid"_s;
-}
-
 bool TMockNetworkManager::WaitForService(int timeoutMs) {
     QElapsedTimer waited;
     waited.start();

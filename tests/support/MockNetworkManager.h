@@ -38,10 +38,9 @@ public:
     QString BusAddress() const { return FAddress; }
     // A connection of the test's own to the private bus (a new name per object).
     QDBusConnection Bus() const;
-    // The file the activation writes the joined network's name into, for the simulator; the access
-    // point's BSSID goes to PresentAccessPointFile().
+    // The file the activation writes the joined network's name into, and the access point's BSSID on a
+    // second line, for the simulator.
     QString PresentFile() const;
-    QString PresentAccessPointFile() const;
 
     QString AddWifiDevice();
     // strength 0..100; returns the access point's path. A secured one is WPA2-Personal. Without a bssid

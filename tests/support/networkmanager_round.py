@@ -8,8 +8,8 @@ Loaded into a running mock with AddTemplate. It adds what the template lacks and
   an activation bound to its D-Bus client is deactivated when that client leaves the bus, as NetworkManager
   does.
 - The simulator coupling: the name of the network that is up is written to a file the simulator reads, so
-  the beacon of the joined network is the one that answers on loopback; the access point's BSSID goes to a
-  second file beside it.
+  the beacon of the joined network is the one that answers on loopback; the access point's BSSID follows
+  on a second line.
 - Wi-Fi switched off (WirelessEnabled false): the device is unavailable, lists no access point and joins
   nothing.
 - Scans that take time: RequestScan sets LastScan only once the scan delay has passed.
@@ -47,13 +47,11 @@ def manager():
     return dbusmock.get_object(nm.MANAGER_OBJ)
 
 
-def write_present(name, bssid=''):
+def write_present(name):
     path = getattr(manager(), 'zy_present_file', '')
     if path:
         with open(path, 'w', encoding='UTF-8') as present:
             present.write(name)
-        with open(path + '-bssid', 'w', encoding='UTF-8') as present:
-            present.write(bssid)
 
 
 def caller_of_this_call():
@@ -151,7 +149,8 @@ def add_and_activate_2(self, settings, device, access_point, options):
             active = dbusmock.get_object(active_path)
             active.Set(nm.ACTIVE_CONNECTION_IFACE, 'State', dbus.UInt32(ACTIVATED))
             self.zy_activations[active_path]['present'] = True
-            write_present(ssid, bssid)
+            # The access point too, so a fleet can hold two beacons of one network name.
+            write_present(ssid + '\n' + bssid)
             active.EmitSignal(nm.ACTIVE_CONNECTION_IFACE, 'StateChanged', 'uu',
                               [dbus.UInt32(ACTIVATED), dbus.UInt32(0)])
         return False  # 'never' stays activating

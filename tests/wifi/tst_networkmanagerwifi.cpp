@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(security.value(u"key-mgmt"_s).toString(), u"wpa-psk"_s);
         QCOMPARE(security.value(u"psk"_s).toString(), u"s3cret-phrase"_s);
         QCOMPARE(FMock->OurConnections().size(), 1);
-        QCOMPARE(ReadPresent(), u"BALISE-1"_s);
+        QCOMPARE(ReadPresent(), u"BALISE-1\n00:11:22:33:44:01"_s); // the network and its access point
 
         wifi.Leave();
         QVERIFY(FMock->OurConnections().isEmpty());
@@ -366,9 +366,7 @@ private slots:
         TJoinRequest weaker = Request(u"BALISE"_s, u"s3cret-phrase"_s, 5000);
         weaker.Bssid = list.Networks->at(1).Bssid;
         QVERIFY(wifi.Join(weaker).Joined());
-        QFile present(FMock->PresentAccessPointFile());
-        QVERIFY(present.open(QIODevice::ReadOnly));
-        QCOMPARE(present.readAll(), QByteArray("02:00:00:00:00:02"));
+        QCOMPARE(ReadPresent(), u"BALISE\n02:00:00:00:00:02"_s);
         wifi.Leave();
 
         TJoinRequest gone = weaker;

@@ -2,7 +2,6 @@
 
 #include "BackupFolder.h"
 #include "BeaconEndpoint.h"
-#include "PolledStop.h"
 #include "ProvisionLog.h"
 #include "ProvisioningVisit.h"
 #include "RunnerProvisioningLink.h"
@@ -18,19 +17,19 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The round's stop: the window's Cancel, seen between steps and in every pause.
-class TFlagStop final : public TStopControl {
+class TTokenStop final : public TStopControl {
 public:
-    explicit TFlagStop(const std::atomic<bool> &stop) : FStop(stop) {}
-    bool StopRequested() const override { return FStop; }
+    explicit TTokenStop(std::stop_token stop) : FStop(std::move(stop)) {}
+    bool StopRequested() const override { return FStop.stop_requested(); }
     void Pause(int milliseconds) override {
         QElapsedTimer paused;
         paused.start();
-        while (!FStop && paused.elapsed() < milliseconds)
+        while (!FStop.stop_requested() && paused.elapsed() < milliseconds)
             QThread::msleep(std::clamp<unsigned long>(ulong(milliseconds - paused.elapsed()), 1, 20));
     }
 
 private:
-    const std::atomic<bool> &FStop;
+    std::stop_token FStop;
 };
 
 // What the round does for each network, told to the window; each record goes to the log and the history
@@ -83,6 +82,32 @@ TWifiWorker::TWifiWorker(TWifiFactory makeWifi, QString historyFile)
 
 TWifiWorker::~TWifiWorker() = default;
 
+TWifiWorker::TBusy::~TBusy() {
+    if (--FWorker.FBusy == 0 && FWorker.FReleaseWanted) {
+        FWorker.FReleaseWanted = false;
+        FWorker.FWifi.reset();
+    }
+}
+
+std::stop_token TWifiWorker::NextRequest() {
+    const std::lock_guard lock(FStopLock);
+    FRequestStop = std::stop_source();
+    if (FStoppedForGood)
+        FRequestStop.request_stop();
+    return FRequestStop.get_token();
+}
+
+void TWifiWorker::RequestStop() {
+    const std::lock_guard lock(FStopLock);
+    FRequestStop.request_stop();
+}
+
+void TWifiWorker::StopForGood() {
+    const std::lock_guard lock(FStopLock);
+    FStoppedForGood = true;
+    FRequestStop.request_stop();
+}
+
 TWifi &TWifiWorker::Wifi() {
     if (!FWifi)
         FWifi = FMakeWifi ? FMakeWifi() : CreateSystemWifi();
@@ -90,10 +115,17 @@ TWifi &TWifiWorker::Wifi() {
 }
 
 void TWifiWorker::Release() {
+    // The Wi-Fi may wait in an event loop of its own, where this queued call can come: destroying it
+    // there would pull it from under its own feet.
+    if (FBusy > 0) {
+        FReleaseWanted = true;
+        return;
+    }
     FWifi.reset();
 }
 
 void TWifiWorker::List(int maxAgeMs, bool historyToo) {
+    const TBusy busy(*this);
     if (const QString why = Wifi().Unavailable(); !why.isEmpty()) {
         emit Listed(why, {}, {});
         return;
@@ -119,21 +151,24 @@ void TWifiWorker::List(int maxAgeMs, bool historyToo) {
     emit Listed({}, networks, {});
 }
 
-void TWifiWorker::Join(const QString &network, const QString &passphrase, int timeoutMs) {
-    FStop = false;
-    const TFlagStop flag(FStop);
-    const TPolledStop stop(flag);
-    const TJoinResult result = Wifi().Join({network, {}, passphrase, timeoutMs, stop.Token()});
-    emit JoinEnded(network, result);
+void TWifiWorker::Join(const TWifiNetwork &network, const QString &passphrase, int timeoutMs,
+                       std::stop_token stop) {
+    const TBusy busy(*this);
+    // Stopped while it waited its turn: nothing is joined.
+    const TJoinResult result = stop.stop_requested()
+                                   ? TJoinResult{TJoinOutcome::Cancelled, {}}
+                                   : Wifi().Join({network.Name, network.Bssid, passphrase, timeoutMs, stop});
+    emit JoinEnded(network.Name, result);
 }
 
 void TWifiWorker::LeaveAndGoBack(int timeoutMs) {
+    const TBusy busy(*this);
     Wifi().Leave();
     emit WentBack(Wifi().Restore(timeoutMs));
 }
 
 void TWifiWorker::RunRound(const TRoundRequest &request) {
-    FStop = false;
+    const TBusy busy(*this);
     TProvisionLog log;
     if (!log.Open(request.LogPath)) {
         emit RoundEnded({}, TRoundRefusal::LogUnwritable, log.Error());
@@ -152,15 +187,19 @@ void TWifiWorker::RunRound(const TRoundRequest &request) {
                              [this](const THistoryReport &report) { emit RoundHistoryProblem(report); });
     TWorkerRoundReport report(*this, log, history);
     TRunnerProvisioningLink link(request.Beacon, request.Runner);
-    TFlagStop stop(FStop);
+    TTokenStop stop(request.Stop);
     TProvisioningOptions provisioning;
     provisioning.ProbeIntervalMs = request.Options.ProbeIntervalMs;
     TProvisioner provisioner(link, request.Profile, backups, stop, report, provisioning);
     const QHash<QString, QString> passphrases = request.Passphrases;
     TNetworkRound round(
         Wifi(), link, provisioner, stop, report,
-        [passphrases](const QString &network) { return passphrases.value(network); }, request.Options,
-        EndpointText(request.Beacon));
+        [passphrases](const TWifiNetwork &network, bool refused) -> std::optional<QString> {
+            if (refused)
+                return std::nullopt; // the window asks again at its next try
+            return passphrases.value(network.Name);
+        },
+        request.Options, EndpointText(request.Beacon));
     const TNetworkRoundSummary summary = round.RunOver(request.Networks);
     const QString lost = summary.RecordLost ? log.Error() : QString();
     emit RoundEnded(summary, TRoundRefusal::None, lost);
