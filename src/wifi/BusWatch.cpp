@@ -17,6 +17,17 @@ constexpr uint DeviceDisconnected = 30;
 constexpr uint DeviceDeactivating = 110;
 constexpr uint DeviceFailed = 120;
 
+struct TSubscription {
+    QString Interface;
+    QString Name;
+    const char *Slot;
+};
+const TSubscription Subscriptions[] = {
+    {ActiveInterface, u"StateChanged"_s, SLOT(ActiveStateChanged(uint, uint, QDBusMessage))},
+    {DeviceInterface, u"StateChanged"_s, SLOT(DeviceStateChanged(uint, uint, uint, QDBusMessage))},
+    {PropertiesInterface, u"PropertiesChanged"_s, SLOT(PropertiesChanged(QDBusMessage))},
+};
+
 } // namespace
 
 TBusWatch::TBusWatch(const QDBusConnection &bus, const QString &service) : FBus(bus), FService(service) {
@@ -25,21 +36,13 @@ TBusWatch::TBusWatch(const QDBusConnection &bus, const QString &service) : FBus(
     FThread.start();
     // Every path: the object paths change with each join and after NetworkManager restarts. The match rules
     // name NetworkManager's well-known name, so they follow it to a new process.
-    FBus.connect(FService, {}, ActiveInterface, u"StateChanged"_s, this,
-                 SLOT(ActiveStateChanged(uint, uint, QDBusMessage)));
-    FBus.connect(FService, {}, DeviceInterface, u"StateChanged"_s, this,
-                 SLOT(DeviceStateChanged(uint, uint, uint, QDBusMessage)));
-    FBus.connect(FService, {}, PropertiesInterface, u"PropertiesChanged"_s, this,
-                 SLOT(PropertiesChanged(QDBusMessage)));
+    for (const TSubscription &subscription : Subscriptions)
+        FBus.connect(FService, {}, subscription.Interface, subscription.Name, this, subscription.Slot);
 }
 
 TBusWatch::~TBusWatch() {
-    FBus.disconnect(FService, {}, ActiveInterface, u"StateChanged"_s, this,
-                    SLOT(ActiveStateChanged(uint, uint, QDBusMessage)));
-    FBus.disconnect(FService, {}, DeviceInterface, u"StateChanged"_s, this,
-                    SLOT(DeviceStateChanged(uint, uint, uint, QDBusMessage)));
-    FBus.disconnect(FService, {}, PropertiesInterface, u"PropertiesChanged"_s, this,
-                    SLOT(PropertiesChanged(QDBusMessage)));
+    for (const TSubscription &subscription : Subscriptions)
+        FBus.disconnect(FService, {}, subscription.Interface, subscription.Name, this, subscription.Slot);
     FThread.quit();
     FThread.wait();
 }

@@ -293,9 +293,7 @@ void TMockNetworkManager::SetScanDelay(int milliseconds) {
 
 void TMockNetworkManager::JoinSavedNetwork(const QString &ssid) {
     // The computer leaves the network it is on for this one, as a technician choosing it by hand.
-    const QDBusMessage actives = Call(ManagerPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
-                                      {u"org.freedesktop.NetworkManager"_s, u"ActiveConnections"_s});
-    for (const QString &active : PathsOf(actives.arguments().value(0).value<QDBusVariant>().variant()))
+    for (const QString &active : PathsOf(ActivePaths()))
         Call(ManagerPath, u"org.freedesktop.NetworkManager"_s, u"DeactivateConnection"_s,
              {QVariant::fromValue(QDBusObjectPath(active))});
     static int saved = 0; // the template names the connection's path after this
@@ -388,38 +386,19 @@ QString TMockNetworkManager::ConnectionPath(const QString &id) const {
     return {};
 }
 
+QVariant TMockNetworkManager::ActivePaths() const {
+    const QDBusMessage reply = Call(ManagerPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
+                                    {u"org.freedesktop.NetworkManager"_s, u"ActiveConnections"_s});
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+}
+
 QStringList TMockNetworkManager::OurConnections() const {
-    QStringList paths;
-    const QVariant value = Call(ManagerPath, TestInterface, u"OurConnections"_s).arguments().value(0);
-    if (value.canConvert<QDBusArgument>()) {
-        const QDBusArgument argument = value.value<QDBusArgument>();
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            QDBusObjectPath path;
-            argument >> path;
-            paths.append(path.path());
-        }
-        argument.endArray();
-    }
-    return paths;
+    return PathsOf(Call(ManagerPath, TestInterface, u"OurConnections"_s));
 }
 
 QStringList TMockNetworkManager::ActiveConnectionIds() const {
     QStringList ids;
-    const QDBusMessage reply = Call(ManagerPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
-                                    {u"org.freedesktop.NetworkManager"_s, u"ActiveConnections"_s});
-    const QVariant list = reply.arguments().value(0).value<QDBusVariant>().variant();
-    if (!list.canConvert<QDBusArgument>())
-        return ids;
-    const QDBusArgument argument = list.value<QDBusArgument>();
-    QStringList paths;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusObjectPath path;
-        argument >> path;
-        paths.append(path.path());
-    }
-    argument.endArray();
+    const QStringList paths = PathsOf(ActivePaths());
     for (const QString &path : paths) {
         const QDBusMessage id = Call(path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
                                      {u"org.freedesktop.NetworkManager.Connection.Active"_s, u"Id"_s});

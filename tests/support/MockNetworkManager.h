@@ -92,6 +92,7 @@ private:
     };
     QString StartNetworkManager();
     QList<std::pair<QString, TSettings>> Connections() const; // path and settings of each
+    QVariant ActivePaths() const;                             // the manager's ActiveConnections
     QString AddAccessPointNow(const TAccessPoint &point);
     QDBusMessage Call(const QString &path, const QString &interface, const QString &method,
                       const QList<QVariant> &arguments = {}) const;

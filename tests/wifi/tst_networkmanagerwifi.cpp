@@ -37,6 +37,14 @@ TJoinRequest Request(const QString &name, const QString &passphrase, int timeout
     return request;
 }
 
+// Asks for the stop from another thread after a while, as the window's Cancel does.
+std::jthread StopAfter(std::stop_source &stop, int milliseconds) {
+    return std::jthread([&stop, milliseconds] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        stop.request_stop();
+    });
+}
+
 QString RunningUser() {
     const passwd *entry = getpwuid(geteuid());
     return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString();
@@ -190,10 +198,7 @@ private slots:
         FMock->SetBehaviour(u"BALISE-1"_s, u"never"_s);
         TNetworkManagerWifi wifi(FMock->Bus());
         std::stop_source stop;
-        const std::jthread stopper([&stop] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            stop.request_stop();
-        });
+        const std::jthread stopper = StopAfter(stop, 200);
         QElapsedTimer timer;
         timer.start();
         const TJoinResult result = wifi.Join(Request(u"BALISE-1"_s, {}, 30000, stop.get_token()));
@@ -265,10 +270,7 @@ private slots:
         FMock->SetScanDelay(20000);
         TNetworkManagerWifi wifi(FMock->Bus());
         std::stop_source stop;
-        const std::jthread stopper([&stop] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            stop.request_stop();
-        });
+        const std::jthread stopper = StopAfter(stop, 200);
         QElapsedTimer timer;
         timer.start();
         const TNetworkList list = wifi.Networks(5000, stop.get_token());
