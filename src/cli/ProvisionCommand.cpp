@@ -150,7 +150,7 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         roundOptions.AnswerTimeoutMs = settings.AnswerTimeoutMs;
         roundOptions.ScanPauseMs = std::min(roundOptions.ScanPauseMs, request.ProbeIntervalMs * 2);
         if (!request.ResumeLog.isEmpty()) {
-            const TResumeLog resume = ReadResumeLog(request.ResumeLog);
+            const TResumeLog resume = ReadResumeLog(request.ResumeLog, ProfileHash(*profile.Config));
             if (!resume.Error.isEmpty())
                 return unusable(u"--resume: "_s + resume.Error);
             roundOptions.Done = resume.Done;
@@ -180,8 +180,8 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
                            *request.NetworkPattern)
                      : u"Join each beacon's Wi-Fi in turn; press Ctrl+C to stop."_s)
            << Qt::endl;
-    if (round && !roundOptions.Done.isEmpty())
-        output << "Resuming: " << roundOptions.Done.size() << " networks of " << Native(request.ResumeLog)
+    if (round && roundOptions.Done.Size() > 0)
+        output << "Resuming: " << roundOptions.Done.Size() << " networks of " << Native(request.ResumeLog)
                << " already done." << Qt::endl;
 
     TProvisioningSummary summary;
@@ -197,6 +197,8 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         TProvisioningOptions options;
         options.Count = request.Count;
         options.ProbeIntervalMs = request.ProbeIntervalMs;
+        options.ProfileName =
+            request.ProfileName == u"-" ? request.ProfileName : QFileInfo(request.ProfileName).fileName();
         TProvisioner provisioner(link, *profile.Config, backups, stop, report, options);
         if (round) {
             // Asked once, when the first secured beacon network is met, for all of them; never echoed,

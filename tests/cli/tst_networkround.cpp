@@ -232,6 +232,40 @@ private slots:
         QVERIFY(!site.EveryFileOfOurs().contains(Passphrase.toUtf8()));
     }
 
+    void twoAccessPointsOfOneNameAreBothVisitedAndResumedApart() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        // Factory-default names: two beacons, one network name, told apart by their access points (the mock
+        // numbers them in the order they are added).
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1@00:11:22:33:44:01"_s, 1001, OtherConfig()),
+                            FleetBeacon(u"BALISE-1@00:11:22:33:44:02"_s, 1002, OtherConfig())},
+                           {{u"BALISE-1"_s, 80, true}, {u"BALISE-1"_s, 70, true}}));
+        const TRun run = site.Round({u"--idle"_s, u"1"_s});
+        QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors + run.Output));
+        QCOMPARE(Outcomes(site.LogPath()),
+                 (QStringList{u"BALISE-1 01001 configured"_s, u"BALISE-1 01002 configured"_s}));
+        QCOMPARE(site.Mock().Joins(), (QStringList{u"BALISE-1"_s, u"BALISE-1"_s}));
+        const QList<QStringList> rows = LogRows(site.LogPath());
+        QCOMPARE(rows[1].value(7), u"00:11:22:33:44:01"_s);
+        QCOMPARE(rows[2].value(7), u"00:11:22:33:44:02"_s);
+        QCOMPARE(rows[1].value(8), u"profile.json"_s);
+        QCOMPARE(rows[1].value(9), ProfileHash(ProfileConfig()));
+        QVERIFY(SameBytes(site.Beacon().FleetBeacons().at(1).State.Config, ProfileConfig()));
+
+        // --resume skips both, with this profile; with another profile neither is done yet.
+        const TRun again = site.Round({u"--idle"_s, u"1"_s, u"--resume"_s, site.LogPath()});
+        QCOMPARE(again.Code, int(ExitSuccess));
+        QCOMPARE(site.Mock().Joins().size(), 2);
+        const QString other = site.Folder() + u"/other.json"_s;
+        QVERIFY(
+            WriteFile(other, R"({"mode": "always-on", "flashPattern": 1, "sendScheduleTo": [11, 0, 0]})"));
+        QStringList arguments = site.RoundArguments({u"--count"_s, u"2"_s, u"--resume"_s, site.LogPath()});
+        arguments[1] = other;
+        const TRun otherProfile = RunClient(arguments, {}, site.Settings());
+        QVERIFY2(otherProfile.Code == ExitSuccess, qPrintable(otherProfile.Errors + otherProfile.Output));
+        QCOMPARE(site.Mock().Joins().size(), 4);
+    }
+
     void aBeaconAlreadyDoneOnAnotherNetworkIsNotWrittenAgain() {
         TSite site;
         SKIP_WITHOUT_MOCK(site);
@@ -282,8 +316,9 @@ private slots:
 
     void resumeReadsOnlyALogWithNetworks_data() {
         QTest::addColumn<QByteArray>("log");
-        QTest::addColumn<QStringList>("done");
+        QTest::addColumn<QStringList>("done"); // names done whatever their access point, then "name bssid"
         QTest::addColumn<bool>("readable");
+        const QByteArray header = "outcome,network,bssid,profile,profile_sha256\r\n";
         QTest::newRow("empty") << QByteArray() << QStringList() << true;
         QTest::newRow("quoted fields with commas and line breaks")
             << QByteArray(
@@ -292,9 +327,26 @@ private slots:
         QTest::newRow("rows without a network are other runs")
             << QByteArray("outcome,network\r\nconfigured,\r\nalready configured,X\r\n") << QStringList{u"X"_s}
             << true;
+        QTest::newRow("two access points of one name, one done")
+            << header + "configured,BALISE,02:00:00:00:00:01,p.json,P\r\n"
+                        "failed: no acknowledgement,BALISE,02:00:00:00:00:02,p.json,P\r\n"
+            << QStringList{u"BALISE 02:00:00:00:00:01"_s} << true;
+        QTest::newRow("the latest row of an access point decides")
+            << header + "configured,BALISE,02:00:00:00:00:01,p.json,P\r\n"
+                        "failed: no acknowledgement,BALISE,02:00:00:00:00:01,p.json,P\r\n"
+                        "already configured,BALISE,02:00:00:00:00:02,p.json,P\r\n"
+            << QStringList{u"BALISE 02:00:00:00:00:02"_s} << true;
+        QTest::newRow("another profile's rows are not done")
+            << header + "configured,BALISE,02:00:00:00:00:01,other.json,Q\r\n"
+                        "configured,BALISE,02:00:00:00:00:02,p.json,P\r\n"
+            << QStringList{u"BALISE 02:00:00:00:00:02"_s} << true;
+        QTest::newRow("a row cut short is no row")
+            << header + "configured,BALISE,02:00:00:00:00:01,p.json,P\r\nconfig"
+            << QStringList{u"BALISE 02:00:00:00:00:01"_s} << true;
         QTest::newRow("a log from before networks")
             << QByteArray("time_utc,node_address,version,battery_volts,outcome,backup_file\r\n")
             << QStringList() << false;
+        QTest::newRow("not a log at all") << QByteArray("\x89PNG\r\n\x1a\n") << QStringList() << false;
     }
     void resumeReadsOnlyALogWithNetworks() {
         QFETCH(QByteArray, log);
@@ -303,11 +355,15 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"log.csv"_s);
         QVERIFY(WriteFile(path, log));
-        const TResumeLog resume = ReadResumeLog(path);
+        const TResumeLog resume = ReadResumeLog(path, u"P"_s);
         QCOMPARE(resume.Error.isEmpty(), readable);
-        QStringList names = resume.Done.values();
+        QStringList names = resume.Done.Names.values();
         names.sort();
-        QCOMPARE(names, done);
+        QStringList accessPoints;
+        for (const QString &key : resume.Done.AccessPoints)
+            accessPoints.append(QString(key).replace(u'\n', u' '));
+        accessPoints.sort();
+        QCOMPARE(names + accessPoints, done);
     }
 
     void networksListsTheMatchingOnesStrongestFirstWithTheirLastVisit() {

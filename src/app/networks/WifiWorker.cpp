@@ -190,6 +190,7 @@ void TWifiWorker::RunRound(const TRoundRequest &request) {
     TTokenStop stop(request.Stop);
     TProvisioningOptions provisioning;
     provisioning.ProbeIntervalMs = request.Options.ProbeIntervalMs;
+    provisioning.ProfileName = request.ProfileName;
     TProvisioner provisioner(link, request.Profile, backups, stop, report, provisioning);
     const QHash<QString, QString> passphrases = request.Passphrases;
     TNetworkRound round(

@@ -31,6 +31,7 @@ struct TNetworkInRange {
 
 struct TRoundRequest {
     TBeaconConfig Profile{};
+    QString ProfileName; // the profile's file the editor holds; empty: the editor's own configuration
     QList<TWifiNetwork> Networks;        // in the order they are taken
     QHash<QString, QString> Passphrases; // of the secured ones, by network
     TServerInfo Beacon;
