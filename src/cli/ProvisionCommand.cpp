@@ -186,6 +186,7 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
 
     TProvisioningSummary summary;
     int stopSignal = 0;
+    bool wifiOff = false;
     {
         TProgressLine progress(output, settings.OutputIsTerminal && !request.Verbose);
         THistoryRecorder history(settings.HistoryPath, [&errors](const THistoryReport &problem) {
@@ -234,6 +235,7 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
             summary = roundSummary;
             if (roundSummary.Idle)
                 output << "No new beacon network for " << request.IdleSeconds << " s." << Qt::endl;
+            wifiOff = roundSummary.WifiOff;
         } else {
             summary = provisioner.Run();
         }
@@ -244,6 +246,11 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
     // A run that a signal stopped says so to its caller, as the shell would for a program that signal ended.
     if (stopSignal != 0)
         return StoppedBySignalExitCode(stopSignal);
+    if (wifiOff) {
+        errors << "zybeacon: the computer's " << WifiOffText() << "; switch it on and provision again"
+               << Qt::endl;
+        return ExitNoWifi;
+    }
     return summary.AllWell() ? ExitSuccess : ExitNoAnswer;
 }
 

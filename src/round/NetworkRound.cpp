@@ -25,6 +25,10 @@ TNetworkRoundSummary TNetworkRound::Run() {
     while (!FStop.StopRequested()) {
         FReport.Scanning();
         const TNetworkList list = FWifi.Networks();
+        if (list.Problem == TListProblem::WifiOff) {
+            summary.WifiOff = true; // nothing can be in range: said as such, not as an idle round
+            break;
+        }
         std::optional<TWifiNetwork> next;
         if (list.Networks) {
             for (const TWifiNetwork &network : *list.Networks) { // strongest first
@@ -73,11 +77,14 @@ TNetworkRoundSummary TNetworkRound::RunOver(const QList<TWifiNetwork> &networks)
 }
 
 bool TNetworkRound::Take(const TBeaconRecord &record, TNetworkRoundSummary &summary) {
+    if (record.Join == TJoinOutcome::WifiOff)
+        summary.WifiOff = true; // no network further can be joined
     summary.Count(record);
-    if (FReport.Record(record))
-        return true;
-    summary.RecordLost = true;
-    return false;
+    if (!FReport.Record(record)) {
+        summary.RecordLost = true;
+        return false;
+    }
+    return !summary.WifiOff;
 }
 
 void TNetworkRound::GoBack(TNetworkRoundSummary &summary) {

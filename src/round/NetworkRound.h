@@ -42,8 +42,9 @@ public:
 };
 
 struct TNetworkRoundSummary : TProvisioningSummary {
-    bool Idle = false;   // ended because no new beacon network appeared for the idle time
-    QString BackProblem; // why the earlier network could not be joined again; empty when it was
+    bool Idle = false;    // ended because no new beacon network appeared for the idle time
+    bool WifiOff = false; // ended because the computer's Wi-Fi is switched off
+    QString BackProblem;  // why the earlier network could not be joined again; empty when it was
 };
 
 // The passphrase of a secured beacon network, asked as it is joined (the caller may give every network the

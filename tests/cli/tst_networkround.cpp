@@ -66,6 +66,16 @@ QStringList Outcomes(const QString &path) {
     return outcomes;
 }
 
+// A computer whose Wi-Fi is switched off: nothing in range, and no join can come up.
+class TWifiSwitchedOff final : public TWifi {
+public:
+    QString Unavailable() override { return {}; }
+    TNetworkList Networks(int, std::stop_token) override { return {std::nullopt, {}, TListProblem::WifiOff}; }
+    TJoinResult Join(const TJoinRequest &) override { return {TJoinOutcome::WifiOff, {}}; }
+    void Leave() override {}
+    QString Restore(int, std::stop_token) override { return {}; }
+};
+
 // The computer as a round meets it: its own network up, and the networks in range.
 class TSite {
 public:
@@ -391,15 +401,17 @@ private slots:
         settings.TimeSeparator = u":"_s;
         const TRun text = RunClient({u"networks"_s, u"BALISE-*"_s}, {}, settings);
         QCOMPARE(text.Code, int(ExitSuccess));
-        QCOMPARE(text.Output, u"Signal  Security  Network   Last visit\n"
-                              u"   80%   secured   BALISE-1  node 01001, 2026-12-01 14:05\n"
-                              u"   40%   open      BALISE-2  none\n"_s);
+        QCOMPARE(text.Output,
+                 u"Signal  Security  Network   Access point       Last visit\n"
+                 u"   80%   secured   BALISE-1  00:11:22:33:44:03  node 01001, 2026-12-01 14:05\n"
+                 u"   40%   open      BALISE-2  00:11:22:33:44:02  none\n"_s);
 
         const TRun json = RunClient({u"networks"_s, u"--json"_s}, {}, settings);
         QCOMPARE(json.Code, int(ExitSuccess));
         const QJsonArray list = QJsonDocument::fromJson(json.Output.toUtf8()).array();
         QCOMPARE(list.size(), 3);
         QCOMPARE(list[0][u"name"_s].toString(), u"HomeNet"_s);
+        QCOMPARE(list[1][u"bssid"_s].toString(), u"00:11:22:33:44:03"_s);
         QCOMPARE(list[1][u"lastVisit"_s][u"nodeAddress"_s].toInt(), 1001);
         QCOMPARE(list[1][u"lastVisit"_s][u"time"_s].toString(), u"2026-12-01T14:05:00Z"_s);
         QVERIFY(list[2][u"lastVisit"_s].isNull());
@@ -423,6 +435,29 @@ private slots:
             round.Errors.startsWith(u"zybeacon: joining networks is not available here; provision without "
                                     u"--networks"_s));
         QVERIFY(!QFile::exists(folder.filePath(u"log.csv"_s)));
+    }
+
+    void wifiSwitchedOffIsSaidAsSuch_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("networks") << QStringList{u"networks"_s};
+        QTest::newRow("provision --networks")
+            << QStringList{u"provision"_s, u"PROFILE"_s, u"--networks"_s, u"B*"_s, u"--log"_s, u"LOG"_s};
+    }
+
+    void wifiSwitchedOffIsSaidAsSuch() {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir folder;
+        QVERIFY(WriteFile(folder.filePath(u"p.json"_s), Profile));
+        arguments.replaceInStrings(u"PROFILE"_s, folder.filePath(u"p.json"_s));
+        arguments.replaceInStrings(u"LOG"_s, folder.filePath(u"log.csv"_s));
+        TCommandLineSettings settings;
+        settings.Wifi = [] { return std::unique_ptr<TWifi>(std::make_unique<TWifiSwitchedOff>()); };
+        settings.HistoryPath = folder.filePath(u"history.sqlite"_s);
+        const TRun run = RunClient(arguments, {}, settings);
+        QCOMPARE(run.Code, int(ExitNoWifi));
+        QVERIFY2(run.Errors.contains(u"Wi-Fi is switched off"_s), qPrintable(run.Errors));
+        QVERIFY2(!run.Output.contains(u"No new beacon network"_s), qPrintable(run.Output));
+        QCOMPARE(LogRows(folder.filePath(u"log.csv"_s)).size(), arguments.front() == u"networks" ? 0 : 1);
     }
 
     void thePassphraseFileMustBeOursAlone() {
