@@ -59,6 +59,10 @@ public:
 
     void Joining(const QString &network) override { FProgress.Announce(u"Joining %1 ..."_s.arg(network)); }
 
+    void GoingBackToEarlierNetwork() override {
+        FProgress.Announce(u"Going back to the computer's own network; press Ctrl+C to stop waiting ..."_s);
+    }
+
     void BackOnEarlierNetwork(const QString &problem) override {
         if (problem.isEmpty())
             return;

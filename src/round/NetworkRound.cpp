@@ -91,7 +91,11 @@ void TNetworkRound::GoBack(TNetworkRoundSummary &summary) {
     summary.Stopped = FStop.StopRequested();
     FReport.GoingBackToEarlierNetwork();
     FWifi.Leave();
-    summary.BackProblem = FWifi.Restore(FOptions.JoinTimeoutMs);
+    // The wait for the computer's own network is the operator's to give up: a Ctrl+C more than the
+    // ones that stopped the round ends it.
+    const int asked = FStop.StopsAsked();
+    const TPolledStop giveUp([this, asked] { return FStop.StopsAsked() > asked; });
+    summary.BackProblem = FWifi.Restore(FOptions.JoinTimeoutMs, giveUp.Token());
     FReport.BackOnEarlierNetwork(summary.BackProblem);
 }
 

@@ -35,7 +35,7 @@ class TNetworkRoundReport : public TProvisioningReport {
 public:
     virtual void Scanning() = 0;
     virtual void Joining(const QString &network) = 0;
-    // About to go back to the earlier network, at the end.
+    // About to go back to the earlier network, at the end (a Ctrl+C more gives up the wait).
     virtual void GoingBackToEarlierNetwork() {}
     // Going back to the earlier network at the end; problem is empty when that went well.
     virtual void BackOnEarlierNetwork(const QString &problem) = 0;

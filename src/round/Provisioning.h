@@ -40,6 +40,9 @@ public:
     virtual ~TStopControl() = default;
     virtual bool StopRequested() const = 0;
     virtual void Pause(int milliseconds) = 0;
+    // How many times the operator asked (each Ctrl+C); one more after the round ended gives up the wait
+    // for the computer's own network.
+    virtual int StopsAsked() const { return StopRequested() ? 1 : 0; }
 };
 
 enum class TOutcome { Configured, AlreadyConfigured, Failed };

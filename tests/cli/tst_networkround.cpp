@@ -76,6 +76,31 @@ public:
     QString Restore(int, std::stop_token) override { return {}; }
 };
 
+// A computer with no beacon network in range whose own network takes its time to come back.
+class TSlowHomeWifi final : public TWifi {
+public:
+    explicit TSlowHomeWifi(std::shared_ptr<std::atomic<bool>> gaveUp) : FGaveUp(std::move(gaveUp)) {}
+    QString Unavailable() override { return {}; }
+    TNetworkList Networks(int, std::stop_token) override { return {QList<TWifiNetwork>{}, {}, {}}; }
+    TJoinResult Join(const TJoinRequest &) override { return {TJoinOutcome::NotInRange, {}}; }
+    void Leave() override {}
+    QString Restore(int timeoutMs, std::stop_token stop) override {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            if (stop.stop_requested()) {
+                *FGaveUp = true;
+                return u"stopped waiting for HomeNet"_s;
+            }
+            QThread::msleep(10);
+        }
+        return {};
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> FGaveUp;
+};
+
 // The computer as a round meets it: its own network up, and the networks in range.
 class TSite {
 public:
@@ -539,6 +564,47 @@ private slots:
         QCOMPARE(Outcomes(site.LogPath()), QStringList()); // nothing was done there
         QVERIFY(site.Mock().OurConnections().isEmpty());
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void aSecondCtrlCGivesUpWaitingForTheComputersNetwork_data() {
+        QTest::addColumn<int>("interrupts");
+        QTest::addColumn<bool>("gaveUp");
+        QTest::newRow("one Ctrl+C: the round stops, the network is waited for") << 1 << false;
+        QTest::newRow("a second Ctrl+C: the wait ends") << 2 << true;
+    }
+
+    void aSecondCtrlCGivesUpWaitingForTheComputersNetwork() {
+        QFETCH(int, interrupts);
+        QFETCH(bool, gaveUp);
+        QTemporaryDir folder;
+        QVERIFY(WriteFile(folder.filePath(u"p.json"_s), Profile));
+        const auto gaveUpWaiting = std::make_shared<std::atomic<bool>>(false);
+        TCommandLineSettings settings;
+        settings.Wifi = [gaveUpWaiting] {
+            return std::unique_ptr<TWifi>(std::make_unique<TSlowHomeWifi>(gaveUpWaiting));
+        };
+        settings.HistoryPath = folder.filePath(u"history.sqlite"_s);
+        settings.JoinTimeoutMs = 3000; // how long the computer's network takes to come back
+        std::thread interrupt([interrupts] {
+            for (int i = 0; i < interrupts; ++i) {
+                QThread::msleep(400);
+                std::raise(SIGINT);
+            }
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const TRun run =
+            RunClient({u"provision"_s, folder.filePath(u"p.json"_s), u"--networks"_s, u"B*"_s, u"--log"_s,
+                       folder.filePath(u"log.csv"_s), u"--probe-interval"_s, u"50"_s},
+                      {}, settings);
+        interrupt.join();
+        QCOMPARE(run.Code, 128 + SIGINT);
+        QCOMPARE(gaveUpWaiting->load(), gaveUp);
+        QVERIFY(run.Output.contains(u"press Ctrl+C to stop waiting"_s));
+        if (gaveUp)
+            QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+        else
+            QVERIFY2(timer.elapsed() >= 3000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void ctrlCAtThePassphrasePromptStopsTheRound() {
