@@ -10,6 +10,7 @@
 #include "HistoryRecorder.h"
 #include "HistoryVisit.h"
 #include "NetworkRound.h"
+#include "RoundSession.h"
 #include "Wifi.h"
 #include "ZyCommUnit.h"
 
@@ -44,9 +45,6 @@ struct TRoundRequest {
 };
 
 enum class TRoundStep { Joining, Waiting, Reading, Writing, Checking, GoingBack };
-
-// Why a round did not start; nothing was joined or written then.
-enum class TRoundRefusal { None, LogUnwritable, LogWithoutNetwork, BackupsUnwritable };
 
 class TWifiWorker : public QObject {
     Q_OBJECT
