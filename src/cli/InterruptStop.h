@@ -25,6 +25,7 @@ public:
     // wait for the computer's own network).
     int Signal() const;
     int Signals() const;
+    int StopsAsked() const override { return Signals(); }
     // Sleeps in short slices, so a Ctrl+C ends the pause within a few hundredths of a second.
     void Pause(int milliseconds) override;
 

@@ -7,15 +7,19 @@
 #include "Provisioning.h"
 
 #include <chrono>
+#include <functional>
 #include <stop_token>
 #include <thread>
 
 class TPolledStop {
 public:
     explicit TPolledStop(const TStopControl &control)
-        : FWatch([this, &control](std::stop_token done) {
+        : TPolledStop([&control] { return control.StopRequested(); }) {}
+    // Any question asked the same way: whether to stop now.
+    explicit TPolledStop(std::function<bool()> asked)
+        : FWatch([this, asked = std::move(asked)](std::stop_token done) {
               while (!done.stop_requested()) {
-                  if (control.StopRequested()) {
+                  if (asked()) {
                       FSource.request_stop();
                       return;
                   }

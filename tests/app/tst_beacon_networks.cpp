@@ -83,7 +83,8 @@ private:
     std::shared_ptr<TMemoryKeyring> FKeyring;
 };
 
-// The rows after the header without the time and the backup's file name, which differ from run to run.
+// The rows after the header without the time and the backup's file name, which differ from run to run,
+// nor the profile's file name (the window's is the editor's configuration).
 QList<QStringList> ComparableRows(const QString &path) {
     QList<QStringList> rows = LogRows(path);
     if (!rows.isEmpty())
@@ -91,6 +92,8 @@ QList<QStringList> ComparableRows(const QString &path) {
     for (QStringList &row : rows) {
         if (row.size() > 5)
             row[5] = row[5].isEmpty() ? u"no backup"_s : u"backup"_s;
+        if (row.size() > 8)
+            row.removeAt(8);
         if (!row.isEmpty())
             row.removeFirst();
     }

@@ -625,9 +625,8 @@ void TBeaconNetworksDialog::KeepRememberedPassphrases() {
     const QHash<QString, QString> passphrases = std::exchange(FRoundPassphrases, {});
     // A refused passphrase is not given again, whether typed or kept: the next try asks for it. Only a
     // passphrase the network took goes to the keyring.
-    const QString refused = TJoinResult{TJoinOutcome::PassphraseRefused, {}}.Text();
     for (const TBeaconRecord &record : FOutcomes->Records()) {
-        if (!record.HasNode && record.Reason.startsWith(refused)) {
+        if (record.Join == TJoinOutcome::PassphraseRefused) {
             FFeature.ForgetPassphrase(record.Network);
             FFeature.MarkKeyringRefused(record.Network);
             continue;

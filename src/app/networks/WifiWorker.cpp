@@ -1,12 +1,5 @@
 #include "WifiWorker.h"
 
-#include "BackupFolder.h"
-#include "BeaconEndpoint.h"
-#include "ProvisionLog.h"
-#include "ProvisioningVisit.h"
-#include "RunnerProvisioningLink.h"
-
-#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -32,13 +25,14 @@ private:
     std::stop_token FStop;
 };
 
-// What the round does for each network, told to the window; each record goes to the log and the history
-// exactly as the client's provisioning keeps it.
-class TWorkerRoundReport final : public TNetworkRoundReport {
+// What the round does for each network, told to the window; the session keeps each record in the log and
+// the history exactly as the client's provisioning does.
+class TWorkerRoundReport final : public TRoundSessionReport {
 public:
-    TWorkerRoundReport(TWifiWorker &worker, TProvisionLog &log, THistoryRecorder &history)
-        : FWorker(worker), FLog(log), FHistory(history) {}
+    explicit TWorkerRoundReport(TWifiWorker &worker) : FWorker(worker) {}
 
+    void Started(const QString &, const QString &) override {}
+    void HistoryProblem(const THistoryReport &report) override { emit FWorker.RoundHistoryProblem(report); }
     void Scanning() override {}
     void Joining(const QString &network) override {
         FNetwork = network;
@@ -56,21 +50,14 @@ public:
     void BackOnEarlierNetwork(const QString &) override {}
 
     bool Record(const TBeaconRecord &record) override {
-        // The history is the technician's memory of the beacon: it never stops the round. A network where
-        // no beacon answered has no node to keep it under.
-        if (record.HasNode)
-            FHistory.Record(VisitOfProvisioning(record));
-        const bool kept = FLog.Append(record);
         emit FWorker.RoundRecorded(record);
-        return kept;
+        return true;
     }
 
 private:
     void Step(TRoundStep step, quint16 node = 0) { emit FWorker.RoundStepped(FIndex, FNetwork, step, node); }
 
     TWifiWorker &FWorker;
-    TProvisionLog &FLog;
-    THistoryRecorder &FHistory;
     QString FNetwork;
     int FIndex = -1;
 };
@@ -169,38 +156,26 @@ void TWifiWorker::LeaveAndGoBack(int timeoutMs) {
 
 void TWifiWorker::RunRound(const TRoundRequest &request) {
     const TBusy busy(*this);
-    TProvisionLog log;
-    if (!log.Open(request.LogPath)) {
-        emit RoundEnded({}, TRoundRefusal::LogUnwritable, log.Error());
-        return;
-    }
-    if (!log.HasNetworkColumn()) {
-        emit RoundEnded({}, TRoundRefusal::LogWithoutNetwork, {});
-        return;
-    }
-    const TBackupFolder backups(request.BackupRoot);
-    if (!QDir().mkpath(backups.Root())) {
-        emit RoundEnded({}, TRoundRefusal::BackupsUnwritable, {});
-        return;
-    }
-    THistoryRecorder history(request.HistoryFile,
-                             [this](const THistoryReport &report) { emit RoundHistoryProblem(report); });
-    TWorkerRoundReport report(*this, log, history);
-    TRunnerProvisioningLink link(request.Beacon, request.Runner);
-    TTokenStop stop(request.Stop);
-    TProvisioningOptions provisioning;
-    provisioning.ProbeIntervalMs = request.Options.ProbeIntervalMs;
-    TProvisioner provisioner(link, request.Profile, backups, stop, report, provisioning);
+    TRoundSessionRequest session;
+    session.Profile = request.Profile;
+    session.ProfileName = request.ProfileName;
+    session.Beacon = request.Beacon;
+    session.Runner = request.Runner;
+    session.Wifi = &Wifi();
+    session.AccessPoints = request.Networks;
+    session.Round = request.Options;
+    session.Provisioning.ProbeIntervalMs = request.Options.ProbeIntervalMs;
     const QHash<QString, QString> passphrases = request.Passphrases;
-    TNetworkRound round(
-        Wifi(), link, provisioner, stop, report,
-        [passphrases](const TWifiNetwork &network, bool refused) -> std::optional<QString> {
-            if (refused)
-                return std::nullopt; // the window asks again at its next try
-            return passphrases.value(network.Name);
-        },
-        request.Options, EndpointText(request.Beacon));
-    const TNetworkRoundSummary summary = round.RunOver(request.Networks);
-    const QString lost = summary.RecordLost ? log.Error() : QString();
-    emit RoundEnded(summary, TRoundRefusal::None, lost);
+    session.Passphrase = [passphrases](const TWifiNetwork &network, bool refused) -> std::optional<QString> {
+        if (refused)
+            return std::nullopt; // the window asks again at its next try
+        return passphrases.value(network.Name);
+    };
+    session.LogPath = request.LogPath;
+    session.BackupRoot = request.BackupRoot;
+    session.HistoryFile = request.HistoryFile;
+    TTokenStop stop(request.Stop);
+    TWorkerRoundReport report(*this);
+    const TRoundSessionResult result = RunRoundSession(session, stop, report);
+    emit RoundEnded(result.Summary, result.Refusal, result.Detail);
 }

@@ -10,6 +10,7 @@
 #include "HistoryRecorder.h"
 #include "HistoryVisit.h"
 #include "NetworkRound.h"
+#include "RoundSession.h"
 #include "Wifi.h"
 #include "ZyCommUnit.h"
 
@@ -31,6 +32,7 @@ struct TNetworkInRange {
 
 struct TRoundRequest {
     TBeaconConfig Profile{};
+    QString ProfileName; // the profile's file the editor holds; empty: the editor's own configuration
     QList<TWifiNetwork> Networks;        // in the order they are taken
     QHash<QString, QString> Passphrases; // of the secured ones, by network
     TServerInfo Beacon;
@@ -43,9 +45,6 @@ struct TRoundRequest {
 };
 
 enum class TRoundStep { Joining, Waiting, Reading, Writing, Checking, GoingBack };
-
-// Why a round did not start; nothing was joined or written then.
-enum class TRoundRefusal { None, LogUnwritable, LogWithoutNetwork, BackupsUnwritable };
 
 class TWifiWorker : public QObject {
     Q_OBJECT

@@ -115,8 +115,9 @@ private:
     QString FErrors;
 };
 
-const QStringList LogHeader{u"time_utc"_s, u"node_address"_s, u"version"_s, u"battery_volts"_s,
-                            u"outcome"_s,  u"backup_file"_s,  u"network"_s};
+const QStringList LogHeader{u"time_utc"_s, u"node_address"_s,  u"version"_s, u"battery_volts"_s,
+                            u"outcome"_s,  u"backup_file"_s,   u"network"_s, u"bssid"_s,
+                            u"profile"_s,  u"profile_sha256"_s};
 
 } // namespace
 
