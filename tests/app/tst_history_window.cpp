@@ -228,7 +228,7 @@ private slots:
         QFETCH(QString, tooltip);
 
         THistoryRig rig(language, offset);
-        const QColor usual = rig.Clock()->palette().color(QPalette::WindowText);
+        const QColor usual = rig.Window->palette().color(QPalette::WindowText);
         rig.Window->RefreshConnectionDetails();
 
         QCOMPARE(rig.Clock()->text(), LocalClockText(Info(offset).Clock, SystemTimeSeparator()));
@@ -236,6 +236,15 @@ private slots:
         const QColor shown = rig.Clock()->palette().color(QPalette::WindowText);
         QCOMPARE(shown, tooltip.isEmpty() ? usual : DriftColour(*rig.Window));
         QVERIFY(DriftColour(*rig.Window) != usual);
+        // Seen without hovering: the note on the details' title line, in the warning colour; and heard.
+        const auto *note = Find<QLabel>(*rig.Window, u"LabelDetailsNote"_s);
+        QCOMPARE(note->isVisibleTo(rig.Window.get()), !tooltip.isEmpty());
+        if (tooltip.isEmpty())
+            return;
+        QCOMPARE(note->palette().color(QPalette::WindowText), DriftColour(*rig.Window));
+        QVERIFY2(note->text().startsWith(u"\u26a0 "_s), qPrintable(note->text()));
+        QVERIFY2(note->accessibleName().endsWith(tooltip), qPrintable(note->accessibleName()));
+        QVERIFY2(rig.Clock()->accessibleName().endsWith(tooltip), qPrintable(rig.Clock()->accessibleName()));
     }
 
     void aClockThatCouldNotBeReadIsNoLongerMarked() {
@@ -285,7 +294,9 @@ private slots:
         QVERIFY(partial.Config && !partial.BatteryRaw && !partial.DeviceClock);
         // The same bytes again: the newest backup already holds them.
         QCOMPARE(partial.BackupFile, full.BackupFile);
-        QCOMPARE(rig.BottomBar(), QString());
+        // The last refresh says what it could not do.
+        QCOMPARE(rig.BottomBar(),
+                 u"La balise n'a pas répondu : les détails affichés viennent d'une lecture précédente."_s);
         QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
     }
 
@@ -550,9 +561,11 @@ private slots:
         QTest::newRow("the information after a retry")
             << QStringList{u""_s, u""_s, u"silent"_s} << 1 << u"14 28 32 32"_s << true << true << false
             << u"info-unread"_s << QString();
+        // Nothing came of the configuration read: the information at its first attempt is the node's.
         QTest::newRow("the configuration not read, the information at once")
             << QStringList{u""_s, u"silent"_s, u"silent"_s, u"silent"_s} << 1 << u"14 28 28 28 32"_s << false
-            << false << false << u"config-and-info-unread"_s << QString();
+            << false << true << u"config-unread"_s
+            << u"Configuration not read: the editor shows what it held before."_s;
     }
 
     void readsAfterARetryAreShownButNotFiledUnderTheNode() {

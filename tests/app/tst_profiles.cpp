@@ -413,14 +413,15 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(boxes.Messages, QStringList());
 
-    // Told once: a later message in the bar is not pushed aside by the same failure again.
+    // Told once: the next refresh tells what else it did (here: the profile opened and not applied is
+    // replaced), not the same failure again.
     QTemporaryDir folder;
     const QString profile = folder.filePath(u"p.json"_s);
     QVERIFY(WriteFile(profile, ExampleProfile));
     QVERIFY(window->Profiles().Open(profile));
     window->RefreshConnectionDetails();
-    QVERIFY2(window->StatusLine().Text().startsWith(u"p.json ouvert"_s),
-             qPrintable(window->StatusLine().Text()));
+    QCOMPARE(window->StatusLine().Text(),
+             u"p.json, ouvert et non appliqué, a été remplacé par la configuration de la balise."_s);
     QCOMPARE(boxes.Errors, QStringList());
 }
 
