@@ -138,8 +138,7 @@ void TfrmMain::ShowDetailsReading() {
     // note on the group's title line says it in words.
     const QString nothingRead = ReadingText(u"IDS_NOTHING_READ"_s);
     const QString earlier =
-        ReadingText(u"IDS_EARLIER_READ"_s)
-            .arg(QLocale::system().toString(FDetailsReadAt.toLocalTime().time(), QLocale::ShortFormat));
+        ReadingText(u"IDS_EARLIER_READ"_s).arg(FDetailsReadAt.toLocalTime().time().toString(u"HH:mm"_s));
     const auto stateText = [&](TDetailsReading reading) {
         switch (reading) {
         case TDetailsReading::NothingRead:
