@@ -4,6 +4,7 @@
 
 #include "BeaconText.h"
 #include "ConfigInput.h"
+#include "InputErrorText.h"
 #include "MessageBoxes.h"
 #include "ProfileJson.h"
 #include "ProfilesAndBackups.h"
@@ -201,7 +202,7 @@ std::optional<TBeaconConfig> TfrmMain::ShowCheckedConfig(const TConfigInput &inp
         input.Config ? ConfigFromProfileJson(ConfigToProfileJson(*input.Config)) : input;
     if (!shown.Config) {
         // What was refused, then the field and what is wrong with it.
-        ShowErrorBox(refusal + u"\n\n"_s + shown.Error.Text());
+        ShowErrorBox(refusal + u"\n\n"_s + InputErrorText(shown.Error, *siLang));
         return std::nullopt;
     }
     ConfigToControls(*input.Config);

@@ -437,14 +437,14 @@ private slots:
     void aVisitTheEditorCannotShowIsRefusedAndTheEditorKept_data() {
         QTest::addColumn<TBeaconConfig>("config");
         QTest::addColumn<QString>("reason");
-        // The profile numbers the slots in use from 0: the only one here is the beacon's fourth.
+        // The schedule named by its tab, as the window shows it: the beacon's fourth.
         TBeaconConfig lateHour = Config(303);
         lateHour.Schedules[3].FromHour = 25;
         TBeaconConfig thirteenthMonth = Config(303);
         thirteenthMonth.Schedules[3].ToMonth = 12;
-        QTest::newRow("hour 25") << lateHour << u"schedules[0].from.time: must be a time"_s;
+        QTest::newRow("hour 25") << lateHour << u"Schedule 4, From, time: must be a time"_s;
         QTest::newRow("a thirteenth month")
-            << thirteenthMonth << u"schedules[0].to.month: must be an English month name"_s;
+            << thirteenthMonth << u"Schedule 4, To, month: must be an English month name"_s;
     }
 
     void aVisitTheEditorCannotShowIsRefusedAndTheEditorKept() {
