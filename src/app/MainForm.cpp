@@ -52,7 +52,8 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
     FProfiles = std::make_unique<TProfilesAndBackups>(
         *this, TProfileButtons{btnOpenProfile, btnSaveProfile, btnBackups}, *FStatusLine,
         FOptions.BackupFolder, FOptions.ChooseFile);
-    LabelDetailsNote = MakeDetailsNote(*GroupBox1);
+    // Up to the refresh button, which stands on the title's line too.
+    LabelDetailsNote = MakeDetailsNote(*GroupBox1, Layout5->x() - 4);
     if (FOptions.RunCreationHandler) {
         RunGuarded([this] { FormCreate(this); });
         // The placeholders of the form are no reading.

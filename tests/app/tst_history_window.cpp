@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(partial.BackupFile, full.BackupFile);
         // The last refresh says what it could not do.
         QCOMPARE(rig.BottomBar(),
-                 u"La balise n'a pas répondu : les détails affichés viennent d'une lecture précédente."_s);
+                 u"La balise n'a pas répondu : détails d'une lecture précédente."_s);
         QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
     }
 
@@ -565,7 +565,7 @@ private slots:
         QTest::newRow("the configuration not read, the information at once")
             << QStringList{u""_s, u"silent"_s, u"silent"_s, u"silent"_s} << 1 << u"14 28 28 28 32"_s << false
             << false << true << u"config-unread"_s
-            << u"Configuration not read: the editor shows what it held before."_s;
+            << u"Configuration not read: the editor is as it was."_s;
     }
 
     void readsAfterARetryAreShownButNotFiledUnderTheNode() {

@@ -443,7 +443,7 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QVERIFY(window->Profiles().Open(profile));
     window->RefreshConnectionDetails();
     QCOMPARE(window->StatusLine().Text(),
-             u"p.json, ouvert et non appliqué, a été remplacé par la configuration de la balise."_s);
+             u"p.json (non appliqué) remplacé par la configuration lue."_s);
     QCOMPARE(boxes.Errors, QStringList());
 }
 

@@ -249,7 +249,7 @@ void TestWindowBeacon::detailsNotRenewedAreMarkedUntilTheNextGoodRead() {
     for (const QString &name : labels)
         QVERIFY2(greyed(name), qPrintable(name));
     QCOMPARE(rig.Window->StatusLine().Text(),
-             u"La balise n'a pas répondu : les détails affichés viennent d'une lecture précédente."_s);
+             u"La balise n'a pas répondu : détails d'une lecture précédente."_s);
 
     // The next good read clears every mark.
     rig.Beacon.SetFaults({});

@@ -1,8 +1,11 @@
 #include "DetailsNote.h"
 
 #include <QColor>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +16,20 @@ void SetTextColour(QLabel &label, const QColor &colour) {
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, QPalette::WindowText, colour);
     label.setPalette(palette);
+}
+
+// The height of the group's title line.
+constexpr int TitleHeight = 17;
+
+// From the end of the group's title, in the language shown now, to the note's right edge.
+void FitBesideTitle(QLabel &note) {
+    const auto *group = qobject_cast<const QGroupBox *>(note.parentWidget());
+    if (!group)
+        return;
+    constexpr int Gap = 12;
+    const int left = group->fontMetrics().horizontalAdvance(group->title()) + Gap;
+    const int right = note.geometry().right() + 1;
+    note.setGeometry(std::min(left, right), 0, std::max(0, right - left), TitleHeight);
 }
 
 } // namespace
@@ -32,13 +49,10 @@ void MarkNotCurrent(QLabel &label, const QString &why) {
     label.setAccessibleDescription(why);
 }
 
-QLabel *MakeDetailsNote(QWidget &group) {
-    // From the end of the group's title to its right edge, on the title's line.
-    constexpr int Left = 168;
-    constexpr int Height = 17;
+QLabel *MakeDetailsNote(QGroupBox &group, int right) {
     auto *note = new QLabel(&group);
     note->setObjectName(u"LabelDetailsNote"_s);
-    note->setGeometry(Left, 0, group.width() - Left - 4, Height);
+    note->setGeometry(0, 0, right, TitleHeight);
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     note->hide();
     return note;
@@ -53,6 +67,7 @@ void ShowDetailsNote(QLabel &note, const QString &text, const QString &warningNa
     QFont font = note.font();
     font.setBold(warning);
     note.setFont(font);
+    FitBesideTitle(note);
     // Cut at its end if a long text must, the whole of it in the tooltip.
     const int width = note.width();
     note.setText(note.fontMetrics().elidedText(text, Qt::ElideRight, width));

@@ -8,14 +8,16 @@
 #include <QString>
 
 class QColor;
+class QGroupBox;
 class QLabel;
 class QWidget;
 
 // why: empty when the label shows this moment's reading; it then looks as usual.
 void MarkNotCurrent(QLabel &label, const QString &why);
 
-// The note, right-aligned on the title line of group, named "LabelDetailsNote"; hidden until shown.
-QLabel *MakeDetailsNote(QWidget &group);
+// The note on the title line of group, right-aligned up to right (the group's own x), from the end of
+// the title as each text is shown; named "LabelDetailsNote", hidden until shown.
+QLabel *MakeDetailsNote(QGroupBox &group, int right);
 // An empty text hides the note. A warning is drawn in the warning colour and says so to a screen reader.
 void ShowDetailsNote(QLabel &note, const QString &text, const QString &warningName = QString());
 
