@@ -52,6 +52,14 @@ void TfrmMain::RefreshConnectionDetails() {
     const auto tell = [this, &notices, &told] {
         if (std::exchange(told, true))
             return;
+        // A read that did not come (its reply, or its connect, which the error box tells) leaves its
+        // labels as they were.
+        if (FNodeReading != TDetailsReading::Current)
+            notices.append(ReadingText(FNodeReading == TDetailsReading::NothingRead
+                                           ? u"IDS_NODE_UNREAD_NOTHING"_s
+                                           : u"IDS_NODE_UNREAD_EARLIER"_s));
+        else if (FInfoReading != TDetailsReading::Current)
+            notices.append(ReadingText(u"IDS_INFO_UNREAD"_s));
         ShowDetailsReading();
         FStatusLine->Show(notices.join(u' '));
     };
@@ -61,12 +69,8 @@ void TfrmMain::RefreshConnectionDetails() {
     });
 
     TNodeIdent node{};
-    if (!ReadNode(FZyHostInfo, node, FRunnerSettings)) {
-        notices.append(ReadingText(FNodeReading == TDetailsReading::NothingRead
-                                       ? u"IDS_NODE_UNREAD_NOTHING"_s
-                                       : u"IDS_NODE_UNREAD_EARLIER"_s));
+    if (!ReadNode(FZyHostInfo, node, FRunnerSettings))
         return;
-    }
     FValidNodeConfig = true;
     FLastNode = node.NodeAddress;
     LabelNodeAddress->setText(NodeAddressText(node.NodeAddress));

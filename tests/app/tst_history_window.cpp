@@ -121,14 +121,6 @@ THistoryVisit VisitHolding(const TBeaconConfig &config) {
     return visit;
 }
 
-// The command byte of each request the beacon received: "14 28 32".
-QString Commands(const TSimulatorThread &beacon) {
-    QStringList commands;
-    for (const QByteArray &request : beacon.Requests())
-        commands << QString::fromLatin1(request.mid(1, 1).toHex());
-    return commands.join(u' ');
-}
-
 QStringList BackupsOf(const THistoryRig &rig, const QString &node) {
     return QDir(rig.Folder.filePath(u"backups/"_s + node)).entryList(QDir::Files);
 }
@@ -295,8 +287,7 @@ private slots:
         // The same bytes again: the newest backup already holds them.
         QCOMPARE(partial.BackupFile, full.BackupFile);
         // The last refresh says what it could not do.
-        QCOMPARE(rig.BottomBar(),
-                 u"La balise n'a pas répondu : détails d'une lecture précédente."_s);
+        QCOMPARE(rig.BottomBar(), u"La balise n'a pas répondu : détails d'une lecture précédente."_s);
         QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
     }
 
@@ -564,8 +555,7 @@ private slots:
         // Nothing came of the configuration read: the information at its first attempt is the node's.
         QTest::newRow("the configuration not read, the information at once")
             << QStringList{u""_s, u"silent"_s, u"silent"_s, u"silent"_s} << 1 << u"14 28 28 28 32"_s << false
-            << false << true << u"config-unread"_s
-            << u"Configuration not read: the editor is as it was."_s;
+            << false << true << u"config-unread"_s << u"Configuration not read: the editor is as it was."_s;
     }
 
     void readsAfterARetryAreShownButNotFiledUnderTheNode() {

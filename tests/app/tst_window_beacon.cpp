@@ -60,14 +60,6 @@ struct TBeaconRig {
     std::unique_ptr<TfrmMain> Window;
 };
 
-// The command byte of each request the beacon received, in hex: "14 28 29".
-QString Commands(const TSimulatorThread &beacon) {
-    QStringList commands;
-    for (const QByteArray &request : beacon.Requests())
-        commands << QString::fromLatin1(request.mid(1, 1).toHex());
-    return commands.join(u' ');
-}
-
 // The bytes of the node's newest backup in the folder; empty when it has none.
 QByteArray NewestBackupBytes(const QString &folder, quint16 node) {
     const QString path = TBackupFolder(folder).NewestBackup(node);
@@ -262,12 +254,14 @@ void TestWindowBeacon::detailsNotRenewedAreMarkedUntilTheNextGoodRead() {
 
 void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator_data() {
     QTest::addColumn<int>("language");
-    QTest::newRow("French") << 2;
-    QTest::newRow("English") << 1;
+    QTest::addColumn<QString>("bottomBar");
+    QTest::newRow("French") << 2 << u"La balise n'a pas répondu : rien n'a été lu."_s;
+    QTest::newRow("English") << 1 << u"The beacon did not answer: nothing was read."_s;
 }
 
 void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator() {
     QFETCH(int, language);
+    QFETCH(QString, bottomBar);
     TMessageCapture boxes;
     const TServerInfo endpoint{u"127.0.0.1"_s, RefusingPort()};
     const auto window = MakeWindow({.Endpoint = endpoint, .Language = language});
@@ -279,6 +273,7 @@ void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator() {
     QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
     QVERIFY(!window->OperationRunning());
     QCOMPARE(Text(*window, "LabelNodeAddress"), u"00000"_s);
+    QCOMPARE(window->StatusLine().Text(), bottomBar);
 }
 
 void TestWindowBeacon::unansweredConnectShowsConnectTimedOut() {
