@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -107,8 +108,10 @@ public:
     bool MarkSent(const QString &server, qint64 throughId);
     // Adds the visits received from the server (Id: the server's sequence number) that are not here yet,
     // and moves the cursor to throughSeq, in one transaction: all of it or nothing. How many were new.
+    // A visit whose uuid is here for another visit is left out too, and this history's visit goes to
+    // conflicting.
     std::optional<int> ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
-                                     qint64 throughSeq);
+                                     qint64 throughSeq, QList<THistoryVisit> *conflicting = nullptr);
 
 private:
     enum class TCheck { Ours, Unreadable, Newer, Failed };
@@ -141,6 +144,9 @@ private:
     bool BeginWrite(QSqlQuery &query);
     void KeepLogShort();
     THistoryVisit WithOrigin(THistoryVisit visit);
+    // The select list of a visit for the open file, whatever its layout, and a row of it as a visit.
+    QString VisitSelection() const;
+    THistoryVisit VisitOfRow(const QSqlQuery &row);
     bool SaveSyncState(QSqlQuery &query, const QString &server, const QString &column, qint64 value);
 
     QString FPath;
@@ -154,6 +160,7 @@ private:
     bool FMissing = false;     // read-only look at a file that does not exist yet
     bool FUnversioned = false; // our layout without its version number: adopted when recording
     int FFileVersion = 0;
+    QStringList FVisitColumns; // of the open file's visit table
     QString FError;
     THistoryProblem FProblem = THistoryProblem::None;
     QString FNotice;

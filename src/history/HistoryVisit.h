@@ -54,3 +54,6 @@ struct THistoryVisit {
 };
 
 bool SameConfig(const TBeaconConfig &a, const TBeaconConfig &b);
+// The same visit as it was recorded: everything read and when, where and how, whatever name the laptop
+// that holds it gives its origin or where it keeps the backup.
+bool SameRecordedVisit(const THistoryVisit &a, const THistoryVisit &b);

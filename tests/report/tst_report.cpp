@@ -3,6 +3,7 @@
 // the trend's least squares; the command line's errors.
 
 #include "ClientRun.h"
+#include "EarlierHistories.h"
 #include "FleetHistory.h"
 #include "FleetReport.h"
 #include "ReportHtml.h"
@@ -99,7 +100,8 @@ private slots:
     void networkIsTheNewestKnownOne() {
         // Newest first, as the history lists them: the newest visit was made without joining a network.
         QList<THistoryVisit> visits;
-        for (const auto &[daysAgo, network] : {std::pair{0, u""_s}, {3, u"BALISE-07"_s}, {9, u"OLD-NAME"_s}}) {
+        for (const auto &[daysAgo, network] :
+             {std::pair{0, u""_s}, {3, u"BALISE-07"_s}, {9, u"OLD-NAME"_s}}) {
             THistoryVisit visit;
             visit.Node = 7;
             visit.RecordedAt = Day(daysAgo);
@@ -281,6 +283,33 @@ private slots:
         QCOMPARE(run.Errors, QString());
         QCOMPARE(run.Output, expected);
         QCOMPARE(run.Code, int(ExitDiffers));
+    }
+
+    void aHistoryOfAnEarlierLayoutIsReportedAndLeftAsItIs_data() {
+        QTest::addColumn<TEarlierLayout>("layout");
+        QTest::newRow("first layout") << TEarlierLayout::First;
+        QTest::newRow("identity layout") << TEarlierLayout::Identity;
+    }
+
+    void aHistoryOfAnEarlierLayoutIsReportedAndLeftAsItIs() {
+        QFETCH(TEarlierLayout, layout);
+        TCommandLineSettings settings = FHistory.Settings();
+        settings.HistoryPath = FHistory.FilePath(u"earlier-%1.sqlite"_s.arg(int(layout)));
+        WriteEarlierHistory(settings.HistoryPath, layout);
+        QFile file(settings.HistoryPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        const TRun run = RunClient({u"report"_s, u"--format"_s, u"csv"_s}, {}, settings);
+        QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors));
+        const QStringList rows = run.Output.split(u"\r\n"_s);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0] + u"\r\n"_s, CsvHeader);
+        QVERIFY2(rows[1].startsWith(u"12,,2025-03-06,"_s), qPrintable(rows[1]));
+        QVERIFY2(rows[2].startsWith(u"7,,2025-03-04,"_s), qPrintable(rows[2]));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
     void emptyHistoryGivesAHeaderAndNoRow() {
