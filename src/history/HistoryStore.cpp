@@ -596,6 +596,28 @@ std::optional<QList<THistoryVisit>> THistoryStore::Visits(std::optional<quint16>
     return visits;
 }
 
+bool THistoryStore::EachVisit(const std::function<void()> &restart,
+                              const std::function<void(const THistoryVisit &)> &take) {
+    return Read([&] {
+        restart();
+        if (FMissing)
+            return true;
+        QSqlQuery query(QSqlDatabase::database(FConnection, false));
+        query.setForwardOnly(true);
+        if (!query.exec(
+                u"SELECT %1, team_seq IS NOT NULL FROM visit"_s.arg(VisitSelectList(TVisitDatabase::Sqlite))))
+            return Fail(
+                u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        constexpr int receivedColumn = VisitValueCount + 1;
+        while (query.next()) {
+            THistoryVisit visit = WithOrigin(VisitFromRow(query));
+            visit.Received = query.value(receivedColumn).toBool();
+            take(visit);
+        }
+        return true;
+    });
+}
+
 std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
     QList<THistoryNode> nodes;
     const bool read = Read([&] {
