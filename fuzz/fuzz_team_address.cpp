@@ -49,10 +49,14 @@ void CheckUrl(const QString &url) {
     QStringList secrets;
     if (!tolerant.password().isEmpty())
         secrets.append(tolerant.password(QUrl::FullyEncoded));
-    for (const auto &[name, value] : QUrlQuery(tolerant).queryItems(QUrl::FullyEncoded)) {
+    // A name however it is spelt (%73slpassword), its value as the text holds it.
+    const auto decoded = QUrlQuery(tolerant).queryItems(QUrl::FullyDecoded);
+    const auto encoded = QUrlQuery(tolerant).queryItems(QUrl::FullyEncoded);
+    for (qsizetype index = 0; index < decoded.size() && index < encoded.size(); ++index) {
+        const QString &name = decoded[index].first;
         if (name.compare(u"password"_s, Qt::CaseInsensitive) == 0 ||
             name.compare(u"sslpassword"_s, Qt::CaseInsensitive) == 0)
-            secrets.append(value);
+            secrets.append(encoded[index].second);
     }
     const QString shown = AddressForDisplay(url);
     for (const QString &secret : secrets) {
