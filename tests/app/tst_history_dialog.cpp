@@ -5,6 +5,7 @@
 #include "BatteryChart.h"
 #include "BeaconText.h"
 #include "ConfigDiff.h"
+#include "EarlierHistories.h"
 #include "HistoryDialog.h"
 #include "HistoryStore.h"
 #include "TsiLang.h"
@@ -301,6 +302,39 @@ private slots:
                  (QStringList{u"Complète"_s, u"Informations non lues"_s,
                               u"Configurée par le provisionnement"_s, u"Déjà configurée (provisionnement)"_s,
                               u"Échec du provisionnement : no acknowledgement"_s, u"something-new"_s}));
+    }
+
+    void aHistoryOfAnEarlierLayoutIsShownAndLeftAsItIs_data() {
+        QTest::addColumn<TEarlierLayout>("layout");
+        QTest::newRow("first layout") << TEarlierLayout::First;
+        QTest::newRow("identity layout") << TEarlierLayout::Identity;
+    }
+
+    void aHistoryOfAnEarlierLayoutIsShownAndLeftAsItIs() {
+        QFETCH(TEarlierLayout, layout);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        WriteEarlierHistory(path, layout);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        TLanguage english(1);
+        {
+            THistoryDialog dialog(path, std::nullopt, english.Lang);
+            QVERIFY2(dialog.ErrorText().isEmpty(), qPrintable(dialog.ErrorText()));
+            QCOMPARE(dialog.ShownNode(), std::optional<quint16>(12));
+            auto *nodes = dialog.findChild<QComboBox *>(u"cbHistoryNode"_s);
+            QCOMPARE(nodes->count(), 2);
+            QCOMPARE(nodes->itemText(1), u"00007 (3 visits)"_s);
+            nodes->setCurrentIndex(1);
+            QCOMPARE(dialog.ShownVisits().size(), 3);
+            QCOMPARE(dialog.findChild<QTableWidget *>(u"tblVisits"_s)->rowCount(), 3);
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(!QFile::exists(path + u"-wal"_s));
     }
 
     void aBeaconWithoutVisitsAMissingOrAnUnreadableHistory() {
