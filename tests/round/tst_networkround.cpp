@@ -249,14 +249,17 @@ private slots:
         TCommandLineSettings settings = site.Settings();
         settings.JoinTimeoutMs = 500;
         settings.AnswerTimeoutMs = 400;
-        const TRun run = site.Round({u"--count"_s, u"6"_s, u"--verbose"_s}, settings);
+        // The options win over the settings' defaults.
+        const TRun run = site.Round({u"--count"_s, u"6"_s, u"--verbose"_s, u"--join-timeout"_s, u"1"_s,
+                                     u"--answer-timeout"_s, u"1"_s},
+                                    settings);
         QCOMPARE(run.Code, int(ExitNoAnswer));
         const QString beacon = EndpointText(site.Beacon().Endpoint());
         QCOMPARE(Outcomes(site.LogPath()),
                  (QStringList{u"BALISE-A  failed: passphrase refused"_s,
                               u"BALISE-B  failed: network no longer in range"_s,
-                              u"BALISE-C  failed: network did not come up in time (0.5 s)"_s,
-                              u"BALISE-D  failed: no beacon answered at %1 within 0.4 s"_s.arg(beacon),
+                              u"BALISE-C  failed: network did not come up in time (1 s)"_s,
+                              u"BALISE-D  failed: no beacon answered at %1 within 1 s"_s.arg(beacon),
                               u"BALISE-E  failed: joined but no address was given"_s,
                               u"BALISE-F 02006 configured"_s}));
         QVERIFY2(run.Output.contains(u"(networks BALISE-A, BALISE-B, BALISE-C, BALISE-D, BALISE-E)"_s),
