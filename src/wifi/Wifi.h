@@ -99,13 +99,16 @@ public:
     // ends.
     //
     // The home network: when a Join begins while the computer is not on a network joined by this object,
-    // the network it is on then (none, too) is remembered as the one to go back to. So it is the network of
-    // this join or of this round of joins, never one from an earlier round.
+    // the network it is on then is remembered as the one to go back to. So it is the network of this join
+    // or of this round of joins, never one from an earlier round. When it is then on no network at all (a
+    // join before failed and left it so), the home network remembered before stays; with none remembered,
+    // there is nothing to go back to.
     virtual TJoinResult Join(const TJoinRequest &request) = 0;
     // Leaves the network joined last; nothing when none is joined. The home network stays remembered.
     virtual void Leave() = 0;
     // Leaves the network joined last, then goes back to the home network, waiting at most timeoutMs for it
-    // to come up, and forgets it. Empty text when done (or nothing to go back to), otherwise why not.
+    // to come up, and forgets it. Empty text when done (or nothing to go back to), otherwise why not; a home
+    // network that did not come back (stopped, timed out) stays remembered for a later Restore.
     virtual QString Restore(int timeoutMs = DefaultJoinTimeoutMs, std::stop_token stop = {}) = 0;
 };
 

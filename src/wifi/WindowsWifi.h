@@ -18,5 +18,4 @@ public:
 private:
     NativeWifi::TClient FClient;
     QElapsedTimer FSinceScan;
-    QList<TWifiNetwork> FLast;
 };
