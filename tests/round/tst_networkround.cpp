@@ -488,6 +488,21 @@ private slots:
         QCOMPARE(LogRows(folder.filePath(u"log.csv"_s)).size(), arguments.front() == u"networks" ? 0 : 1);
     }
 
+    void aRoundWithWifiSwitchedOffEndsAtOnceWithCode9() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig())}, {{u"BALISE-1"_s, 80, true}}));
+        site.Mock().SetWirelessEnabled(false);
+        QElapsedTimer timer;
+        timer.start();
+        const TRun run = site.Round({});
+        QCOMPARE(run.Code, int(ExitNoWifi));
+        QVERIFY2(run.Errors.contains(u"Wi-Fi is switched off"_s), qPrintable(run.Errors));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed()))); // not the idle time
+        QCOMPARE(site.Mock().Joins(), QStringList());
+        QCOMPARE(Outcomes(site.LogPath()), QStringList());
+    }
+
     void thePassphraseFileMustBeOursAlone() {
         TSite site;
         SKIP_WITHOUT_MOCK(site);
