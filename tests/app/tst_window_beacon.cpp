@@ -5,12 +5,15 @@
 
 #include "AniIndicator.h"
 #include "BeaconFrame.h"
+#include "BeaconText.h"
+#include "PlatformTexts.h"
 #include "TestBeacon.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -22,6 +25,23 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The clock as shown with the Finnish time separator that main() asks for through LC_ALL; Windows takes
+// its regional settings from the user's profile instead, so there the system's own separator is shown.
+QString FinnishClock(QString text) {
+#if defined(Q_OS_WIN)
+    text.replace(u'.', SystemTimeSeparator());
+#endif
+    return text;
+}
+
+// The battery's volts with the Finnish decimal comma, or on Windows the system's decimal separator.
+QString FinnishVolts(QString text) {
+#if defined(Q_OS_WIN)
+    text.replace(u',', QLocale::system().decimalPoint());
+#endif
+    return text;
+}
 
 TBeaconConfig ScheduledConfig() {
     TBeaconConfig config{};
@@ -90,11 +110,11 @@ void TestWindowBeacon::refreshShowsEverythingTheBeaconHolds() {
     QCOMPARE(Text(*rig.Window, "LabelNodeAddress"), u"00042"_s);
     QCOMPARE(Text(*rig.Window, "LabelDeviceVersion"), u"2.15.255"_s);
     // 2023-11-14 22:13:20 UTC, three hours east, with the Finnish time separator.
-    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), FinnishClock(u"2023-11-15 01.13.20"_s));
     const auto *clock = Find<QLabel>(*rig.Window, u"LabelDeviceTime"_s);
     QCOMPARE(clock->width(), 113);
     QVERIFY(QFontMetricsF(clock->font()).horizontalAdvance(clock->text()) <= clock->contentsRect().width());
-    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), u"12,2 V"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), FinnishVolts(u"12,2 V"_s));
     QVERIFY(rig.Window->ValidNodeConfig());
     TBeaconConfig shown;
     QVERIFY(rig.Window->ControlsToConfig(shown));
@@ -134,8 +154,8 @@ void TestWindowBeacon::failedConfigurationReadLeavesTheEditorAndShowsTheDetails(
     QCOMPARE(Find<QComboBox>(*rig.Window, u"cbMode"_s)->currentIndex(), 1);
     QCOMPARE(Text(*rig.Window, "LabelNodeAddress"), u"00042"_s);
     QCOMPARE(Text(*rig.Window, "LabelDeviceVersion"), u"2.15.255"_s);
-    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
-    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), u"12,2 V"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), FinnishClock(u"2023-11-15 01.13.20"_s));
+    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), FinnishVolts(u"12,2 V"_s));
     QVERIFY(rig.Window->ValidNodeConfig());
     QVERIFY(!rig.Window->OperationRunning());
     QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
@@ -165,7 +185,7 @@ void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator() {
     window->show();
     QTest::mouseClick(Find<QToolButton>(*window, u"btnRefreshConnectionDetails"_s), Qt::LeftButton);
 
-    QCOMPARE(boxes.Errors, QStringList{u"Connection refused"_s});
+    QCOMPARE(boxes.Errors, QStringList{RefusedConnectionText()});
     QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
     QVERIFY(!window->OperationRunning());
     QCOMPARE(Text(*window, "LabelNodeAddress"), u"00000"_s);
@@ -265,7 +285,7 @@ void TestWindowBeacon::applyWithRefusedConnectShowsOnlyTheError() {
     const auto window = MakeWindow({.Endpoint = TServerInfo{u"127.0.0.1"_s, RefusingPort()}});
     QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
 
-    QCOMPARE(boxes.Errors, QStringList{u"Connection refused"_s});
+    QCOMPARE(boxes.Errors, QStringList{RefusedConnectionText()});
     QCOMPARE(boxes.Messages, QStringList{});
     QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
 }

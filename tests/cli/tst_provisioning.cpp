@@ -8,6 +8,7 @@
 #include "CsvField.h"
 #include "ExampleProfile.h"
 #include "InterruptStop.h"
+#include "PlatformTexts.h"
 #include "ProfileJson.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
@@ -613,11 +614,11 @@ void TestProvisioning::logRowsQuoteWhatNeedsIt() {
     record.Reason =
         u"read-back differs at sendScheduleTo[1]: 5 on the beacon, 6 in the profile (and 1 more)"_s;
     record.BackupPath = u"/data/backups/00042/20240501-140327.hex"_s;
-    QCOMPARE(
-        ProvisionLogRow(record),
-        QByteArray(
-            "2024-05-01T14:03:27Z,00042,1.2.3,12.2,\"failed: read-back differs at sendScheduleTo[1]: 5 "
-            "on the beacon, 6 in the profile (and 1 more)\",/data/backups/00042/20240501-140327.hex,\r\n"));
+    QCOMPARE(ProvisionLogRow(record),
+             QByteArray(
+                 "2024-05-01T14:03:27Z,00042,1.2.3,12.2,\"failed: read-back differs at sendScheduleTo[1]: 5 "
+                 "on the beacon, 6 in the profile (and 1 more)\",") +
+                 ShownPath(record.BackupPath).toUtf8() + ",\r\n");
     // A round's row names the network; a network where no beacon answered has no node.
     record.Network = u"BALISE, 42"_s;
     QVERIFY(ProvisionLogRow(record).endsWith(",\"BALISE, 42\"\r\n"));
@@ -632,9 +633,10 @@ void TestProvisioning::logRowsQuoteWhatNeedsIt() {
     record.Info.reset();
     record.Outcome = TOutcome::AlreadyConfigured;
     record.BackupPath = u"/a \"quoted\" folder/x.hex"_s;
-    QCOMPARE(ProvisionLogRow(record),
-             QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,\"/a \"\"quoted\"\" folder/x.hex\","
-                        "\"BALISE, 42\"\r\n"));
+    QCOMPARE(ProvisionLogRow(record), QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,") +
+                                          CsvField(ShownPath(record.BackupPath)).toUtf8() +
+                                          ",\"BALISE, 42\"\r\n");
+    QVERIFY(CsvField(u"/a \"quoted\" folder/x.hex"_s) == u"\"/a \"\"quoted\"\" folder/x.hex\""_s);
     QCOMPARE(CsvField(u"two\nlines"_s), u"\"two\nlines\""_s);
 }
 

@@ -5,6 +5,7 @@
 #include "ClientRun.h"
 #include "FleetHistory.h"
 #include "FleetReport.h"
+#include "PlatformTexts.h"
 #include "ReportHtml.h"
 #include "TestBeacon.h"
 #include "TranslationTable.h"
@@ -99,7 +100,8 @@ private slots:
     void networkIsTheNewestKnownOne() {
         // Newest first, as the history lists them: the newest visit was made without joining a network.
         QList<THistoryVisit> visits;
-        for (const auto &[daysAgo, network] : {std::pair{0, u""_s}, {3, u"BALISE-07"_s}, {9, u"OLD-NAME"_s}}) {
+        for (const auto &[daysAgo, network] :
+             {std::pair{0, u""_s}, {3, u"BALISE-07"_s}, {9, u"OLD-NAME"_s}}) {
             THistoryVisit visit;
             visit.Node = 7;
             visit.RecordedAt = Day(daysAgo);
@@ -246,7 +248,7 @@ private slots:
         const TRun toFile =
             RunClient({u"report"_s, u"--format"_s, u"csv"_s, u"--output"_s, path}, {}, FHistory.Settings());
         QCOMPARE(toFile.Code, int(ExitSuccess));
-        QCOMPARE(toFile.Output, u"Report of 5 beacons written to %1.\n"_s.arg(path));
+        QCOMPARE(toFile.Output, u"Report of 5 beacons written to %1.\n"_s.arg(ShownPath(path)));
         const TRun toOutput = RunClient({u"report"_s, u"--format"_s, u"csv"_s}, {}, FHistory.Settings());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
