@@ -268,6 +268,9 @@ void TestRunner::peerClosingEarlyFailsEveryAttempt() {
 }
 
 void TestRunner::extraBytesAreIgnored() {
+    if (UnderWine())
+        QSKIP("under wine the simulator's socket never hears that the client ended a connection it left "
+              "bytes unread on");
     TSimulatorThread beacon(WithFaults({QStringLiteral("extra=200")}, StillBeacon({7, {0, 0, 0}})));
 
     TNodeIdent node{};

@@ -1,7 +1,8 @@
 #pragma once
 
 // What a test expects where the platform, not the program, decides: the system's own error texts, the
-// path separators in what a program shows, and the line ends a program's text output gets.
+// path separators in what a program shows, and the line ends a program's text output gets; and whether
+// the Windows program runs under wine, for what wine does not do as Windows does.
 
 #include "NativeSocket.h"
 
@@ -10,7 +11,7 @@
 #include <QString>
 
 #if defined(_WIN32)
-#include <winsock2.h>
+#include <winsock2.h> // and windows.h, after it
 #else
 #include <cerrno>
 #endif
@@ -36,4 +37,14 @@ inline QByteArray WithUnixLineEnds(QByteArray text) {
     text.replace("\r\n", "\n");
 #endif
     return text;
+}
+
+// True for a Windows program run by wine (whose ntdll names its version), false elsewhere.
+inline bool UnderWine() {
+#if defined(_WIN32)
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
 }
