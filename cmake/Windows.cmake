@@ -31,6 +31,9 @@ endfunction()
 # are; then every DLL that any of the programs, modules and plug-ins names, found in the Qt prefix and the
 # compiler's run-time folders (Windows' own DLLs are the system's).
 function(zy_windows_install_runtime)
+    if(NOT MINGW)
+        return() # an MSVC build gets Qt's libraries and plug-ins from windeployqt (README)
+    endif()
     set(plugins platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
                 sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll)
     set(installed_plugins)
