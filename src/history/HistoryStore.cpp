@@ -604,13 +604,14 @@ bool THistoryStore::EachVisit(const std::function<void()> &restart,
             return true;
         QSqlQuery query(QSqlDatabase::database(FConnection, false));
         query.setForwardOnly(true);
-        if (!query.exec(
-                u"SELECT %1, team_seq IS NOT NULL FROM visit"_s.arg(VisitSelectList(TVisitDatabase::Sqlite))))
+        // An earlier layout, read as it stands, had no team yet: nothing in it was received.
+        const QString received = FVisitColumns.contains(u"team_seq"_s) ? u"team_seq IS NOT NULL"_s : u"0"_s;
+        if (!query.exec(u"SELECT %1, %2 FROM visit"_s.arg(VisitSelection(), received)))
             return Fail(
                 u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         constexpr int receivedColumn = VisitValueCount + 1;
         while (query.next()) {
-            THistoryVisit visit = WithOrigin(VisitFromRow(query));
+            THistoryVisit visit = VisitOfRow(query);
             visit.Received = query.value(receivedColumn).toBool();
             take(visit);
         }

@@ -642,8 +642,8 @@ private slots:
         const QStringList rows = run.Output.split(u"\r\n"_s);
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0] + u"\r\n"_s, CsvHeader);
-        QVERIFY2(rows[1].startsWith(u"12,,2025-03-06,"_s), qPrintable(rows[1]));
-        QVERIFY2(rows[2].startsWith(u"7,,2025-03-04,"_s), qPrintable(rows[2]));
+        QVERIFY2(rows[1].startsWith(u"00012,,2025-03-06,"_s), qPrintable(rows[1]));
+        QVERIFY2(rows[2].startsWith(u"00007,,2025-03-04,"_s), qPrintable(rows[2]));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
     }
