@@ -54,8 +54,11 @@ menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ZyBe
 pass "installed silently into Program Files with a Start menu entry ($(find "$folder" -type f | wc -l) files)"
 client='C:\Program Files\ZyBeaconCfg\zybeacon.exe'
 
-[ "$(run "$client" --version)" = "zybeacon $version" ] || fail "zybeacon.exe --version: $(run "$client" --version)"
-pass "zybeacon.exe --version says $version"
+for program in zybeaconcfg zybeacon zybeacon-sim; do
+    said=$(timeout 60 "$wine" "C:\\Program Files\\ZyBeaconCfg\\$program.exe" --version 2>&1 | tr -d '\r')
+    [ "$said" = "$program $version" ] || fail "$program.exe --version: $said"
+done
+pass "zybeaconcfg.exe, zybeacon.exe and zybeacon-sim.exe --version say $version"
 
 # This machine's simulator on loopback, every request in its log.
 "$build/src/sim/zybeacon-sim" --listen 127.0.0.1:0 --verbose >"$work/sim.out" 2>"$work/sim.log" &
