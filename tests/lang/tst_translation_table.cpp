@@ -108,7 +108,7 @@ private slots:
                                                            {u"AccessibleNames"_s, 27},
                                                            {u"HistoryAccessibleNames"_s, 7},
                                                            {u"BeaconNetworksAccessibleNames"_s, 11},
-                                                           {u"WindowReadings"_s, 71},
+                                                           {u"WindowReadings"_s, 76},
                                                            {u"ReportForManagers"_s, 22}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
