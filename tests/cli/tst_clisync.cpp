@@ -4,7 +4,9 @@
 // login leaving the laptop's history as it was.
 
 #include "ClientRun.h"
+#ifndef Q_OS_WIN
 #include "CuttingProxy.h"
+#endif
 #include "HistoryStore.h"
 #include "PostgresServer.h"
 #include "TeamServer.h"
@@ -116,7 +118,7 @@ class TestCliSync : public QObject {
         qint64 count = -1;
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-            database.setHostName(FServer.SocketFolder());
+            database.setHostName(FServer.AdminHost());
             database.setPort(FServer.Port());
             database.setUserName(u"postgres"_s);
             database.setDatabaseName(FDatabase);
@@ -254,6 +256,9 @@ private slots:
     }
 
     void connectionCutAfterTheServerCommittedLosesAndDoublesNothing() {
+#ifdef Q_OS_WIN
+        QSKIP("the cutting proxy is written on POSIX sockets");
+#else
         TLaptop laptop(u"laptop-a"_s);
         laptop.Record(4711, 4);
         TCuttingProxy proxy(FServer.Port());
@@ -280,6 +285,7 @@ private slots:
         QCOMPARE(ServerCount(), 5);
         QCOMPARE(ServerCount(u"count(DISTINCT uuid)"_s), 5);
         QCOMPARE(laptop.Listed().size(), 5);
+#endif
     }
 
     void technicianCannotChangeOrRemoveAVisit_data() {
@@ -432,6 +438,8 @@ private slots:
     void aReplacedOrRestoredStoreGetsWhatItLacks() {
         QFETCH(bool, restored);
         QFETCH(bool, throughService);
+        if (restored && FServer.External())
+            QSKIP("pg_dump and psql are programs of the server's machine, not of this one");
         QTemporaryDir folder;
         QString urlA = Url(u"tech1"_s);
         QString urlB = Url(u"tech2"_s);
@@ -457,7 +465,8 @@ private slots:
         second.Record(12, 2);
         QCOMPARE(second.Sync(urlB).Output, u"2 sent, 3 received, 0 already there\n"_s);
         const QString dump = folder.filePath(u"fleet.sql"_s);
-        QVERIFY(RunTool(u"pg_dump"_s, {u"-d"_s, FDatabase, u"-f"_s, dump}));
+        if (!FServer.External())
+            QVERIFY(RunTool(u"pg_dump"_s, {u"-d"_s, FDatabase, u"-f"_s, dump}));
         // After the copy was taken: visits the restored store will not have, and numbers it never gave.
         first.Record(4711, 2);
         QCOMPARE(first.Sync().Output, u"2 sent, 2 received, 0 already there\n"_s);
@@ -699,12 +708,16 @@ private slots:
 
     void theDatabaseOwnerWithCreateRoleMayMakeTheStore() {
         const QString database = FDatabase + u"_own"_s;
-        QVERIFY2(FServer.Admin({u"CREATE ROLE fleetadmin LOGIN CREATEROLE"_s,
+        QVERIFY2(FServer.Admin({u"CREATE ROLE fleetadmin LOGIN CREATEROLE PASSWORD 'fleetadmin-password'"_s,
                                 u"CREATE DATABASE %1 OWNER fleetadmin"_s.arg(database)}),
                  qPrintable(FServer.ErrorText()));
-        const QString url =
-            u"postgresql://fleetadmin@/%1?host=%2&port=%3"_s.arg(database, FServer.SocketFolder())
-                .arg(FServer.Port());
+        QString url = u"postgresql://fleetadmin@/%1?host=%2&port=%3"_s.arg(database, FServer.SocketFolder())
+                          .arg(FServer.Port());
+        if (FServer.External()) { // no socket: over loopback with its password
+            FServer.RememberPassword(u"fleetadmin"_s, database, u"fleetadmin-password"_s);
+            url = u"postgresql://fleetadmin@127.0.0.1:%1/%2?sslmode=disable"_s.arg(FServer.Port())
+                      .arg(database);
+        }
         TLaptop administrator(u"admin"_s);
         TRun run = CreateSchema(url, administrator);
         QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors));
@@ -718,7 +731,9 @@ private slots:
         QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors));
     }
 
-    void cleanupTestCase() { FServer.Stop(); }
+    void cleanupTestCase() {
+        FServer.Stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliSync)

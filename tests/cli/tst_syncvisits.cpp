@@ -91,7 +91,7 @@ class TestSyncVisits : public QObject {
         QVariant value;
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-            database.setHostName(FServer.SocketFolder());
+            database.setHostName(FServer.AdminHost());
             database.setPort(FServer.Port());
             database.setUserName(u"postgres"_s);
             database.setDatabaseName(FDatabase);

@@ -10,16 +10,28 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+#ifndef Q_OS_WIN
 constexpr uid_t NobodyId = 65534;
+#endif
 
 bool AsRoot() {
+#ifdef Q_OS_WIN
+    return false;
+#else
     return geteuid() == 0;
+#endif
+}
+
+QString QuotedName(const QString &name) {
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
 QString NewestBinaries() {
@@ -42,9 +54,11 @@ quint16 FreeLoopbackPort() {
     return probe.serverPort();
 }
 
-void GiveToNobody(const QString &path) {
+void GiveToNobody([[maybe_unused]] const QString &path) {
+#ifndef Q_OS_WIN
     if (AsRoot() && chown(QFile::encodeName(path).constData(), NobodyId, NobodyId) != 0)
         qWarning("cannot hand %s to nobody", qPrintable(path));
+#endif
 }
 
 } // namespace
@@ -73,7 +87,81 @@ bool TPostgresServer::Run(const QString &program, const QStringList &arguments, 
     return true;
 }
 
+bool TPostgresServer::StartExternal(const QString &addressFile) {
+    QFile file(addressFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        FError = u"cannot read the run's server address %1: %2"_s.arg(addressFile, file.errorString());
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    bool portRead = false;
+    FPort = lines.value(0).trimmed().toUShort(&portRead);
+    FSuperuserPassword = lines.value(1).trimmed();
+    if (!portRead || FPort == 0 || FSuperuserPassword.isEmpty()) {
+        FError = u"%1 holds no port and password"_s.arg(addressFile);
+        return false;
+    }
+    if (!FFolder->isValid()) {
+        FError = u"no temporary folder"_s;
+        return false;
+    }
+    FExternal = true;
+    RememberPassword(u"postgres"_s, u"*"_s, FSuperuserPassword);
+    FRunning = ClearExternal();
+    return FRunning;
+}
+
+bool TPostgresServer::ClearExternal() {
+    const auto names = [this](const QString &query, QStringList &found) {
+        static QAtomicInteger<int> counter;
+        const QString name = u"test-clear-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+        bool done = false;
+        {
+            QSqlDatabase connection = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+            connection.setHostName(AdminHost());
+            connection.setPort(FPort);
+            connection.setUserName(u"postgres"_s);
+            connection.setPassword(FSuperuserPassword);
+            connection.setDatabaseName(u"postgres"_s);
+            connection.setConnectOptions(u"sslmode=disable"_s);
+            QSqlQuery rows(connection);
+            done = connection.open() && rows.exec(query);
+            while (done && rows.next())
+                found.append(rows.value(0).toString());
+            if (!done)
+                FError = connection.lastError().text() + rows.lastError().text();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return done;
+    };
+    QStringList databases;
+    QStringList roles;
+    if (!names(
+            u"SELECT datname FROM pg_database WHERE datname NOT IN ('postgres', 'template0', 'template1')"_s,
+            databases) ||
+        !names(u"SELECT rolname FROM pg_roles WHERE rolname <> 'postgres' AND rolname !~ '^pg_'"_s, roles))
+        return false;
+    QStringList statements;
+    for (const QString &database : std::as_const(databases))
+        statements.append(u"DROP DATABASE %1 WITH (FORCE)"_s.arg(QuotedName(database)));
+    QStringList quotedRoles;
+    for (const QString &role : std::as_const(roles))
+        quotedRoles.append(QuotedName(role));
+    if (!quotedRoles.isEmpty()) {
+        statements.append(u"DROP OWNED BY %1 CASCADE"_s.arg(quotedRoles.join(u", "_s)));
+        statements.append(u"DROP ROLE %1"_s.arg(quotedRoles.join(u", "_s)));
+    }
+    return statements.isEmpty() || Admin(statements);
+}
+
 bool TPostgresServer::Start() {
+    if (const QString addressFile = qEnvironmentVariable("ZY_TEST_POSTGRES"); !addressFile.isEmpty())
+        return StartExternal(addressFile);
+#ifdef Q_OS_WIN
+    FError = u"this build reaches only a server started for the run: ZY_TEST_POSTGRES names its address "
+             u"file (tests/support/postgres-fixture.sh)"_s;
+    return false;
+#endif
     FBinaries = NewestBinaries();
     if (FBinaries.isEmpty()) {
         FError = u"no PostgreSQL server under /usr/lib/postgresql (Debian: postgresql)"_s;
@@ -121,12 +209,24 @@ bool TPostgresServer::Start() {
 void TPostgresServer::Stop() {
     if (!FRunning)
         return;
+    if (FExternal) {
+        if (!ClearExternal())
+            qWarning("the run's server keeps what this program made: %s", qPrintable(FError));
+        FRunning = false;
+        return;
+    }
     Run(u"pg_ctl"_s,
         {u"-D"_s, FFolder->filePath(u"data"_s), u"-w"_s, u"-s"_s, u"-m"_s, u"immediate"_s, u"stop"_s}, 20000);
     FRunning = false;
 }
 
+QString TPostgresServer::AdminHost() const {
+    return FExternal ? u"127.0.0.1"_s : FFolder->path();
+}
+
 QString TPostgresServer::AdminUrl(const QString &database) const {
+    if (FExternal)
+        return u"postgresql://postgres@127.0.0.1:%1/%2?sslmode=disable"_s.arg(FPort).arg(database);
     return u"postgresql://postgres@/%1?host=%2&port=%3"_s.arg(database, FFolder->path()).arg(FPort);
 }
 
@@ -140,10 +240,14 @@ bool TPostgresServer::Admin(const QStringList &statements, const QString &databa
     bool done = true;
     {
         QSqlDatabase connection = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-        connection.setHostName(FFolder->path());
+        connection.setHostName(AdminHost());
         connection.setPort(FPort);
         connection.setUserName(u"postgres"_s);
         connection.setDatabaseName(database);
+        if (FExternal) {
+            connection.setPassword(FSuperuserPassword);
+            connection.setConnectOptions(u"sslmode=disable"_s);
+        }
         if (!connection.open()) {
             FError = connection.lastError().text();
             done = false;

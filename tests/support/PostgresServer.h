@@ -6,6 +6,13 @@
 // server refuses root). Never the machine's own server. Debian: postgresql.
 //
 // The server runs until the object goes: one per test program, each test taking a database of its own.
+//
+// Where ZY_TEST_POSTGRES names a file (port on its first line, the superuser's password on its second), the
+// server is one started for the whole run by tests/support/postgres-fixture.sh, reached over 127.0.0.1
+// only: so a program that cannot run the server's binaries itself (the Windows build under wine) still
+// meets a real one. Then Start() and Stop() leave it running but drop every database and role but the
+// superuser's, and there is no Unix socket (External(); AdminHost() is 127.0.0.1). The programs sharing
+// it run one at a time (CTest's resource lock).
 
 #include <QString>
 #include <QStringList>
@@ -26,8 +33,11 @@ public:
     const QString &ErrorText() const { return FError; }
 
     quint16 Port() const { return FPort; }
+    bool External() const { return FExternal; }
     QString SocketFolder() const { return FFolder->path(); }
-    // The superuser over the Unix socket, in libpq's URL form.
+    // Where the superuser connects: the socket's folder, or 127.0.0.1 for the run's server.
+    QString AdminHost() const;
+    // The superuser over the Unix socket (over 127.0.0.1 for the run's server), in libpq's URL form.
     QString AdminUrl(const QString &database = QStringLiteral("postgres")) const;
     // A login over 127.0.0.1, whose password comes from the password file.
     QString LoginUrl(const QString &user, const QString &database) const;
@@ -40,10 +50,15 @@ public:
 
 private:
     bool Run(const QString &program, const QStringList &arguments, int timeoutMs);
+    bool StartExternal(const QString &addressFile);
+    // Drops what earlier programs on the run's server left: every database and role but the superuser's.
+    bool ClearExternal();
 
     std::unique_ptr<QTemporaryDir> FFolder;
     QString FBinaries;
     quint16 FPort = 0;
     bool FRunning = false;
+    bool FExternal = false;
+    QString FSuperuserPassword;
     QString FError;
 };
