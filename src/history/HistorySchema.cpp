@@ -217,10 +217,16 @@ bool GiveVisitsIdentities(const QSqlDatabase &database, QSqlError &error) {
 }
 
 QStringList MissingHistoryIndexes(int version, const QSqlDatabase &database) {
-    const TReferenceDatabase reference(version);
+    // Each version's indexes, made once: a sync asks at every run.
+    static const QList<QMap<QString, QString>> references = [] {
+        QList<QMap<QString, QString>> made;
+        for (int each = 0; each <= HistorySchemaVersion; ++each)
+            made.append(IndexesOf(TReferenceDatabase(each).Database()));
+        return made;
+    }();
     const QMap<QString, QString> present = IndexesOf(database);
     QStringList statements;
-    const QMap<QString, QString> expected = IndexesOf(reference.Database());
+    const QMap<QString, QString> expected = references.value(version);
     for (auto index = expected.begin(); index != expected.end(); ++index) {
         if (!present.contains(index.key()))
             statements.append(index.value());

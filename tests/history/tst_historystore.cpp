@@ -720,6 +720,49 @@ private slots:
         QVERIFY(store.Visits(8)->isEmpty());
     }
 
+    void aPullThatLeftItsIndexesOutEndsWithEachVisitOnce() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        RecordVisits(path, 7, 2);
+        THistoryStore store(path);
+        const QList<THistoryVisit> own = *store.VisitsToSend(0, 10);
+        QVERIFY(store.DeferIndexes());
+        const auto indexes = [&] {
+            return Sql(path, {u"SELECT count(*) FROM sqlite_master WHERE name IN ('visit_by_uuid', "
+                              u"'visit_by_node')"_s})
+                .toInt();
+        };
+        QCOMPARE(indexes(), 0);
+
+        // This laptop's own visit back from the server, another visit under the second's identity, a new one.
+        THistoryVisit other = own[1];
+        other.Node = 8;
+        THistoryVisit fresh = HistoryTestVisit(9, 5, Start.addSecs(500));
+        fresh.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QList<THistoryVisit> received{own[0], other, fresh};
+        for (int index = 0; index < received.size(); ++index)
+            received[index].Id = 300 + index;
+        QCOMPARE(store.ReceiveVisits(u"server"_s, received, 302), 3);
+        QCOMPARE(store.Visits()->size(), 5); // readable meanwhile, twice over
+
+        QList<THistoryVisit> conflicting;
+        QCOMPARE(store.FinishReceiving(&conflicting), std::optional<int>(2));
+        QCOMPARE(conflicting.size(), 1);
+        QCOMPARE(conflicting[0].Id, own[1].Id);
+        QCOMPARE(indexes(), 2);
+        const QList<THistoryVisit> visits = *store.Visits(std::nullopt, false);
+        QCOMPARE(visits.size(), 3);
+        QCOMPARE(visits[0].Id, own[0].Id);
+        QCOMPARE(visits[1].Id, own[1].Id);
+        QCOMPARE(visits[1].Node, quint16(7));
+        const QList<THistoryNode> nodes = *store.Nodes();
+        QCOMPARE(nodes.size(), 2);
+        QCOMPARE(nodes[0].Node, quint16(9));
+        QCOMPARE(nodes[1].Visits, 2);
+        QCOMPARE(store.FinishReceiving(), std::optional<int>(0));
+        QCOMPARE(store.TeamSyncState(u"server"_s)->ReceivedThrough, 302);
+    }
+
     void aCopyWithoutItsIndexIsAdoptedWithIt() {
         QTemporaryDir folder;
         const QString original = folder.filePath(u"original.sqlite"_s);

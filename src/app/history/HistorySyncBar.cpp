@@ -92,13 +92,20 @@ void THistorySyncBar::Synchronize() {
     connect(worker, &QThread::finished, this, [this, result] {
         FRunning = false;
         FButton->setEnabled(true);
-        if (result->Ok())
-            ShowResult(Text(u"IDS_TEAM_SYNC_DONE"_s)
-                           .arg(result->Counts.Sent)
-                           .arg(result->Counts.Received)
-                           .arg(result->Counts.AlreadyThere),
-                       false);
-        else if (result->Failure == TSyncFailure::Password)
+        if (result->Ok()) {
+            QStringList parts{Text(u"IDS_TEAM_SYNC_DONE"_s)
+                                  .arg(result->Counts.Sent)
+                                  .arg(result->Counts.Received)
+                                  .arg(result->Counts.AlreadyThere)};
+            if (result->Counts.SetAside > 0)
+                parts.append(FLang.AddedText(SECTION_HISTORY_LAYOUTS, u"IDS_TEAM_SYNC_SET_ASIDE"_s)
+                                 .arg(result->Counts.SetAside));
+            if (result->Counts.Conflicts > 0)
+                parts.append(FLang.AddedText(SECTION_HISTORY_LAYOUTS, u"IDS_TEAM_SYNC_CONFLICTS"_s)
+                                 .arg(result->Counts.Conflicts));
+            // Something the technician should look at is not an ordinary outcome.
+            ShowResult(parts.join(u"; "_s), parts.size() > 1);
+        } else if (result->Failure == TSyncFailure::Password)
             ShowResult(Text(u"IDS_TEAM_PASSWORD"_s), true);
         else
             ShowResult(Text(u"IDS_TEAM_SYNC_FAILED"_s).arg(result->Error), true);

@@ -51,3 +51,5 @@ private:
 
 // The texts of the team's section of the translation table.
 inline constexpr QStringView SECTION_TEAM_HISTORY = u"TeamHistory";
+// What a sync set aside or found in conflict.
+inline constexpr QStringView SECTION_HISTORY_LAYOUTS = u"HistoryLayouts";
