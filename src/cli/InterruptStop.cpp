@@ -15,25 +15,39 @@
 
 namespace {
 
-// A signal handler may only touch a lock-free atomic.
+// A signal handler may only touch lock-free atomics.
 std::atomic<bool> InterruptRaised{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> FirstSignal{0};
+std::atomic<int> SignalsRaised{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 constexpr int PauseSliceMs = 20;
+// SIGHUP: the terminal was closed under the round; it stops as safely as a Ctrl+C.
+#if defined(SIGHUP)
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#else
 constexpr int StopSignals[] = {SIGINT, SIGTERM};
+#endif
+
+void Raise(int signal) {
+    int none = 0;
+    FirstSignal.compare_exchange_strong(none, signal);
+    ++SignalsRaised;
+    InterruptRaised = true;
+}
 
 #if defined(Q_OS_UNIX)
 struct sigaction PreviousActions[std::size(StopSignals)];
 
-extern "C" void RaiseInterrupt(int) {
-    InterruptRaised = true;
+extern "C" void RaiseInterrupt(int signal) {
+    Raise(signal);
 }
 #else
 using THandler = void (*)(int);
 THandler PreviousHandlers[std::size(StopSignals)];
 
 extern "C" void RaiseInterrupt(int signal) {
-    InterruptRaised = true;
+    Raise(signal);
     // Where std::signal resets the handler before calling it, a second Ctrl+C must find it again.
     std::signal(signal, RaiseInterrupt);
 }
@@ -48,6 +62,8 @@ TInterruptStop::TInterruptStop(TSteadyClock clock) : FClock(std::move(clock)) {
             return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
         };
     InterruptRaised = false;
+    FirstSignal = 0;
+    SignalsRaised = 0;
     for (std::size_t i = 0; i < std::size(StopSignals); ++i) {
 #if defined(Q_OS_UNIX)
         // SA_RESTART: a read or write on the beacon's socket goes on after the signal.
@@ -74,6 +90,18 @@ TInterruptStop::~TInterruptStop() {
 
 bool TInterruptStop::StopRequested() const {
     return InterruptRaised;
+}
+
+int TInterruptStop::Signal() const {
+    return FirstSignal;
+}
+
+int TInterruptStop::Signals() const {
+    return SignalsRaised;
+}
+
+int StoppedBySignalExitCode(int signal) {
+    return 128 + signal;
 }
 
 void TInterruptStop::Pause(int milliseconds) {

@@ -49,7 +49,9 @@ int ListNetworks(const TNetworksRequest &request, QTextStream &output, QTextStre
     const std::unique_ptr<TWifi> wifi = settings.Wifi ? settings.Wifi() : CreateSystemWifi();
     const TNetworkList list = wifi->Networks();
     if (!list.Networks) {
-        errors << "zybeacon: " << list.Error << Qt::endl;
+        const QString why =
+            list.Problem == TListProblem::WifiOff && list.Error.isEmpty() ? WifiOffText() : list.Error;
+        errors << "zybeacon: " << why << Qt::endl;
         return ExitNoWifi;
     }
     QList<TWifiNetwork> matching;
@@ -65,6 +67,7 @@ int ListNetworks(const TNetworksRequest &request, QTextStream &output, QTextStre
             QJsonObject object{{u"name"_s, network.Name},
                                {u"signal"_s, network.Signal},
                                {u"secured"_s, network.Secured},
+                               {u"bssid"_s, network.Bssid},
                                {u"lastVisit"_s, QJsonValue::Null}};
             if (const auto visit = last.constFind(network.Name); visit != last.constEnd())
                 object[u"lastVisit"_s] = QJsonObject{{u"nodeAddress"_s, int(visit->Node)},
@@ -82,7 +85,10 @@ int ListNetworks(const TNetworksRequest &request, QTextStream &output, QTextStre
     qsizetype width = 7;
     for (const TWifiNetwork &network : matching)
         width = std::max(width, network.Name.size());
-    output << "Signal  Security  " << u"Network"_s.leftJustified(width) << "  Last visit" << Qt::endl;
+    // Two beacons of one name are two lines, told apart by their access point's address.
+    constexpr qsizetype BssidWidth = 17;
+    output << "Signal  Security  " << u"Network"_s.leftJustified(width) << "  "
+           << u"Access point"_s.leftJustified(BssidWidth) << "  Last visit" << Qt::endl;
     for (const TWifiNetwork &network : matching) {
         const auto visit = last.constFind(network.Name);
         const QString visitText =
@@ -90,7 +96,9 @@ int ListNetworks(const TNetworksRequest &request, QTextStream &output, QTextStre
                 ? u"none"_s
                 : u"node %1, %2"_s.arg(NodeAddressText(visit->Node), LocalTimeText(visit->At, settings));
         output << u"%1%"_s.arg(network.Signal, 5) << "   " << (network.Secured ? u"secured"_s : u"open   "_s)
-               << "   " << network.Name.leftJustified(width) << "  " << visitText << Qt::endl;
+               << "   " << network.Name.leftJustified(width) << "  "
+               << (network.Bssid.isEmpty() ? u"unknown"_s : network.Bssid).leftJustified(BssidWidth) << "  "
+               << visitText << Qt::endl;
     }
     return ExitSuccess;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The passphrase of secured beacon networks, a secret: read from a file only its owner can read (its first
-// line); otherwise it is asked on the terminal without echo (TerminalPassword.h). Never taken from the
-// command line, never written anywhere by us.
+// The passphrase of secured beacon networks, a secret: read from a regular file of the running user that no
+// one else may read or change (its first line); otherwise it is asked on the terminal without echo
+// (TerminalPassword.h). Never taken from the command line, never written anywhere by us.
 
 #include <QString>
 

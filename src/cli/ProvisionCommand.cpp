@@ -11,7 +11,8 @@
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
 #include "ProvisioningVisit.h"
-#include "RunnerProvisioningLink.h"
+#include "RoundSession.h"
+#include "SecretHolding.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,17 +47,42 @@ QString RecordLine(const TBeaconRecord &record) {
         record.BackupPath.isEmpty() ? u"none"_s : Native(record.BackupPath), network);
 }
 
-class TConsoleReport final : public TNetworkRoundReport {
+class TConsoleReport final : public TRoundSessionReport {
 public:
-    TConsoleReport(TProgressLine &progress, TProvisionLog &log, THistoryRecorder &history,
-                   QTextStream &errors, const TServerInfo &beacon)
-        : FProgress(progress), FLog(log), FHistory(history), FErrors(errors), FBeacon(EndpointText(beacon)) {}
+    TConsoleReport(const TProvisionRequest &request, QTextStream &output, QTextStream &errors,
+                   const QString &source, int resumed, bool terminal)
+        : FRequest(request), FOutput(output), FErrors(errors), FSource(source), FResumed(resumed),
+          FBeacon(EndpointText(request.Beacon)), FProgress(output, terminal && !request.Verbose) {}
+
+    TProgressLine &Progress() { return FProgress; }
+
+    void Started(const QString &logPath, const QString &backupRoot) override {
+        const bool round = FRequest.NetworkPattern.has_value();
+        FOutput << "Provisioning the beacons at " << FBeacon << " with " << FSource << "." << Qt::endl
+                << "Log: " << Native(QFileInfo(logPath).absoluteFilePath())
+                << "; backups: " << Native(backupRoot) << "." << Qt::endl
+                << (round ? u"Joining the networks %1 in range in turn; press Ctrl+C to stop."_s.arg(
+                                *FRequest.NetworkPattern)
+                          : u"Join each beacon's Wi-Fi in turn; press Ctrl+C to stop."_s)
+                << Qt::endl;
+        if (round && FResumed > 0)
+            FOutput << "Resuming: " << FResumed << " networks of " << Native(FRequest.ResumeLog)
+                    << " already done." << Qt::endl;
+    }
+
+    void HistoryProblem(const THistoryReport &problem) override {
+        FErrors << "zybeacon: " << problem.Text << Qt::endl;
+    }
 
     void WaitingForBeacon() override { FProgress.Announce(u"Waiting for a beacon at %1 ..."_s.arg(FBeacon)); }
 
     void Scanning() override { FProgress.Status(u"Looking for beacon networks ..."_s); }
 
     void Joining(const QString &network) override { FProgress.Announce(u"Joining %1 ..."_s.arg(network)); }
+
+    void GoingBackToEarlierNetwork() override {
+        FProgress.Announce(u"Going back to the computer's own network; press Ctrl+C to stop waiting ..."_s);
+    }
 
     void BackOnEarlierNetwork(const QString &problem) override {
         if (problem.isEmpty())
@@ -78,23 +104,17 @@ public:
 
     bool Record(const TBeaconRecord &record) override {
         FProgress.Line(RecordLine(record));
-        // The history is the technician's memory of the beacon, not the run's record: it never stops the run.
-        // A network where no beacon answered has no node to keep it under.
-        if (record.HasNode)
-            FHistory.Record(VisitOfProvisioning(record));
-        if (FLog.Append(record))
-            return true;
-        FErrors << "zybeacon: cannot write to the log " << Native(FLog.Path()) << ": " << FLog.Error()
-                << "; stopping" << Qt::endl;
-        return false;
+        return true;
     }
 
 private:
-    TProgressLine &FProgress;
-    TProvisionLog &FLog;
-    THistoryRecorder &FHistory;
+    const TProvisionRequest &FRequest;
+    QTextStream &FOutput;
     QTextStream &FErrors;
+    QString FSource;
+    int FResumed = 0;
     QString FBeacon;
+    TProgressLine FProgress;
 };
 
 QString SummaryText(const TProvisioningSummary &summary) {
@@ -131,7 +151,10 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
     std::unique_ptr<TWifi> wifi;
     TNetworkRoundOptions roundOptions;
     std::optional<QString> passphrase;
+    // The passphrase, read or asked, is in this process's memory until the end of the run.
+    std::optional<TSecretHolding> secretHolding;
     if (round) {
+        secretHolding.emplace();
         wifi = settings.Wifi ? settings.Wifi() : CreateSystemWifi();
         if (const QString why = wifi->Unavailable(); !why.isEmpty()) {
             errors << "zybeacon: " << why << "; provision without --networks, joining each beacon's network "
@@ -146,7 +169,7 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         roundOptions.AnswerTimeoutMs = settings.AnswerTimeoutMs;
         roundOptions.ScanPauseMs = std::min(roundOptions.ScanPauseMs, request.ProbeIntervalMs * 2);
         if (!request.ResumeLog.isEmpty()) {
-            const TResumeLog resume = ReadResumeLog(request.ResumeLog);
+            const TResumeLog resume = ReadResumeLog(request.ResumeLog, ProfileHash(*profile.Config));
             if (!resume.Error.isEmpty())
                 return unusable(u"--resume: "_s + resume.Error);
             roundOptions.Done = resume.Done;
@@ -158,69 +181,81 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
             passphrase = file.Passphrase;
         }
     }
-    TProvisionLog log;
-    if (!log.Open(logName))
-        return unusable(u"cannot write the log %1: %2"_s.arg(Native(logName), log.Error()));
-    if (round && !log.HasNetworkColumn())
+    TRoundSessionRequest session;
+    session.Profile = *profile.Config;
+    session.ProfileName =
+        request.ProfileName == u"-" ? request.ProfileName : QFileInfo(request.ProfileName).fileName();
+    session.Beacon = request.Beacon;
+    session.Runner = settings.Runner;
+    session.Wifi = wifi.get();
+    session.Round = roundOptions;
+    session.Provisioning.Count = request.Count;
+    session.Provisioning.ProbeIntervalMs = request.ProbeIntervalMs;
+    session.LogPath = logName;
+    session.HistoryFile = settings.HistoryPath;
+
+    TRoundSessionResult result;
+    int stopSignal = 0;
+    {
+        TConsoleReport report(request, output, errors, source, int(roundOptions.Done.Size()),
+                              settings.OutputIsTerminal);
+        TInterruptStop stop;
+        // Asked once, when the first secured beacon network is met, for all of them; never echoed, never
+        // kept. A network that refuses it is asked for its own once more, where a terminal is.
+        const bool fromFile = passphrase.has_value();
+        session.Passphrase = [&](const TWifiNetwork &network, bool refused) -> std::optional<QString> {
+            if (refused) {
+                if (fromFile || !settings.AskPassword)
+                    return std::nullopt;
+                report.Progress().Clear();
+                errors << "zybeacon: " << network.Name << " refused the passphrase" << Qt::endl;
+                return settings.AskPassword(u"Passphrase of %1: "_s.arg(network.Name));
+            }
+            if (passphrase)
+                return *passphrase;
+            report.Progress().Clear();
+            const auto asked = settings.AskPassword
+                                   ? settings.AskPassword(u"Passphrase of the beacon networks: "_s)
+                                   : std::optional<QString>();
+            if (stop.StopRequested())
+                return std::nullopt;
+            if (!asked)
+                errors << "zybeacon: a secured beacon network needs a passphrase: give --passphrase-file"
+                       << Qt::endl;
+            passphrase = asked.value_or(QString());
+            return *passphrase;
+        };
+        result = RunRoundSession(session, stop, report);
+        if (result.Summary.Stopped)
+            stopSignal = stop.Signal();
+    }
+    switch (result.Refusal) {
+    case TRoundRefusal::None:
+        break;
+    case TRoundRefusal::LogUnwritable:
+        return unusable(u"cannot write the log %1: %2"_s.arg(Native(logName), result.Detail));
+    case TRoundRefusal::LogWithoutNetwork:
         return unusable(u"the log %1 was begun before networks were recorded and has no network column; "
                         u"give a new --log"_s.arg(Native(logName)));
-    const TBackupFolder backups;
-    if (!QDir().mkpath(backups.Root()))
-        return unusable(u"cannot create the backup folder %1"_s.arg(Native(backups.Root())));
-
-    output << "Provisioning the beacons at " << EndpointText(request.Beacon) << " with " << source << "."
-           << Qt::endl
-           << "Log: " << Native(QFileInfo(logName).absoluteFilePath())
-           << "; backups: " << Native(backups.Root()) << "." << Qt::endl
-           << (round ? u"Joining the networks %1 in range in turn; press Ctrl+C to stop."_s.arg(
-                           *request.NetworkPattern)
-                     : u"Join each beacon's Wi-Fi in turn; press Ctrl+C to stop."_s)
-           << Qt::endl;
-    if (round && !roundOptions.Done.isEmpty())
-        output << "Resuming: " << roundOptions.Done.size() << " networks of " << Native(request.ResumeLog)
-               << " already done." << Qt::endl;
-
-    TProvisioningSummary summary;
-    {
-        TProgressLine progress(output, settings.OutputIsTerminal && !request.Verbose);
-        THistoryRecorder history(settings.HistoryPath, [&errors](const THistoryReport &problem) {
-            errors << "zybeacon: " << problem.Text << Qt::endl;
-        });
-        TConsoleReport report(progress, log, history, errors, request.Beacon);
-        TRunnerProvisioningLink link(request.Beacon, settings.Runner);
-        TInterruptStop stop;
-        TProvisioningOptions options;
-        options.Count = request.Count;
-        options.ProbeIntervalMs = request.ProbeIntervalMs;
-        TProvisioner provisioner(link, *profile.Config, backups, stop, report, options);
-        if (round) {
-            // Asked once, when the first secured beacon network is met, for all of them; never echoed,
-            // never kept.
-            const auto askPassphrase = [&](const QString &) -> QString {
-                if (passphrase)
-                    return *passphrase;
-                progress.Clear();
-                const auto asked = settings.AskPassword
-                                       ? settings.AskPassword(u"Passphrase of the beacon networks: "_s)
-                                       : std::optional<QString>();
-                if (!asked)
-                    errors << "zybeacon: a secured beacon network needs a passphrase: give --passphrase-file"
-                           << Qt::endl;
-                passphrase = asked.value_or(QString());
-                return *passphrase;
-            };
-            const TNetworkRoundSummary roundSummary =
-                TNetworkRound(*wifi, link, provisioner, stop, report, askPassphrase, roundOptions,
-                              EndpointText(request.Beacon))
-                    .Run();
-            summary = roundSummary;
-            if (roundSummary.Idle)
-                output << "No new beacon network for " << request.IdleSeconds << " s." << Qt::endl;
-        } else {
-            summary = provisioner.Run();
-        }
+    case TRoundRefusal::BackupsUnwritable:
+        return unusable(u"cannot create the backup folder %1"_s.arg(Native(result.BackupRoot)));
     }
+    const TNetworkRoundSummary &summary = result.Summary;
+    if (summary.RecordLost)
+        errors << "zybeacon: cannot write to the log " << Native(result.LogPath) << ": " << result.Detail
+               << "; stopping" << Qt::endl;
+    if (summary.Idle)
+        output << "No new beacon network for " << request.IdleSeconds << " s." << Qt::endl;
+    const bool wifiOff = summary.WifiOff;
     output << SummaryText(summary) << Qt::endl;
+    // A run that a signal stopped says so to its caller, as the shell would for a program that signal ended.
+    if (stopSignal != 0)
+        return StoppedBySignalExitCode(stopSignal);
+    if (wifiOff) {
+        errors << "zybeacon: the computer's " << WifiOffText() << "; switch it on and provision again"
+               << Qt::endl;
+        return ExitNoWifi;
+    }
     return summary.AllWell() ? ExitSuccess : ExitNoAnswer;
 }
 

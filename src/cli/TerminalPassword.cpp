@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -59,15 +60,35 @@ std::optional<QString> AskPasswordOnTerminal(const QString &prompt) {
     quiet.c_lflag &= ~tcflag_t(ECHO);
     quiet.c_lflag |= tcflag_t(ECHONL);
     tcsetattr(descriptor, TCSAFLUSH, &quiet);
+    // Read byte by byte from the descriptor, never restarted after a signal: a Ctrl+C at the prompt, whose
+    // handler only raises a flag, ends the question (no answer) instead of being held until Enter.
     std::string line;
-    for (int character = std::fgetc(terminal); character != EOF && character != '\n';
-         character = std::fgetc(terminal))
-        line.push_back(static_cast<char>(character));
+    bool answered = false;
+    for (;;) {
+        pollfd ready{descriptor, POLLIN, 0};
+        if (poll(&ready, 1, -1) < 0)
+            break; // interrupted by a signal, or the terminal is gone
+        char character = 0;
+        const ssize_t got = read(descriptor, &character, 1);
+        if (got == 0)
+            answered = true; // the end of the input: what came before it
+        if (got <= 0)
+            break;
+        if (character == '\n') {
+            answered = true;
+            break;
+        }
+        line.push_back(character);
+    }
+    if (!answered)
+        std::fputs("\n", terminal); // what is said next starts on a line of its own
     tcsetattr(descriptor, TCSAFLUSH, &saved);
     std::fclose(terminal);
     const QString password = QString::fromLocal8Bit(line);
     // Nothing of it stays in this buffer.
     std::fill(line.begin(), line.end(), '\0');
+    if (!answered)
+        return std::nullopt;
     return password;
 }
 

@@ -9,5 +9,6 @@
 
 // Whether there is a terminal to ask on.
 bool HasTerminal();
-// Shows the prompt and reads one line without echo; empty when the terminal cannot be read.
+// Shows the prompt and reads one line without echo; none when the terminal cannot be read, or when a
+// signal (a Ctrl+C the program handles) came before the line ended.
 std::optional<QString> AskPasswordOnTerminal(const QString &prompt);

@@ -1,5 +1,7 @@
 #include "NetworkRound.h"
 
+#include "PolledStop.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -9,26 +11,30 @@
 using namespace Qt::StringLiterals;
 
 TNetworkRound::TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner,
-                             TStopControl &stop, TNetworkRoundReport &report,
-                             std::function<QString(const QString &network)> passphrase,
+                             TStopControl &stop, TNetworkRoundReport &report, TPassphraseSource passphrase,
                              const TNetworkRoundOptions &options, QString beaconText)
     : FWifi(wifi), FLink(link), FProvisioner(provisioner), FStop(stop), FReport(report),
       FPassphraseSource(std::move(passphrase)), FOptions(options), FBeaconText(std::move(beaconText)) {}
 
 TNetworkRoundSummary TNetworkRound::Run() {
     TNetworkRoundSummary summary;
-    QSet<QString> visited; // this round's networks, whatever their outcome
+    QSet<QString> visited; // this round's access points, whatever their outcome
     int done = 0;
     QElapsedTimer sinceNew;
     sinceNew.start();
     while (!FStop.StopRequested()) {
         FReport.Scanning();
         const TNetworkList list = FWifi.Networks();
+        if (list.Problem == TListProblem::WifiOff) {
+            summary.WifiOff = true; // nothing can be in range: said as such, not as an idle round
+            break;
+        }
         std::optional<TWifiNetwork> next;
         if (list.Networks) {
             for (const TWifiNetwork &network : *list.Networks) { // strongest first
                 if (MatchesNetworkPattern(FOptions.Pattern, network.Name) &&
-                    !visited.contains(network.Name) && !FOptions.Done.contains(network.Name)) {
+                    !visited.contains(AccessPointKey(network.Name, network.Bssid)) &&
+                    !FOptions.Done.Contains(network)) {
                     next = network;
                     break;
                 }
@@ -42,7 +48,7 @@ TNetworkRoundSummary TNetworkRound::Run() {
             FStop.Pause(FOptions.ScanPauseMs);
             continue;
         }
-        visited.insert(next->Name);
+        visited.insert(AccessPointKey(next->Name, next->Bssid));
         const std::optional<TBeaconRecord> record = VisitNetwork(*next);
         sinceNew.start();
         if (!record)
@@ -71,25 +77,34 @@ TNetworkRoundSummary TNetworkRound::RunOver(const QList<TWifiNetwork> &networks)
 }
 
 bool TNetworkRound::Take(const TBeaconRecord &record, TNetworkRoundSummary &summary) {
+    if (record.Join == TJoinOutcome::WifiOff)
+        summary.WifiOff = true; // no network further can be joined
     summary.Count(record);
-    if (FReport.Record(record))
-        return true;
-    summary.RecordLost = true;
-    return false;
+    if (!FReport.Record(record)) {
+        summary.RecordLost = true;
+        return false;
+    }
+    return !summary.WifiOff;
 }
 
 void TNetworkRound::GoBack(TNetworkRoundSummary &summary) {
     summary.Stopped = FStop.StopRequested();
     FReport.GoingBackToEarlierNetwork();
     FWifi.Leave();
-    summary.BackProblem = FWifi.Restore(FOptions.JoinTimeoutMs);
+    // The wait for the computer's own network is the operator's to give up: a Ctrl+C more than the
+    // ones that stopped the round ends it.
+    const int asked = FStop.StopsAsked();
+    const TPolledStop giveUp([this, asked] { return FStop.StopsAsked() > asked; });
+    summary.BackProblem = FWifi.Restore(FOptions.JoinTimeoutMs, giveUp.Token());
     FReport.BackOnEarlierNetwork(summary.BackProblem);
 }
 
-TBeaconRecord TNetworkRound::NetworkFailure(const QString &network, const QString &reason) const {
+TBeaconRecord TNetworkRound::NetworkFailure(const TWifiNetwork &network, const QString &reason) const {
     TBeaconRecord record;
+    FProvisioner.Stamp(record);
     record.HasNode = false;
-    record.Network = network;
+    record.Network = network.Name;
+    record.Bssid = network.Bssid;
     record.Outcome = TOutcome::Failed;
     record.Reason = reason;
     record.Time = QDateTime::currentDateTimeUtc();
@@ -115,17 +130,39 @@ std::optional<TNodeIdent> TNetworkRound::WaitForBeacon(bool &stopped) {
     }
 }
 
+std::optional<TJoinResult> TNetworkRound::JoinNetwork(const TWifiNetwork &network) {
+    const TPolledStop stop(FStop);
+    // Locked to the access point listed: another beacon of the same name is never roamed to mid-visit.
+    const auto join = [&](const QString &passphrase) {
+        return FWifi.Join({network.Name, network.Bssid, passphrase, FOptions.JoinTimeoutMs, stop.Token()});
+    };
+    if (!network.Secured || !FPassphraseSource)
+        return join({});
+    const std::optional<QString> passphrase = FPassphraseSource(network, false);
+    if (FStop.StopRequested())
+        return std::nullopt; // stopped at the question: nothing was done there
+    TJoinResult result = join(passphrase.value_or(QString()));
+    if (result.Outcome != TJoinOutcome::PassphraseRefused)
+        return result;
+    const std::optional<QString> again = FPassphraseSource(network, true);
+    if (FStop.StopRequested())
+        return std::nullopt;
+    if (again && !again->isEmpty())
+        result = join(*again);
+    return result;
+}
+
 std::optional<TBeaconRecord> TNetworkRound::VisitNetwork(const TWifiNetwork &network) {
     FReport.Joining(network.Name);
-    QString passphrase;
-    if (network.Secured && FPassphraseSource)
-        passphrase = FPassphraseSource(network.Name);
-    const TJoinResult join = FWifi.Join(network.Name, passphrase, FOptions.JoinTimeoutMs,
-                                        [this] { return FStop.StopRequested(); });
-    if (join.Outcome == TJoinOutcome::Cancelled)
+    const std::optional<TJoinResult> joined = JoinNetwork(network);
+    if (!joined || joined->Outcome == TJoinOutcome::Cancelled)
         return std::nullopt;
-    if (!join.Joined())
-        return NetworkFailure(network.Name, join.Text());
+    const TJoinResult &join = *joined;
+    if (!join.Joined()) {
+        TBeaconRecord record = NetworkFailure(network, join.Text());
+        record.Join = join.Outcome;
+        return record;
+    }
 
     bool stopped = false;
     const std::optional<TNodeIdent> node = WaitForBeacon(stopped);
@@ -135,108 +172,28 @@ std::optional<TBeaconRecord> TNetworkRound::VisitNetwork(const TWifiNetwork &net
     }
     if (!node) {
         FWifi.Leave();
-        return NetworkFailure(network.Name, u"no beacon answered at %1 within %2 s"_s.arg(FBeaconText)
-                                                .arg(FOptions.AnswerTimeoutMs / 1000.0));
+        return NetworkFailure(network, u"no beacon answered at %1 within %2 s"_s.arg(FBeaconText)
+                                           .arg(FOptions.AnswerTimeoutMs / 1000.0));
     }
     // The beacon that answers must be this network's: one already done on another network means the
     // computer is still reaching that one (a second network interface, say), and nothing is written.
     const quint16 address = node->NodeAddress; // a copy: the record is packed
     if (const auto earlier = FNodesDone.constFind(address);
-        earlier != FNodesDone.constEnd() && *earlier != network.Name) {
+        earlier != FNodesDone.constEnd() &&
+        (earlier->Name != network.Name || earlier->Bssid.compare(network.Bssid, Qt::CaseInsensitive) != 0)) {
         FWifi.Leave();
-        TBeaconRecord record = NetworkFailure(
-            network.Name, u"the beacon that answered (node %1) is the one of network %2; nothing written"_s
-                              .arg(address, 5, 10, QLatin1Char('0'))
-                              .arg(*earlier));
-        return record;
+        // Two access points of one name are told apart by their hardware address.
+        const QString where =
+            earlier->Name == network.Name ? u"%1 (%2)"_s.arg(earlier->Name, earlier->Bssid) : earlier->Name;
+        return NetworkFailure(network,
+                              u"the beacon that answered (node %1) is the one of network %2; nothing "
+                              u"written"_s.arg(address, 5, 10, QLatin1Char('0'))
+                                  .arg(where));
     }
-    FNodesDone.insert(address, network.Name);
+    FNodesDone.insert(address, network);
     TBeaconRecord record = FProvisioner.ProvisionBeacon(*node);
     record.Network = network.Name;
+    record.Bssid = network.Bssid;
     FWifi.Leave();
     return record;
-}
-
-namespace {
-
-// RFC 4180 rows: fields separated by commas, quoted where they hold commas, quotes or line breaks.
-QList<QStringList> CsvRows(const QString &text) {
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    bool any = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text[i + 1] == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-            any = true;
-        } else if (c == u',') {
-            row.append(field);
-            field.clear();
-            any = true;
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            if (any || !field.isEmpty()) {
-                row.append(field);
-                rows.append(row);
-            }
-            row.clear();
-            field.clear();
-            any = false;
-        } else {
-            field += c;
-            any = true;
-        }
-    }
-    if (any || !field.isEmpty()) {
-        row.append(field);
-        rows.append(row);
-    }
-    return rows;
-}
-
-} // namespace
-
-TResumeLog ReadResumeLog(const QString &path) {
-    TResumeLog result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.Error = u"cannot read %1: %2"_s.arg(path, file.errorString());
-        return result;
-    }
-    const QList<QStringList> rows = CsvRows(QString::fromUtf8(file.readAll()));
-    if (rows.isEmpty())
-        return result; // a new log: nothing done yet
-    const qsizetype outcomeColumn = rows.front().indexOf(u"outcome"_s);
-    const qsizetype networkColumn = rows.front().indexOf(u"network"_s);
-    if (outcomeColumn < 0 || networkColumn < 0) {
-        result.Error = u"%1 is not a provisioning log with a network column"_s.arg(path);
-        return result;
-    }
-    QHash<QString, bool> latest;
-    for (qsizetype index = 1; index < rows.size(); ++index) {
-        const QStringList &row = rows[index];
-        if (row.size() <= std::max(outcomeColumn, networkColumn) || row[networkColumn].isEmpty())
-            continue; // a row without a network (provisioned from the Wi-Fi menu), or a note
-        const QString &outcome = row[outcomeColumn];
-        latest.insert(row[networkColumn], outcome == u"configured" || outcome == u"already configured");
-    }
-    for (auto network = latest.cbegin(); network != latest.cend(); ++network) {
-        if (network.value())
-            result.Done.insert(network.key());
-    }
-    return result;
 }

@@ -9,6 +9,7 @@
 // thread of the window can run it as well as the client.
 
 #include "NetworkPattern.h"
+#include "ProvisionLog.h"
 #include "Provisioning.h"
 #include "Wifi.h"
 
@@ -20,9 +21,9 @@
 
 struct TNetworkRoundOptions {
     QString Pattern = DefaultNetworkPattern;
-    int Count = 0;        // networks to visit before the round ends; 0: no limit
-    int IdleSeconds = 60; // end when no new beacon network has appeared for this long
-    QSet<QString> Done;   // networks an earlier run already configured (--resume)
+    int Count = 0;          // networks to visit before the round ends; 0: no limit
+    int IdleSeconds = 60;   // end when no new beacon network has appeared for this long
+    TDoneAccessPoints Done; // access points an earlier run already configured (--resume)
     int JoinTimeoutMs = DefaultJoinTimeoutMs;
     int AnswerTimeoutMs = 20000; // how long the beacon has to answer once its network is up
     int ProbeIntervalMs = DefaultProbeIntervalMs;
@@ -34,23 +35,27 @@ class TNetworkRoundReport : public TProvisioningReport {
 public:
     virtual void Scanning() = 0;
     virtual void Joining(const QString &network) = 0;
-    // About to go back to the earlier network, at the end.
+    // About to go back to the earlier network, at the end (a Ctrl+C more gives up the wait).
     virtual void GoingBackToEarlierNetwork() {}
     // Going back to the earlier network at the end; problem is empty when that went well.
     virtual void BackOnEarlierNetwork(const QString &problem) = 0;
 };
 
 struct TNetworkRoundSummary : TProvisioningSummary {
-    bool Idle = false;   // ended because no new beacon network appeared for the idle time
-    QString BackProblem; // why the earlier network could not be joined again; empty when it was
+    bool Idle = false;    // ended because no new beacon network appeared for the idle time
+    bool WifiOff = false; // ended because the computer's Wi-Fi is switched off
+    QString BackProblem;  // why the earlier network could not be joined again; empty when it was
 };
+
+// The passphrase of a secured beacon network, asked as it is joined (the caller may give every network the
+// same one, asked once). refused: the network refused the one given, and this is its one more try. None:
+// nothing (more) to give, or the operator stopped the round while asked.
+using TPassphraseSource = std::function<std::optional<QString>(const TWifiNetwork &network, bool refused)>;
 
 class TNetworkRound {
 public:
-    // passphrase is asked for each secured beacon network as it is joined (the caller may give every
-    // network the same one, asked once); empty: none to give.
     TNetworkRound(TWifi &wifi, TProvisioningLink &link, TProvisioner &provisioner, TStopControl &stop,
-                  TNetworkRoundReport &report, std::function<QString(const QString &network)> passphrase,
+                  TNetworkRoundReport &report, TPassphraseSource passphrase,
                   const TNetworkRoundOptions &options, QString beaconText);
 
     TNetworkRoundSummary Run();
@@ -66,24 +71,18 @@ private:
     // Counts the record in and keeps it; false when the round must end there (the record was lost).
     bool Take(const TBeaconRecord &record, TNetworkRoundSummary &summary);
     void GoBack(TNetworkRoundSummary &summary);
-    TBeaconRecord NetworkFailure(const QString &network, const QString &reason) const;
+    TBeaconRecord NetworkFailure(const TWifiNetwork &network, const QString &reason) const;
     std::optional<TNodeIdent> WaitForBeacon(bool &stopped);
+    // The join, with one more passphrase when the first is refused; none when the operator stopped.
+    std::optional<TJoinResult> JoinNetwork(const TWifiNetwork &network);
 
     TWifi &FWifi;
     TProvisioningLink &FLink;
     TProvisioner &FProvisioner;
     TStopControl &FStop;
     TNetworkRoundReport &FReport;
-    std::function<QString(const QString &network)> FPassphraseSource;
+    TPassphraseSource FPassphraseSource;
     TNetworkRoundOptions FOptions;
     QString FBeaconText;
-    QHash<quint16, QString> FNodesDone; // node -> the network it answered on in this round
+    QHash<quint16, TWifiNetwork> FNodesDone; // node -> the access point it answered on in this round
 };
-
-// The networks a provisioning log records as configured or already configured, for --resume: for each
-// network its latest row decides, so one that failed after being configured is tried again.
-struct TResumeLog {
-    QSet<QString> Done;
-    QString Error; // empty when the log could be read
-};
-TResumeLog ReadResumeLog(const QString &path);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -15,12 +16,32 @@ QString DefaultProvisioningLog() {
     return ZyDataFolder() + u"/provisioning.csv"_s;
 }
 
-QByteArray ProvisionLogHeader() {
-    return "time_utc,node_address,version,battery_volts,outcome,backup_file,network\r\n";
+namespace {
+
+const QStringList WithoutNetworkColumns{u"time_utc"_s,      u"node_address"_s, u"version"_s,
+                                        u"battery_volts"_s, u"outcome"_s,      u"backup_file"_s};
+const QStringList AccessPointColumns{u"bssid"_s, u"profile"_s, u"profile_sha256"_s};
+
+QStringList Columns(TProvisionLogLayout layout) {
+    QStringList columns = WithoutNetworkColumns;
+    if (layout != TProvisionLogLayout::WithoutNetwork)
+        columns.append(u"network"_s);
+    if (layout == TProvisionLogLayout::WithAccessPoint)
+        columns += AccessPointColumns;
+    return columns;
 }
 
-QByteArray ProvisionLogHeaderWithoutNetwork() {
-    return "time_utc,node_address,version,battery_volts,outcome,backup_file\r\n";
+QByteArray CsvLine(const QStringList &fields) {
+    QStringList row;
+    for (const QString &field : fields)
+        row.append(CsvField(field));
+    return row.join(u',').toUtf8() + "\r\n";
+}
+
+} // namespace
+
+QByteArray ProvisionLogHeader(TProvisionLogLayout layout) {
+    return CsvLine(Columns(layout));
 }
 
 QString RecordTime(const TBeaconRecord &record) {
@@ -39,7 +60,7 @@ QString RecordVolts(const TBeaconRecord &record) {
     return text.isEmpty() ? u"0"_s : text;
 }
 
-QByteArray ProvisionLogRow(const TBeaconRecord &record, bool withNetwork) {
+QByteArray ProvisionLogRow(const TBeaconRecord &record, TProvisionLogLayout layout) {
     QStringList fields{
         RecordTime(record),
         record.HasNode ? NodeAddressText(record.Node.NodeAddress) : QString(),
@@ -48,12 +69,11 @@ QByteArray ProvisionLogRow(const TBeaconRecord &record, bool withNetwork) {
         record.OutcomeText(),
         record.BackupPath.isEmpty() ? QString() : QDir::toNativeSeparators(record.BackupPath),
     };
-    if (withNetwork)
+    if (layout != TProvisionLogLayout::WithoutNetwork)
         fields.append(record.Network);
-    QStringList row;
-    for (const QString &field : fields)
-        row.append(CsvField(field));
-    return row.join(u',').toUtf8() + "\r\n";
+    if (layout == TProvisionLogLayout::WithAccessPoint)
+        fields += QStringList{record.Bssid, record.ProfileName, record.ProfileHash};
+    return CsvLine(fields);
 }
 
 bool TProvisionLog::Open(const QString &path) {
@@ -79,7 +99,11 @@ bool TProvisionLog::Open(const QString &path) {
     }
     FFile.seek(0);
     const QByteArray firstLine = FFile.readLine(ProvisionLogHeader().size() + 1);
-    FWithNetwork = firstLine != ProvisionLogHeaderWithoutNetwork();
+    FLayout = NewestProvisionLogLayout;
+    for (const TProvisionLogLayout older :
+         {TProvisionLogLayout::WithoutNetwork, TProvisionLogLayout::WithNetwork})
+        if (firstLine == ProvisionLogHeader(older))
+            FLayout = older;
     // A file whose last line has no line break (edited by hand) would glue the first row to it.
     FFile.seek(FFile.size() - 1);
     if (FFile.read(1) != "\n")
@@ -88,7 +112,7 @@ bool TProvisionLog::Open(const QString &path) {
 }
 
 bool TProvisionLog::Append(const TBeaconRecord &record) {
-    return Write(ProvisionLogRow(record, FWithNetwork));
+    return Write(ProvisionLogRow(record, FLayout));
 }
 
 bool TProvisionLog::Write(const QByteArray &bytes) {
@@ -99,4 +123,82 @@ bool TProvisionLog::Write(const QByteArray &bytes) {
     // The rows already there stay whole: a row cut short by a full disk is taken out again.
     FFile.resize(before);
     return false;
+}
+
+bool TLoggedVisit::Configured() const {
+    return Outcome == ConfiguredOutcomeName || Outcome == AlreadyConfiguredOutcomeName;
+}
+
+TProvisionLogContents ReadProvisionLog(const QByteArray &bytes) {
+    TProvisionLogContents contents;
+    const QList<QStringList> rows = CsvRows(QString::fromUtf8(bytes));
+    if (rows.isEmpty()) {
+        contents.HasNetworkColumn = true; // a new log: it is begun in the newest layout
+        return contents;
+    }
+    const QStringList &header = rows.front();
+    const qsizetype outcome = header.indexOf(u"outcome"_s);
+    if (outcome < 0) {
+        contents.Error = u"not a provisioning log (no outcome column)"_s;
+        return contents;
+    }
+    const qsizetype network = header.indexOf(u"network"_s);
+    const qsizetype bssid = header.indexOf(u"bssid"_s);
+    const qsizetype hash = header.indexOf(u"profile_sha256"_s);
+    contents.HasNetworkColumn = network >= 0;
+    const auto column = [](const QStringList &row, qsizetype index) {
+        return index >= 0 && index < row.size() ? row[index] : QString();
+    };
+    for (qsizetype index = 1; index < rows.size(); ++index) {
+        const QStringList &row = rows[index];
+        if (row.size() <= outcome)
+            continue; // a note, or a row cut short
+        contents.Visits.append({row[outcome], column(row, network), column(row, bssid), column(row, hash)});
+    }
+    return contents;
+}
+
+QString AccessPointKey(const QString &name, const QString &bssid) {
+    return name + u'\n' + bssid.toUpper();
+}
+
+bool TDoneAccessPoints::Contains(const TWifiNetwork &network) const {
+    return Names.contains(network.Name) || AccessPoints.contains(AccessPointKey(network.Name, network.Bssid));
+}
+
+TResumeLog ReadResumeLog(const QString &path, const QString &profileHash) {
+    TResumeLog result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Error = u"cannot read %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+        return result;
+    }
+    const TProvisionLogContents contents = ReadProvisionLog(file.readAll());
+    if (contents.Error.isEmpty() && !contents.HasNetworkColumn)
+        result.Error =
+            u"%1 is not a provisioning log with a network column"_s.arg(QDir::toNativeSeparators(path));
+    else if (!contents.Error.isEmpty())
+        result.Error = QDir::toNativeSeparators(path) + u": "_s + contents.Error;
+    if (!result.Error.isEmpty())
+        return result;
+    QHash<QString, bool> accessPoints; // the latest row of each decides
+    QHash<QString, bool> names;
+    for (const TLoggedVisit &visit : contents.Visits) {
+        if (visit.Network.isEmpty())
+            continue; // a row without a network (provisioned from the Wi-Fi menu)
+        // A row that names its profile counts only for the same bytes; older rows name none.
+        const bool done =
+            visit.Configured() && (visit.ProfileHash.isEmpty() || visit.ProfileHash == profileHash);
+        if (visit.Bssid.isEmpty())
+            names.insert(visit.Network, done);
+        else
+            accessPoints.insert(AccessPointKey(visit.Network, visit.Bssid), done);
+    }
+    for (auto entry = accessPoints.cbegin(); entry != accessPoints.cend(); ++entry)
+        if (entry.value())
+            result.Done.AccessPoints.insert(entry.key());
+    for (auto entry = names.cbegin(); entry != names.cend(); ++entry)
+        if (entry.value())
+            result.Done.Names.insert(entry.key());
+    return result;
 }

@@ -4,6 +4,7 @@
 #include "ConfigDiff.h"
 #include "TcpClient.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -26,16 +27,21 @@ QString ReadBackDifference(const TBeaconConfig &readBack, const TBeaconConfig &p
 
 } // namespace
 
+QString ProfileHash(const TBeaconConfig &profile) {
+    const QByteArray bytes(reinterpret_cast<const char *>(&profile), sizeof profile);
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 QString TBeaconRecord::OutcomeText() const {
     switch (Outcome) {
     case TOutcome::Configured:
-        return u"configured"_s;
+        return ConfiguredOutcomeName.toString();
     case TOutcome::AlreadyConfigured:
-        return u"already configured"_s;
+        return AlreadyConfiguredOutcomeName.toString();
     case TOutcome::Failed:
         break;
     }
-    return u"failed: "_s + Reason;
+    return FailedOutcomePrefix + Reason;
 }
 
 void TProvisioningSummary::Count(const TBeaconRecord &record) {
@@ -55,7 +61,13 @@ void TProvisioningSummary::Count(const TBeaconRecord &record) {
 TProvisioner::TProvisioner(TProvisioningLink &link, const TBeaconConfig &profile,
                            const TBackupFolder &backups, TStopControl &stop, TProvisioningReport &report,
                            const TProvisioningOptions &options)
-    : FLink(link), FProfile(profile), FBackups(backups), FStop(stop), FReport(report), FOptions(options) {}
+    : FLink(link), FProfile(profile), FBackups(backups), FStop(stop), FReport(report), FOptions(options),
+      FProfileHash(ProfileHash(profile)) {}
+
+void TProvisioner::Stamp(TBeaconRecord &record) const {
+    record.ProfileName = FOptions.ProfileName;
+    record.ProfileHash = FProfileHash;
+}
 
 TProvisioningSummary TProvisioner::Run() {
     TProvisioningSummary summary;
@@ -121,6 +133,7 @@ bool TProvisioner::WriteProfile(const TNodeIdent &node, TNodeCheck &check) {
 TBeaconRecord TProvisioner::ProvisionBeacon(const TNodeIdent &node) {
     TBeaconRecord record;
     record.Node = node;
+    Stamp(record);
     const auto finish = [&record](TOutcome outcome, const QString &reason = {}) {
         record.Outcome = outcome;
         record.Reason = reason;

@@ -6,6 +6,7 @@
 // report are handed in, so the whole sequence can be tested without sockets, clock or signals.
 
 #include "BackupFolder.h"
+#include "Wifi.h"
 #include "ZyStruct.h"
 
 #include <QDateTime>
@@ -39,21 +40,37 @@ public:
     virtual ~TStopControl() = default;
     virtual bool StopRequested() const = 0;
     virtual void Pause(int milliseconds) = 0;
+    // How many times the operator asked (each Ctrl+C); one more after the round ended gives up the wait
+    // for the computer's own network.
+    virtual int StopsAsked() const { return StopRequested() ? 1 : 0; }
 };
 
 enum class TOutcome { Configured, AlreadyConfigured, Failed };
 
+// The outcomes as the provisioning log writes them (a failure: "failed: " and its reason), and as --resume
+// reads them back.
+inline constexpr QStringView ConfiguredOutcomeName = u"configured";
+inline constexpr QStringView AlreadyConfiguredOutcomeName = u"already configured";
+inline constexpr QStringView FailedOutcomePrefix = u"failed: ";
+
+// The profile's bytes as the log names them: SHA-256 of the 86-byte record, in lower-case hex.
+QString ProfileHash(const TBeaconConfig &profile);
+
 struct TBeaconRecord {
     QDateTime Time; // UTC, when the beacon was done
     TNodeIdent Node{};
-    bool HasNode = true;             // false when no beacon answered (its network could not be joined, say)
-    QString Network;                 // the Wi-Fi network joined to reach it; empty without --networks
-    std::optional<TBeaconInfo> Info; // none when the information could not be read
-    QDateTime InfoReadAt;            // UTC, when Info came, for the drift of the beacon's clock
+    bool HasNode = true;              // false when no beacon answered (its network could not be joined, say)
+    QString Network;                  // the Wi-Fi network joined to reach it; empty without --networks
+    QString Bssid;                    // the access point of that network joined; empty when unknown
+    std::optional<TJoinOutcome> Join; // why the network could not be joined, when that was the failure
+    std::optional<TBeaconInfo> Info;  // none when the information could not be read
+    QDateTime InfoReadAt;             // UTC, when Info came, for the drift of the beacon's clock
     std::optional<TBeaconConfig> Config; // the configuration last read from the beacon (read-back or before)
     TOutcome Outcome = TOutcome::Failed;
-    QString Reason;     // why it failed
-    QString BackupPath; // the backup of what the beacon held before; empty when none was kept
+    QString Reason;      // why it failed
+    QString BackupPath;  // the backup of what the beacon held before; empty when none was kept
+    QString ProfileName; // the file of the profile written ("-": standard input); empty: the window's editor
+    QString ProfileHash; // ProfileHash() of the configuration written
     // "configured", "already configured" or "failed: <reason>".
     QString OutcomeText() const;
 };
@@ -80,6 +97,7 @@ inline constexpr int MissedProbesForGone = 2;
 struct TProvisioningOptions {
     int Count = 0; // beacons to do before the run ends; 0: until stopped
     int ProbeIntervalMs = DefaultProbeIntervalMs;
+    QString ProfileName; // for each record (TBeaconRecord::ProfileName)
 };
 
 struct TProvisioningSummary {
@@ -108,6 +126,8 @@ public:
     // read again after the configuration, before each further write attempt and after the read-back:
     // whatever another beacon answered is neither kept nor written nor recorded under this node.
     TBeaconRecord ProvisionBeacon(const TNodeIdent &node);
+    // Names the profile in a record made elsewhere (a network where no beacon was reached).
+    void Stamp(TBeaconRecord &record) const;
 
 private:
     // Whether the beacon answering now is still the node; a failed connect leaves as TConnectError.
@@ -121,4 +141,5 @@ private:
     TStopControl &FStop;
     TProvisioningReport &FReport;
     TProvisioningOptions FOptions;
+    QString FProfileHash;
 };

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A network name is at most 32 bytes; anything longer is not a name.
+// A network name is at most 32 bytes, and a BSSID 17 characters; anything longer is not a name.
 constexpr qint64 LongestPresentFile = 256;
 
 QString NetworkInFile(const QString &path) {
@@ -66,9 +66,17 @@ void TNetworkFleetPlayer::Switch(const QString &network) {
         FServer.Suspend();
         FCurrent = -1;
     }
-    for (int index = 0; index < FBeacons.size(); ++index) {
-        if (network.isEmpty() || FBeacons[index].Network != network)
-            continue;
+    // "NAME" or "NAME<line break>BSSID": a beacon of "NAME@BSSID" plays that access point alone, one of
+    // "NAME" every access point of the name.
+    const QString name = network.section(u'\n', 0, 0).trimmed();
+    const QString accessPoint = name + u'@' + network.section(u'\n', 1, 1).trimmed();
+    qsizetype found = -1;
+    for (qsizetype index = 0; index < FBeacons.size() && !name.isEmpty(); ++index) {
+        if (FBeacons[index].Network == accessPoint || (found < 0 && FBeacons[index].Network == name))
+            found = index;
+    }
+    if (found >= 0) {
+        const int index = int(found);
         FSimulator.SetState(FBeacons[index].State);
         FSimulator.SetFaults(FBeacons[index].Faults);
         if (!FServer.Resume()) {
@@ -77,10 +85,10 @@ void TNetworkFleetPlayer::Switch(const QString &network) {
             return;
         }
         FCurrent = index;
-        FSay(u"network %1: playing node address %2"_s.arg(network).arg(FBeacons[index].State.Node.NodeAddress,
-                                                                       5, 10, QLatin1Char('0')));
+        FSay(u"network %1: playing node address %2"_s.arg(FBeacons[index].Network)
+                 .arg(FBeacons[index].State.Node.NodeAddress, 5, 10, QLatin1Char('0')));
         return;
     }
-    FSay(network.isEmpty() ? u"no network joined: gone"_s
-                           : u"network %1 has no beacon of the fleet: gone"_s.arg(network));
+    FSay(name.isEmpty() ? u"no network joined: gone"_s
+                        : u"network %1 has no beacon of the fleet: gone"_s.arg(name));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // A fleet whose beacon is the one of the Wi-Fi network the computer has joined: a small file names that
-// network (written by whatever plays the computer's Wi-Fi, in the tests the mocked NetworkManager), and
-// the simulator plays the fleet's beacon of that name, or is gone from the network when the file names
+// network (written by whatever plays the computer's Wi-Fi, in the tests the mocked NetworkManager), on a
+// second line the access point's BSSID where it is known, and the simulator plays the fleet's beacon of that
+// access point ("NAME@BSSID") or else of that name, or is gone from the network when the file names
 // none of them (or is empty or missing). Switching beacons drops the open connections, as leaving an
 // access point does. Each beacon keeps what was written to it. Runs on the server's thread.
 

@@ -1,5 +1,8 @@
 #include "NativeWifi.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifdef _WIN32
 
 #include <windows.h>
@@ -8,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
-#include <thread>
 
 // Reason codes the Windows SDK's wlanapi.h names and mingw-w64's leaves out.
 #ifndef WLAN_REASON_CODE_SUCCESS
@@ -26,8 +29,8 @@ namespace NativeWifi {
 
 namespace {
 
-// The profile a join adds for the time it lasts, removed again when left.
-const std::wstring TemporaryProfile = L"zybeacon-temporary";
+// DOT11_AUTH_ALGORITHM values newer than some headers: WPA3-Personal.
+constexpr int AuthWpa3Sae = 9;
 
 std::wstring Wide(const std::string &text) {
     if (text.empty())
@@ -52,6 +55,59 @@ std::string SystemText(DWORD code) {
     return "Windows error " + std::to_string(code);
 }
 
+std::string ReasonText(DWORD code) {
+    WCHAR text[256] = {};
+    WlanReasonCodeToString(code, 256, text, nullptr);
+    return Narrow(text);
+}
+
+std::string SsidOf(const DOT11_SSID &ssid) {
+    const ULONG length = std::min<ULONG>(ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH);
+    return std::string(reinterpret_cast<const char *>(ssid.ucSSID), length);
+}
+
+std::string BssidText(const DOT11_MAC_ADDRESS &address) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1], address[2],
+                  address[3], address[4], address[5]);
+    return text;
+}
+
+bool BssidBytes(const std::string &text, DOT11_MAC_ADDRESS &address) {
+    unsigned int bytes[6];
+    if (text.size() != 17 || std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &bytes[0], &bytes[1],
+                                         &bytes[2], &bytes[3], &bytes[4], &bytes[5]) != 6)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        address[i] = UCHAR(bytes[i]);
+    return true;
+}
+
+TSecurity SecurityOf(const WLAN_AVAILABLE_NETWORK &entry) {
+    switch (int(entry.dot11DefaultAuthAlgorithm)) {
+    case DOT11_AUTH_ALGO_80211_OPEN:
+        return entry.bSecurityEnabled ? TSecurity::Unsupported : TSecurity::Open; // open with WEP
+    case DOT11_AUTH_ALGO_WPA_PSK:
+        return TSecurity::WpaPsk;
+    case DOT11_AUTH_ALGO_RSNA_PSK:
+        return TSecurity::Wpa2Psk;
+    case AuthWpa3Sae:
+        return TSecurity::Wpa3Sae;
+    default:
+        return TSecurity::Unsupported;
+    }
+}
+
+bool ProcessRunning(unsigned long processId) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(processId));
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED; // there, but another user's
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 } // namespace
 
 struct TClient::TState {
@@ -59,16 +115,17 @@ struct TClient::TState {
     DWORD OpenError = ERROR_SUCCESS;
     GUID Interface{};
     bool HasInterface = false;
+    std::wstring Profile; // this process's temporary profile
     bool Joined = false;
-    std::wstring Previous; // the profile the interface was connected with before the first join
-    bool PreviousKnown = false;
+    std::optional<std::wstring> Previous; // the profile to go back to ("" none), once remembered
 
     // What the notification callback (a thread of the system's) reports.
     std::mutex Mutex;
-    std::condition_variable Changed;
+    std::condition_variable_any Changed;
     bool ScanDone = false;
     bool ConnectDone = false;
     DWORD ConnectReason = 0;
+    std::wstring ConnectProfile; // the profile the connect that ended was made with
 };
 
 namespace {
@@ -85,9 +142,11 @@ void WINAPI Notified(PWLAN_NOTIFICATION_DATA data, PVOID context) {
         break;
     case wlan_notification_acm_connection_complete:
     case wlan_notification_acm_connection_attempt_fail:
-        if (data->pData != nullptr && data->dwDataSize >= sizeof(WLAN_CONNECTION_NOTIFICATION_DATA))
-            state->ConnectReason =
-                static_cast<PWLAN_CONNECTION_NOTIFICATION_DATA>(data->pData)->wlanReasonCode;
+        if (data->pData != nullptr && data->dwDataSize >= sizeof(WLAN_CONNECTION_NOTIFICATION_DATA)) {
+            const auto *connection = static_cast<PWLAN_CONNECTION_NOTIFICATION_DATA>(data->pData);
+            state->ConnectReason = connection->wlanReasonCode;
+            state->ConnectProfile = connection->strProfileName;
+        }
         state->ConnectDone = true;
         break;
     default:
@@ -99,6 +158,7 @@ void WINAPI Notified(PWLAN_NOTIFICATION_DATA data, PVOID context) {
 } // namespace
 
 TClient::TClient() : F(std::make_unique<TState>()) {
+    F->Profile = Wide(TemporaryProfileName(GetCurrentProcessId()));
     DWORD version = 0;
     F->OpenError = WlanOpenHandle(2, nullptr, &version, &F->Handle);
     if (F->OpenError != ERROR_SUCCESS) {
@@ -113,9 +173,21 @@ TClient::TClient() : F(std::make_unique<TState>()) {
         }
         WlanFreeMemory(list);
     }
-    if (F->HasInterface)
-        WlanRegisterNotification(F->Handle, WLAN_NOTIFICATION_SOURCE_ACM, TRUE, Notified, F.get(), nullptr,
-                                 nullptr);
+    if (!F->HasInterface)
+        return;
+    WlanRegisterNotification(F->Handle, WLAN_NOTIFICATION_SOURCE_ACM, TRUE, Notified, F.get(), nullptr,
+                             nullptr);
+    // A run that crashed while joined left its profile, passphrase and all, among the computer's.
+    PWLAN_PROFILE_INFO_LIST profiles = nullptr;
+    if (WlanGetProfileList(F->Handle, &F->Interface, nullptr, &profiles) == ERROR_SUCCESS &&
+        profiles != nullptr) {
+        for (DWORD index = 0; index < profiles->dwNumberOfItems; ++index) {
+            const std::wstring name = profiles->ProfileInfo[index].strProfileName;
+            if (IsLeftoverProfile(Narrow(name), ProcessRunning))
+                WlanDeleteProfile(F->Handle, &F->Interface, name.c_str(), nullptr);
+        }
+        WlanFreeMemory(profiles);
+    }
 }
 
 TClient::~TClient() {
@@ -134,7 +206,7 @@ std::string TClient::Unavailable() const {
     return {};
 }
 
-bool TClient::Networks(bool scan, std::vector<TNetwork> &networks, std::string &error) {
+bool TClient::Networks(bool scan, std::vector<TNetwork> &networks, std::string &error, std::stop_token stop) {
     networks.clear();
     if (const std::string why = Unavailable(); !why.empty()) {
         error = why;
@@ -148,7 +220,7 @@ bool TClient::Networks(bool scan, std::vector<TNetwork> &networks, std::string &
         if (WlanScan(F->Handle, &F->Interface, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
             // Windows promises a scan within four seconds.
             std::unique_lock<std::mutex> lock(F->Mutex);
-            F->Changed.wait_for(lock, std::chrono::seconds(4), [this] { return F->ScanDone; });
+            F->Changed.wait_for(lock, stop, std::chrono::seconds(4), [this] { return F->ScanDone; });
         }
     }
     PWLAN_AVAILABLE_NETWORK_LIST list = nullptr;
@@ -157,70 +229,84 @@ bool TClient::Networks(bool scan, std::vector<TNetwork> &networks, std::string &
         error = "the networks could not be listed: " + SystemText(result);
         return false;
     }
+    // One entry per network name (and per profile): its security, and its signal should the access points
+    // not be listed.
+    std::vector<TNetwork> named;
     for (DWORD index = 0; index < list->dwNumberOfItems; ++index) {
         const WLAN_AVAILABLE_NETWORK &entry = list->Network[index];
-        const ULONG length = std::min<ULONG>(entry.dot11Ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH);
-        if (length == 0)
-            continue;
         TNetwork network;
-        network.Name.assign(reinterpret_cast<const char *>(entry.dot11Ssid.ucSSID), length);
+        network.Name = SsidOf(entry.dot11Ssid);
+        if (network.Name.empty())
+            continue;
         network.Signal = int(std::min<ULONG>(entry.wlanSignalQuality, 100));
-        network.Secured = entry.bSecurityEnabled != FALSE;
-        const auto same = std::find_if(networks.begin(), networks.end(), [&network](const TNetwork &known) {
+        network.Security = SecurityOf(entry);
+        network.Tkip = entry.dot11DefaultCipherAlgorithm == DOT11_CIPHER_ALGO_TKIP;
+        const auto same = std::find_if(named.begin(), named.end(), [&network](const TNetwork &known) {
             return known.Name == network.Name;
         });
-        if (same == networks.end())
-            networks.push_back(network);
+        if (same == named.end())
+            named.push_back(network);
         else
             same->Signal = std::max(same->Signal, network.Signal);
     }
     WlanFreeMemory(list);
+
+    PWLAN_BSS_LIST points = nullptr;
+    if (WlanGetNetworkBssList(F->Handle, &F->Interface, nullptr, dot11_BSS_type_infrastructure, FALSE,
+                              nullptr, &points) == ERROR_SUCCESS &&
+        points != nullptr) {
+        for (DWORD index = 0; index < points->dwNumberOfItems; ++index) {
+            const WLAN_BSS_ENTRY &entry = points->wlanBssEntries[index];
+            const std::string name = SsidOf(entry.dot11Ssid);
+            const auto known = std::find_if(named.begin(), named.end(), [&name](const TNetwork &network) {
+                return network.Name == name;
+            });
+            if (known == named.end())
+                continue; // hidden, or not yet in the list of networks
+            TNetwork point = *known;
+            point.Bssid = BssidText(entry.dot11Bssid);
+            point.Signal = int(std::min<ULONG>(entry.uLinkQuality, 100));
+            networks.push_back(point);
+        }
+        WlanFreeMemory(points);
+    }
+    if (networks.empty())
+        networks = named;
     std::stable_sort(networks.begin(), networks.end(), [](const TNetwork &a, const TNetwork &b) {
         return a.Signal != b.Signal ? a.Signal > b.Signal : a.Name < b.Name;
     });
     return true;
 }
 
-TJoinReply TClient::Join(const std::string &name, const std::string &passphrase, bool secured, int timeoutMs,
-                         const std::function<bool()> &cancelled) {
+TJoinReply TClient::Join(const TNetwork &network, const std::string &passphrase, int timeoutMs,
+                         std::stop_token stop) {
     if (const std::string why = Unavailable(); !why.empty())
         return {TJoin::Failed, why};
-    Leave();
-    if (!F->PreviousKnown) {
+    {
+        // The home network: the one the interface is on, unless that is our own.
         PWLAN_CONNECTION_ATTRIBUTES current = nullptr;
         DWORD size = 0;
+        std::wstring now;
         if (WlanQueryInterface(F->Handle, &F->Interface, wlan_intf_opcode_current_connection, nullptr, &size,
                                reinterpret_cast<PVOID *>(&current), nullptr) == ERROR_SUCCESS &&
             current != nullptr) {
             if (current->isState == wlan_interface_state_connected)
-                F->Previous = current->strProfileName;
+                now = current->strProfileName;
             WlanFreeMemory(current);
         }
-        F->PreviousKnown = true;
+        if (now != F->Profile) {
+            if (!now.empty())
+                F->Previous = now;
+            else if (!F->Previous)
+                F->Previous = std::wstring();
+        }
     }
-    std::string hex;
-    static const char digits[] = "0123456789ABCDEF";
-    for (const unsigned char byte : name) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    std::string xml =
-        "<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">"
-        "<name>zybeacon-temporary</name><SSIDConfig><SSID><hex>" +
-        hex +
-        "</hex></SSID></SSIDConfig><connectionType>ESS</connectionType>"
-        "<connectionMode>manual</connectionMode><MSM><security>";
-    if (secured)
-        xml += "<authEncryption><authentication>WPA2PSK</authentication><encryption>AES</encryption>"
-               "<useOneX>false</useOneX></authEncryption><sharedKey><keyType>passPhrase</keyType>"
-               "<protected>false</protected><keyMaterial>" +
-               XmlEscaped(passphrase) + "</keyMaterial></sharedKey>";
-    else
-        xml += "<authEncryption><authentication>open</authentication><encryption>none</encryption>"
-               "<useOneX>false</useOneX></authEncryption>";
-    xml += "</security></MSM></WLANProfile>";
-    const std::wstring profile = Wide(xml);
-    std::fill(xml.begin(), xml.end(), '\0'); // the passphrase does not linger in this copy
+    Leave();
+    std::optional<std::string> xml = ProfileXml(Narrow(F->Profile), network, passphrase);
+    if (!xml)
+        return {TJoin::Failed, "the network's security (enterprise or WEP) is not one a beacon has"};
+    const std::wstring profile = Wide(*xml);
+    std::fill(xml->begin(), xml->end(), '\0'); // the passphrase does not linger in this copy
     DWORD reason = 0;
     const DWORD set =
         WlanSetProfile(F->Handle, &F->Interface, 0, profile.c_str(), nullptr, TRUE, nullptr, &reason);
@@ -228,10 +314,20 @@ TJoinReply TClient::Join(const std::string &name, const std::string &passphrase,
         return {TJoin::Failed, "the temporary profile was refused: " + SystemText(set)};
     F->Joined = true;
 
+    DOT11_BSSID_LIST bssids{};
     WLAN_CONNECTION_PARAMETERS parameters{};
     parameters.wlanConnectionMode = wlan_connection_mode_profile;
-    parameters.strProfile = TemporaryProfile.c_str();
+    parameters.strProfile = F->Profile.c_str();
     parameters.dot11BssType = dot11_BSS_type_infrastructure;
+    if (!network.Bssid.empty() && BssidBytes(network.Bssid, bssids.BSSIDs[0])) {
+        // Only this access point: another beacon of the same name is never roamed to.
+        bssids.Header.Type = NDIS_OBJECT_TYPE_DEFAULT;
+        bssids.Header.Revision = DOT11_BSSID_LIST_REVISION_1;
+        bssids.Header.Size = sizeof bssids;
+        bssids.uNumOfEntries = 1;
+        bssids.uTotalNumOfEntries = 1;
+        parameters.pDesiredBssidList = &bssids;
+    }
     {
         std::lock_guard<std::mutex> lock(F->Mutex);
         F->ConnectDone = false;
@@ -242,60 +338,68 @@ TJoinReply TClient::Join(const std::string &name, const std::string &passphrase,
         Leave();
         return {TJoin::Failed, "the join was refused: " + SystemText(connect)};
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
+    DWORD code = 0;
+    {
         std::unique_lock<std::mutex> lock(F->Mutex);
-        if (F->Changed.wait_for(lock, std::chrono::milliseconds(100), [this] { return F->ConnectDone; }))
-            break;
+        const bool done = F->Changed.wait_for(lock, stop, std::chrono::milliseconds(timeoutMs),
+                                              [this] { return F->ConnectDone; });
+        code = F->ConnectReason;
         lock.unlock();
-        if (cancelled && cancelled()) {
+        if (!done) {
             Leave();
-            return {TJoin::Cancelled, {}};
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            Leave();
-            return {TJoin::TimedOut, {}};
+            return {stop.stop_requested() ? TJoin::Cancelled : TJoin::TimedOut, {}};
         }
     }
-    if (F->ConnectReason == WLAN_REASON_CODE_SUCCESS)
+    if (code == WLAN_REASON_CODE_SUCCESS)
         return {TJoin::Joined, {}};
-    const DWORD code = F->ConnectReason;
     Leave();
     if (code == WLAN_REASON_CODE_NETWORK_NOT_AVAILABLE)
         return {TJoin::NotInRange, {}};
     if (code == WLAN_REASON_CODE_KEY_MISMATCH)
         return {TJoin::PassphraseRefused, {}};
-    WCHAR text[256] = {};
-    WlanReasonCodeToString(code, 256, text, nullptr);
-    return {TJoin::Failed, Narrow(text)};
+    return {TJoin::Failed, ReasonText(code)};
 }
 
 void TClient::Leave() {
     if (!F->Joined || F->Handle == nullptr)
         return;
     WlanDisconnect(F->Handle, &F->Interface, nullptr);
-    WlanDeleteProfile(F->Handle, &F->Interface, TemporaryProfile.c_str(), nullptr);
+    WlanDeleteProfile(F->Handle, &F->Interface, F->Profile.c_str(), nullptr);
     F->Joined = false;
 }
 
-std::string TClient::Restore(int timeoutMs) {
+std::string TClient::Restore(int timeoutMs, std::stop_token stop) {
     Leave();
-    if (F->Previous.empty() || F->Handle == nullptr)
+    if (!F->Previous || F->Previous->empty() || F->Handle == nullptr) {
+        F->Previous.reset();
         return {};
+    }
+    const std::wstring previous = *F->Previous;
     WLAN_CONNECTION_PARAMETERS parameters{};
     parameters.wlanConnectionMode = wlan_connection_mode_profile;
-    parameters.strProfile = F->Previous.c_str();
+    parameters.strProfile = previous.c_str();
     parameters.dot11BssType = dot11_BSS_type_any;
     {
         std::lock_guard<std::mutex> lock(F->Mutex);
         F->ConnectDone = false;
+        F->ConnectReason = 0;
     }
     const DWORD connect = WlanConnect(F->Handle, &F->Interface, &parameters, nullptr);
     if (connect != ERROR_SUCCESS)
         return "the earlier network could not be joined again: " + SystemText(connect);
     std::unique_lock<std::mutex> lock(F->Mutex);
-    if (!F->Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return F->ConnectDone; }))
-        return "the earlier network did not come up in time";
+    // The outcome of this connect, not of one made with another profile meanwhile.
+    const bool done =
+        F->Changed.wait_for(lock, stop, std::chrono::milliseconds(timeoutMs),
+                            [this, &previous] { return F->ConnectDone && F->ConnectProfile == previous; });
+    const DWORD code = F->ConnectReason;
+    lock.unlock();
+    if (!done)
+        return stop.stop_requested() ? "stopped before the earlier network was back"
+                                     : "the earlier network did not come up in time";
+    if (code != WLAN_REASON_CODE_SUCCESS)
+        return "the earlier network could not be joined again: " + ReasonText(code);
+    F->Previous.reset();
     return {};
 }
 
@@ -304,6 +408,12 @@ std::string TClient::Restore(int timeoutMs) {
 #endif // _WIN32
 
 namespace NativeWifi {
+
+namespace {
+
+const std::string ProfilePrefix = "zybeacon-temporary";
+
+} // namespace
 
 std::string XmlEscaped(const std::string &text) {
     std::string escaped;
@@ -329,6 +439,69 @@ std::string XmlEscaped(const std::string &text) {
         }
     }
     return escaped;
+}
+
+std::string TemporaryProfileName(unsigned long processId) {
+    return ProfilePrefix + "-" + std::to_string(processId);
+}
+
+bool IsLeftoverProfile(const std::string &profileName, bool (*running)(unsigned long processId)) {
+    if (profileName == ProfilePrefix)
+        return true; // the one name of earlier versions: no run of this version uses it
+    const std::string prefix = ProfilePrefix + "-";
+    if (profileName.size() <= prefix.size() || profileName.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string digits = profileName.substr(prefix.size());
+    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos ||
+        (digits.size() > 1 && digits[0] == '0'))
+        return false; // a name of someone else's that only begins like ours
+    const unsigned long long processId = std::strtoull(digits.c_str(), nullptr, 10);
+    if (processId > 0xFFFFFFFFull)
+        return false;
+    return !running(static_cast<unsigned long>(processId));
+}
+
+std::optional<std::string> ProfileXml(const std::string &profileName, const TNetwork &network,
+                                      const std::string &passphrase) {
+    std::string authentication;
+    std::string encryption = network.Tkip ? "TKIP" : "AES";
+    switch (network.Security) {
+    case TSecurity::Open:
+        authentication = "open";
+        encryption = "none";
+        break;
+    case TSecurity::WpaPsk:
+        authentication = "WPAPSK";
+        break;
+    case TSecurity::Wpa2Psk:
+        authentication = "WPA2PSK";
+        break;
+    case TSecurity::Wpa3Sae:
+        authentication = "WPA3SAE";
+        encryption = "AES";
+        break;
+    case TSecurity::Unsupported:
+        return std::nullopt;
+    }
+    std::string hex;
+    static const char digits[] = "0123456789ABCDEF";
+    for (const unsigned char byte : network.Name) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    std::string xml =
+        "<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">"
+        "<name>" +
+        XmlEscaped(profileName) + "</name><SSIDConfig><SSID><hex>" + hex +
+        "</hex></SSID></SSIDConfig><connectionType>ESS</connectionType>"
+        "<connectionMode>manual</connectionMode><MSM><security><authEncryption><authentication>" +
+        authentication + "</authentication><encryption>" + encryption +
+        "</encryption><useOneX>false</useOneX></authEncryption>";
+    if (network.Security != TSecurity::Open)
+        xml += "<sharedKey><keyType>passPhrase</keyType><protected>false</protected><keyMaterial>" +
+               XmlEscaped(passphrase) + "</keyMaterial></sharedKey>";
+    xml += "</security></MSM></WLANProfile>";
+    return xml;
 }
 
 } // namespace NativeWifi

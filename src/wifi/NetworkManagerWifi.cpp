@@ -1,6 +1,6 @@
 #include "NetworkManagerWifi.h"
 
-#include "JoinWatch.h"
+#include "BusWatch.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -9,16 +9,15 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QEventLoop>
 #include <QMap>
-#include <QScopeGuard>
-#include <QThread>
-#include <QTimer>
+#include <QUuid>
 #include <QVariant>
 
 #include <algorithm>
 
+#include <pwd.h>
 #include <time.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +30,8 @@ const QString DeviceInterface = u"org.freedesktop.NetworkManager.Device"_s;
 const QString WirelessInterface = u"org.freedesktop.NetworkManager.Device.Wireless"_s;
 const QString AccessPointInterface = u"org.freedesktop.NetworkManager.AccessPoint"_s;
 const QString ActiveInterface = u"org.freedesktop.NetworkManager.Connection.Active"_s;
+const QString SettingsPath = u"/org/freedesktop/NetworkManager/Settings"_s;
+const QString SettingsInterface = u"org.freedesktop.NetworkManager.Settings"_s;
 const QString SettingsConnectionInterface = u"org.freedesktop.NetworkManager.Settings.Connection"_s;
 const QString PropertiesInterface = u"org.freedesktop.DBus.Properties"_s;
 
@@ -42,14 +43,12 @@ constexpr uint ActiveDeactivated = 4;
 constexpr uint ReasonIpConfigUnavailable = 5;
 constexpr uint ReasonIpConfigExpired = 6;
 constexpr uint ReasonNoSecrets = 7;
-constexpr uint ReasonSupplicantDisconnect = 8;
 constexpr uint ReasonDhcpStartFailed = 15;
 constexpr uint ReasonDhcpError = 16;
 constexpr uint ReasonDhcpFailed = 17;
 constexpr uint ReasonSsidNotFound = 53;
 // NMActiveConnectionStateReason
 constexpr uint ActiveReasonNoSecrets = 9;
-constexpr uint ActiveReasonLoginFailed = 10;
 
 // How often a wait looks at NetworkManager again, and how long a scan may take.
 constexpr int PollMs = 50;
@@ -79,11 +78,11 @@ QString PathOf(const QVariant &value) {
     return value.value<QDBusObjectPath>().path();
 }
 
-QList<QString> PathsOf(const QDBusMessage &reply) {
+QList<QString> PathsOf(const QVariant &value) {
     QList<QString> paths;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    if (!value.canConvert<QDBusArgument>())
         return paths;
-    const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
+    const QDBusArgument argument = value.value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         QDBusObjectPath path;
@@ -92,6 +91,12 @@ QList<QString> PathsOf(const QDBusMessage &reply) {
     }
     argument.endArray();
     return paths;
+}
+
+QList<QString> PathsOf(const QDBusMessage &reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return PathsOf(reply.arguments().front());
 }
 
 // The device's last state reason: (state, reason).
@@ -108,9 +113,11 @@ uint DeviceReason(const QDBusConnection &bus, const QString &device) {
     return reason;
 }
 
+// Only "no secrets" means the wrong key: NetworkManager asks for the passphrase again when the handshake
+// fails, and with nobody to give another one the join ends so. A supplicant's disconnect (8) or time-out is
+// the access point letting go, which a good passphrase meets too.
 TJoinResult FailureOfReasons(uint activeReason, uint deviceReason) {
-    if (activeReason == ActiveReasonNoSecrets || activeReason == ActiveReasonLoginFailed ||
-        deviceReason == ReasonNoSecrets || deviceReason == ReasonSupplicantDisconnect)
+    if (activeReason == ActiveReasonNoSecrets || deviceReason == ReasonNoSecrets)
         return {TJoinOutcome::PassphraseRefused, {}};
     if (deviceReason == ReasonIpConfigUnavailable || deviceReason == ReasonIpConfigExpired ||
         deviceReason == ReasonDhcpStartFailed || deviceReason == ReasonDhcpError ||
@@ -122,16 +129,39 @@ TJoinResult FailureOfReasons(uint activeReason, uint deviceReason) {
                                       deviceReason != 0 ? deviceReason : activeReason)};
 }
 
-// The event loop runs meanwhile, so the bus connection keeps up with what NetworkManager says; a watch
-// ends the sleep early when NetworkManager reports a change.
-void Sleep(int milliseconds, TJoinWatch *watch = nullptr) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    if (watch)
-        watch->Wait = &loop;
-    loop.exec();
-    if (watch)
-        watch->Wait = nullptr;
+// NM80211ApFlags and NM80211ApSecurityFlags
+constexpr uint ApPrivacy = 0x1;
+constexpr uint KeyManagementPsk = 0x100;
+constexpr uint KeyManagement8021x = 0x200;
+constexpr uint KeyManagementSae = 0x400;
+constexpr uint KeyManagementOwe = 0x800;
+
+TWifiSecurity SecurityOf(uint flags, uint wpaFlags, uint rsnFlags) {
+    const uint keys = wpaFlags | rsnFlags;
+    if (keys & KeyManagementPsk)
+        return TWifiSecurity::WpaPersonal;
+    if (keys & KeyManagementSae)
+        return TWifiSecurity::Wpa3Personal;
+    if ((keys & KeyManagement8021x) || (keys & KeyManagementOwe) || (flags & ApPrivacy) || keys != 0)
+        return TWifiSecurity::Unsupported;
+    return TWifiSecurity::Open;
+}
+
+// The running user, for the permissions of our connection: "user:NAME:", as NetworkManager writes them.
+QString UserPermission() {
+    passwd entry{};
+    passwd *found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
+        found->pw_name == nullptr || *found->pw_name == '\0')
+        return {};
+    return u"user:"_s + QString::fromLocal8Bit(found->pw_name) + u':';
+}
+
+// "AA:BB:CC:DD:EE:FF" as the six bytes of 802-11-wireless.bssid; empty when it is not one.
+QByteArray BssidBytes(const QString &bssid) {
+    const QByteArray bytes = QByteArray::fromHex(QString(bssid).remove(u':').toLatin1());
+    return bytes.size() == 6 ? bytes : QByteArray();
 }
 
 // NetworkManager's clock for LastScan: CLOCK_BOOTTIME, which goes on during suspend.
@@ -143,13 +173,27 @@ qint64 BootClockMs() {
 
 } // namespace
 
-TNetworkManagerWifi::TNetworkManagerWifi(const QDBusConnection &bus) : FBus(bus) {
+TNetworkManagerWifi::TNetworkManagerWifi(const QDBusConnection &bus)
+    : FBus(bus), FWatch(std::make_unique<TBusWatch>(bus, Service)) {
     qDBusRegisterMetaType<TSettings>();
 }
 
 TNetworkManagerWifi::~TNetworkManagerWifi() {
     // Our connection would go with the program anyway; leaving at once frees the network for the computer.
     Leave();
+}
+
+void TNetworkManagerWifi::FollowOwner() {
+    const QDBusReply<QString> owner = FBus.interface()->serviceOwner(Service);
+    const QString now = owner.isValid() ? owner.value() : QString();
+    if (now == FOwner)
+        return;
+    // Started again (or gone): every path it gave before means nothing now.
+    FOwner = now;
+    FDevice.clear();
+    FListed.clear();
+    FSinceListed.invalidate();
+    FSinceScan.invalidate();
 }
 
 QString TNetworkManagerWifi::FindDevice() {
@@ -168,15 +212,27 @@ QString TNetworkManagerWifi::FindDevice() {
 QString TNetworkManagerWifi::Unavailable() {
     if (!FBus.isConnected())
         return WifiNotAvailableText() + u" (no system bus)"_s;
-    const QDBusReply<bool> running = FBus.interface()->isServiceRegistered(Service);
-    if (!running.isValid() || !running.value())
+    FollowOwner();
+    if (FOwner.isEmpty())
         return WifiNotAvailableText() + u" (NetworkManager is not running)"_s;
     if (FindDevice().isEmpty())
         return u"no Wi-Fi on this computer"_s;
     return {};
 }
 
-void TNetworkManagerWifi::ScanIfOlderThan(int maxAgeMs) {
+bool TNetworkManagerWifi::WifiOff() {
+    const QVariant enabled = Property(FBus, ManagerPath, ManagerInterface, u"WirelessEnabled"_s);
+    return enabled.isValid() && !enabled.toBool();
+}
+
+QString TNetworkManagerWifi::ActiveUuid() {
+    const QString active = PathOf(Property(FBus, FDevice, DeviceInterface, u"ActiveConnection"_s));
+    if (active.isEmpty() || active == u"/")
+        return {};
+    return Property(FBus, active, ActiveInterface, u"Uuid"_s).toString();
+}
+
+void TNetworkManagerWifi::ScanIfOlderThan(int maxAgeMs, const std::stop_token &stop) {
     // LastScan: when NetworkManager last scanned, in milliseconds on the boot clock (1.12 and later); -1
     // before the first scan. It scans by itself now and then, so a recent list needs no scan of ours.
     const QVariant lastScan = Property(FBus, FDevice, WirelessInterface, u"LastScan"_s);
@@ -184,16 +240,22 @@ void TNetworkManagerWifi::ScanIfOlderThan(int maxAgeMs) {
         const qint64 before = lastScan.toLongLong();
         if (before >= 0 && BootClockMs() - before < maxAgeMs)
             return;
+        quint64 mark = FWatch->Begin();
         const QDBusMessage reply =
             Call(FBus, FDevice, WirelessInterface, u"RequestScan"_s, {QVariant::fromValue(TVariantMap{})});
         // A refused scan (one is running, or the device is busy) leaves the list as NetworkManager has it.
         if (reply.type() != QDBusMessage::ReplyMessage)
             return;
+        // The end of the scan moves LastScan, which NetworkManager announces; looked at again every so
+        // often as well, for a NetworkManager that does not.
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < ScanWaitMs &&
-               Property(FBus, FDevice, WirelessInterface, u"LastScan"_s).toLongLong() == before)
-            Sleep(PollMs * 2);
+               Property(FBus, FDevice, WirelessInterface, u"LastScan"_s).toLongLong() == before) {
+            if (!FWatch->WaitForChange(mark, int(std::min<qint64>(PollMs * 2, ScanWaitMs - waited.elapsed())),
+                                       stop))
+                return;
+        }
         return;
     }
     if (FSinceScan.isValid() && FSinceScan.elapsed() < maxAgeMs)
@@ -222,55 +284,57 @@ std::optional<QList<TNetworkManagerWifi::TAccessPoint>> TNetworkManagerWifi::Acc
         point.Path = path;
         point.Network.Name = QString::fromUtf8(ssid);
         point.Network.Signal = std::clamp(int(properties.value(u"Strength"_s).toUInt()), 0, 100);
-        point.Network.Secured = properties.value(u"Flags"_s).toUInt() != 0 ||
-                                properties.value(u"WpaFlags"_s).toUInt() != 0 ||
-                                properties.value(u"RsnFlags"_s).toUInt() != 0;
+        point.Network.Bssid = properties.value(u"HwAddress"_s).toString().toUpper();
+        point.Network.Security =
+            SecurityOf(properties.value(u"Flags"_s).toUInt(), properties.value(u"WpaFlags"_s).toUInt(),
+                       properties.value(u"RsnFlags"_s).toUInt());
+        point.Network.Secured = point.Network.Security != TWifiSecurity::Open;
         points.append(point);
     }
     std::stable_sort(points.begin(), points.end(), [](const TAccessPoint &a, const TAccessPoint &b) {
-        return a.Network.Signal > b.Network.Signal;
+        return a.Network.Signal != b.Network.Signal ? a.Network.Signal > b.Network.Signal
+                                                    : a.Network.Name < b.Network.Name;
     });
     return points;
 }
 
-TNetworkList TNetworkManagerWifi::Networks(int maxAgeMs) {
+TNetworkList TNetworkManagerWifi::Networks(int maxAgeMs, std::stop_token stop) {
     if (const QString why = Unavailable(); !why.isEmpty())
-        return {std::nullopt, why};
-    ScanIfOlderThan(maxAgeMs);
+        return {std::nullopt, why, TListProblem::NotAvailable};
+    if (WifiOff())
+        return {std::nullopt, WifiOffText(), TListProblem::WifiOff};
+    ScanIfOlderThan(maxAgeMs, stop);
     QString error;
     const auto points = AccessPoints(error);
     if (!points)
-        return {std::nullopt, error};
+        return {std::nullopt, error, TListProblem::Failed};
     FListed = *points;
     FSinceListed.start();
     QList<TWifiNetwork> networks;
-    for (const TAccessPoint &point : *points) {
-        const bool known =
-            std::any_of(networks.begin(), networks.end(),
-                        [&point](const TWifiNetwork &network) { return network.Name == point.Network.Name; });
-        if (!known) // the strongest of each name comes first
-            networks.append(point.Network);
-    }
-    std::stable_sort(networks.begin(), networks.end(), [](const TWifiNetwork &a, const TWifiNetwork &b) {
-        return a.Signal != b.Signal ? a.Signal > b.Signal : a.Name < b.Name;
-    });
-    return {networks, {}};
+    networks.reserve(points->size());
+    for (const TAccessPoint &point : *points)
+        networks.append(point.Network);
+    return {networks, {}, TListProblem::None};
 }
 
-void TNetworkManagerWifi::RememberPrevious() {
-    if (FPrevious)
-        return;
-    const QString active = PathOf(Property(FBus, FDevice, DeviceInterface, u"ActiveConnection"_s));
-    const QString connection = active.isEmpty() || active == u"/"
-                                   ? QString()
-                                   : PathOf(Property(FBus, active, ActiveInterface, u"Connection"_s));
-    FPrevious = connection == u"/" ? QString() : connection;
+void TNetworkManagerWifi::RememberHome() {
+    const QString current = ActiveUuid();
+    if (!FOurs.isEmpty() && current == FOurs)
+        return; // on our own connection: the home network is the one remembered when it was joined
+    if (!current.isEmpty())
+        FHome = current;
+    else if (!FHome)
+        FHome = QString(); // on no network; one remembered before (a join that failed since) stays
 }
 
-TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passphrase, int timeoutMs,
-                                      const std::function<bool()> &cancelled) {
+TJoinResult TNetworkManagerWifi::Join(const TJoinRequest &request) {
+    if (request.Stop.stop_requested())
+        return {TJoinOutcome::Cancelled, {}};
     if (const QString why = Unavailable(); !why.isEmpty())
         return {TJoinOutcome::NotAvailable, why};
+    if (WifiOff())
+        return {TJoinOutcome::WifiOff, {}};
+    RememberHome();
     Leave();
     // An access point gone since the list makes NetworkManager refuse the join: told as out of range too.
     if (!FSinceListed.isValid() || FSinceListed.elapsed() >= DefaultScanAgeMs) {
@@ -281,65 +345,81 @@ TJoinResult TNetworkManagerWifi::Join(const QString &name, const QString &passph
         FListed = *points;
         FSinceListed.start();
     }
-    const QList<TAccessPoint> *points = &FListed;
-    const auto point = std::find_if(points->begin(), points->end(), [&name](const TAccessPoint &candidate) {
-        return candidate.Network.Name == name;
-    });
-    if (point == points->end())
+    const auto point =
+        std::find_if(FListed.cbegin(), FListed.cend(), [&request](const TAccessPoint &candidate) {
+            return candidate.Network.Name == request.Name &&
+                   (request.Bssid.isEmpty() ||
+                    candidate.Network.Bssid.compare(request.Bssid, Qt::CaseInsensitive) == 0);
+        });
+    if (point == FListed.cend())
         return {TJoinOutcome::NotInRange, {}};
-    if (point->Network.Secured && passphrase.isEmpty())
+    const TWifiNetwork network = point->Network;
+    const QString pointPath = point->Path;
+    if (network.Security == TWifiSecurity::Unsupported)
+        return {TJoinOutcome::Failed,
+                u"the network's security (enterprise or WEP) is not one a beacon has"_s};
+    if (network.Secured && request.Passphrase.isEmpty())
         return {TJoinOutcome::PassphraseNeeded, {}};
-    RememberPrevious();
 
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    TVariantMap connection{{u"id"_s, QString(u"zybeacon "_s + request.Name)},
+                           {u"uuid"_s, uuid},
+                           {u"type"_s, u"802-11-wireless"_s},
+                           {u"autoconnect"_s, false}};
+    // Only the running user may use it or read its secret; and joining it needs no right over the
+    // computer's own networks.
+    if (const QString user = UserPermission(); !user.isEmpty())
+        connection.insert(u"permissions"_s, QStringList{user});
+    TVariantMap wireless{{u"ssid"_s, request.Name.toUtf8()}, {u"mode"_s, u"infrastructure"_s}};
+    if (const QByteArray bssid = BssidBytes(request.Bssid); !bssid.isEmpty())
+        wireless.insert(u"bssid"_s, bssid); // stays on this access point, never roams to another of the name
     TSettings settings;
-    settings[u"connection"_s] = TVariantMap{{u"id"_s, QString(u"zybeacon "_s + name)},
-                                            {u"type"_s, u"802-11-wireless"_s},
-                                            {u"autoconnect"_s, false}};
-    settings[u"802-11-wireless"_s] =
-        TVariantMap{{u"ssid"_s, name.toUtf8()}, {u"mode"_s, u"infrastructure"_s}};
-    if (point->Network.Secured)
-        settings[u"802-11-wireless-security"_s] =
-            TVariantMap{{u"key-mgmt"_s, u"wpa-psk"_s}, {u"psk"_s, passphrase}};
-    // The beacon speaks IPv4 only: without an IPv4 address the join has failed, whatever IPv6 says.
-    settings[u"ipv4"_s] = TVariantMap{{u"method"_s, u"auto"_s}, {u"may-fail"_s, false}};
+    settings[u"connection"_s] = connection;
+    settings[u"802-11-wireless"_s] = wireless;
+    if (network.Secured)
+        settings[u"802-11-wireless-security"_s] = TVariantMap{
+            {u"key-mgmt"_s, network.Security == TWifiSecurity::Wpa3Personal ? u"sae"_s : u"wpa-psk"_s},
+            {u"psk"_s, request.Passphrase}};
+    // The beacon speaks IPv4 only: without an IPv4 address the join has failed, whatever IPv6 says. Its
+    // network is for the beacon alone: the computer keeps its default route, its name servers and its
+    // routes.
+    settings[u"ipv4"_s] = TVariantMap{{u"method"_s, u"auto"_s},
+                                      {u"may-fail"_s, false},
+                                      {u"never-default"_s, true},
+                                      {u"ignore-auto-dns"_s, true},
+                                      {u"ignore-auto-routes"_s, true}};
     settings[u"ipv6"_s] = TVariantMap{{u"method"_s, u"ignore"_s}};
     const TVariantMap options{{u"persist"_s, u"volatile"_s}, {u"bind-activation"_s, u"dbus-client"_s}};
 
     const QDBusMessage reply =
         Call(FBus, ManagerPath, ManagerInterface, u"AddAndActivateConnection2"_s,
              {QVariant::fromValue(settings), QVariant::fromValue(QDBusObjectPath(FDevice)),
-              QVariant::fromValue(QDBusObjectPath(point->Path)), QVariant::fromValue(options)});
+              QVariant::fromValue(QDBusObjectPath(pointPath)), QVariant::fromValue(options)});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
         if (reply.errorName().endsWith(u".UnknownMethod"_s))
             return {TJoinOutcome::NotAvailable, u"NetworkManager 1.16 or later is needed"_s};
+        if (WifiOff())
+            return {TJoinOutcome::WifiOff, {}};
         // The access point may have gone between the list and the call.
         if (reply.errorName().contains(u"UnknownConnection"_s) ||
             reply.errorName().contains(u"ObjectNotFound"_s) || reply.errorName().contains(u"UnknownObject"_s))
             return {TJoinOutcome::NotInRange, {}};
         return {TJoinOutcome::Failed, reply.errorMessage()};
     }
-    FConnection = reply.arguments().at(0).value<QDBusObjectPath>().path();
-    FActive = reply.arguments().at(1).value<QDBusObjectPath>().path();
-    const TJoinResult result = WaitUntilUp(FActive, timeoutMs, cancelled);
-    if (!result.Joined())
+    FOurs = uuid;
+    const QString active = reply.arguments().at(1).value<QDBusObjectPath>().path();
+    TJoinResult result = WaitUntilUp(active, request.TimeoutMs, request.Stop);
+    if (!result.Joined()) {
         Leave();
+        if (result.Outcome != TJoinOutcome::Cancelled && WifiOff())
+            result = {TJoinOutcome::WifiOff, {}};
+    }
     return result;
 }
 
 TJoinResult TNetworkManagerWifi::WaitUntilUp(const QString &active, int timeoutMs,
-                                             const std::function<bool()> &cancelled) {
-    TJoinWatch watch;
-    FBus.connect(Service, active, ActiveInterface, u"StateChanged"_s, &watch,
-                 SLOT(ActiveStateChanged(uint, uint)));
-    FBus.connect(Service, FDevice, DeviceInterface, u"StateChanged"_s, &watch,
-                 SLOT(DeviceStateChanged(uint, uint, uint)));
-    // The bus keeps a match rule per connection made: each join takes its own away again.
-    const auto disconnect = qScopeGuard([&] {
-        FBus.disconnect(Service, active, ActiveInterface, u"StateChanged"_s, &watch,
-                        SLOT(ActiveStateChanged(uint, uint)));
-        FBus.disconnect(Service, FDevice, DeviceInterface, u"StateChanged"_s, &watch,
-                        SLOT(DeviceStateChanged(uint, uint, uint)));
-    });
+                                             const std::stop_token &stop) {
+    quint64 mark = FWatch->Begin();
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -347,50 +427,74 @@ TJoinResult TNetworkManagerWifi::WaitUntilUp(const QString &active, int timeoutM
         if (state.isValid() && state.toUInt() == ActiveActivated)
             return {TJoinOutcome::Joined, {}};
         if (!state.isValid() || state.toUInt() == ActiveDeactivated) {
-            Sleep(PollMs); // the signals that came with the end, if still on their way
-            return FailureOfReasons(watch.ActiveReason, watch.DeviceReason != 0
-                                                            ? watch.DeviceReason
-                                                            : DeviceReason(FBus, FDevice));
+            // The signals that came with the end, if still on their way.
+            FWatch->WaitForReason(active, FDevice, PollMs);
+            const uint deviceReason = FWatch->DeviceReason(FDevice);
+            return FailureOfReasons(FWatch->ActiveReason(active),
+                                    deviceReason != 0 ? deviceReason : DeviceReason(FBus, FDevice));
         }
-        if (cancelled && cancelled())
+        if (stop.stop_requested())
             return {TJoinOutcome::Cancelled, {}};
         if (waited.elapsed() >= timeoutMs)
             return {TJoinOutcome::TimedOut, u"%1 s"_s.arg(timeoutMs / 1000.0)};
-        Sleep(int(std::min<qint64>(PollMs, timeoutMs - waited.elapsed())), &watch);
+        FWatch->WaitForChange(mark, int(std::min<qint64>(PollMs, timeoutMs - waited.elapsed())), stop);
     }
 }
 
 void TNetworkManagerWifi::Leave() {
-    if (FActive.isEmpty() && FConnection.isEmpty())
+    if (FOurs.isEmpty() || !FBus.isConnected())
         return;
-    if (!FActive.isEmpty())
-        Call(FBus, ManagerPath, ManagerInterface, u"DeactivateConnection"_s,
-             {QVariant::fromValue(QDBusObjectPath(FActive))});
+    FollowOwner();
+    if (FOwner.isEmpty())
+        return; // NetworkManager is not there: tried again when it is
+    const QList<QString> actives =
+        PathsOf(Property(FBus, ManagerPath, ManagerInterface, u"ActiveConnections"_s));
+    for (const QString &active : actives) {
+        if (Property(FBus, active, ActiveInterface, u"Uuid"_s).toString() == FOurs)
+            Call(FBus, ManagerPath, ManagerInterface, u"DeactivateConnection"_s,
+                 {QVariant::fromValue(QDBusObjectPath(active))});
+    }
     // Volatile: NetworkManager deletes it once deactivated; this only makes sure, and may find it gone.
-    if (!FConnection.isEmpty() && FConnection != u"/")
-        Call(FBus, FConnection, SettingsConnectionInterface, u"Delete"_s);
-    FActive.clear();
-    FConnection.clear();
+    const QDBusMessage found = Call(FBus, SettingsPath, SettingsInterface, u"GetConnectionByUuid"_s, {FOurs});
+    if (found.type() == QDBusMessage::ReplyMessage && !found.arguments().isEmpty()) {
+        const QString path = PathOf(found.arguments().front());
+        if (!path.isEmpty() && path != u"/")
+            Call(FBus, path, SettingsConnectionInterface, u"Delete"_s);
+    }
+    FOurs.clear();
 }
 
-QString TNetworkManagerWifi::Restore(int timeoutMs) {
+QString TNetworkManagerWifi::Restore(int timeoutMs, std::stop_token stop) {
     Leave();
-    if (!FPrevious || FPrevious->isEmpty())
+    if (!FHome || FHome->isEmpty()) {
+        FHome.reset();
         return {};
-    const QString previous = *FPrevious;
-    const QString current = PathOf(Property(FBus, FDevice, DeviceInterface, u"ActiveConnection"_s));
-    if (!current.isEmpty() && current != u"/" &&
-        PathOf(Property(FBus, current, ActiveInterface, u"Connection"_s)) == previous)
+    }
+    const QString failed = u"the earlier network could not be joined again: "_s;
+    if (const QString why = Unavailable(); !why.isEmpty())
+        return failed + why;
+    const QString home = *FHome;
+    if (ActiveUuid() == home) {
+        FHome.reset();
         return {}; // NetworkManager went back by itself
-    const QDBusMessage reply =
-        Call(FBus, ManagerPath, ManagerInterface, u"ActivateConnection"_s,
-             {QVariant::fromValue(QDBusObjectPath(previous)), QVariant::fromValue(QDBusObjectPath(FDevice)),
-              QVariant::fromValue(QDBusObjectPath(u"/"_s))});
+    }
+    const QDBusMessage found = Call(FBus, SettingsPath, SettingsInterface, u"GetConnectionByUuid"_s, {home});
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().isEmpty()) {
+        FHome.reset();
+        return u"the earlier network is no longer among this computer's networks"_s;
+    }
+    const QDBusMessage reply = Call(FBus, ManagerPath, ManagerInterface, u"ActivateConnection"_s,
+                                    {found.arguments().front(), QVariant::fromValue(QDBusObjectPath(FDevice)),
+                                     QVariant::fromValue(QDBusObjectPath(u"/"_s))});
+    // Kept when it did not come back, so a later Restore (or the next round) still knows where home is.
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return u"the earlier network could not be joined again: "_s + reply.errorMessage();
-    const QString active = reply.arguments().front().value<QDBusObjectPath>().path();
-    const TJoinResult result = WaitUntilUp(active, timeoutMs, {});
+        return failed + reply.errorMessage();
+    const QString active = PathOf(reply.arguments().front());
+    const TJoinResult result = WaitUntilUp(active, timeoutMs, stop);
+    if (result.Outcome == TJoinOutcome::Cancelled)
+        return u"stopped before the earlier network was back"_s;
     if (!result.Joined())
-        return u"the earlier network could not be joined again: "_s + result.Text();
+        return failed + result.Text();
+    FHome.reset();
     return {};
 }

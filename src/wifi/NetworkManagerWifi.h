@@ -4,11 +4,20 @@
 // as for every D-Bus client). A joined network is a volatile connection bound to this program's bus
 // connection: NetworkManager forgets it when it is left and when the program ends, even killed, so nothing
 // is left among the computer's saved networks.
+//
+// Connections are known by their UUID, never by an object path kept from one call to the next: ours gets a
+// UUID of its own when it is made, and is found again by it to be left and deleted; the home network is
+// remembered by its UUID too. NetworkManager's bus name is followed, and after a restart (a new owner)
+// every path is looked up again.
 
 #include "Wifi.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
+
+#include <memory>
+
+class TBusWatch;
 
 class TNetworkManagerWifi final : public TWifi {
 public:
@@ -19,29 +28,32 @@ public:
     TNetworkManagerWifi &operator=(const TNetworkManagerWifi &) = delete;
 
     QString Unavailable() override;
-    TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs) override;
-    TJoinResult Join(const QString &name, const QString &passphrase, int timeoutMs = DefaultJoinTimeoutMs,
-                     const std::function<bool()> &cancelled = {}) override;
+    TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs, std::stop_token stop = {}) override;
+    TJoinResult Join(const TJoinRequest &request) override;
     void Leave() override;
-    QString Restore(int timeoutMs = DefaultJoinTimeoutMs) override;
+    QString Restore(int timeoutMs = DefaultJoinTimeoutMs, std::stop_token stop = {}) override;
 
 private:
     struct TAccessPoint {
         QString Path;
         TWifiNetwork Network;
     };
+    void FollowOwner();
     QString FindDevice();
+    bool WifiOff();
+    QString ActiveUuid(); // of the device's active connection; empty when none
     std::optional<QList<TAccessPoint>> AccessPoints(QString &error);
-    void ScanIfOlderThan(int maxAgeMs);
-    TJoinResult WaitUntilUp(const QString &active, int timeoutMs, const std::function<bool()> &cancelled);
-    void RememberPrevious();
+    void ScanIfOlderThan(int maxAgeMs, const std::stop_token &stop);
+    TJoinResult WaitUntilUp(const QString &active, int timeoutMs, const std::stop_token &stop);
+    void RememberHome();
 
     QDBusConnection FBus;
-    QString FDevice;                  // the Wi-Fi device's object path
-    QString FActive;                  // our active connection, while joined
-    QString FConnection;              // our volatile connection's settings path, while joined
-    std::optional<QString> FPrevious; // the connection the device had before our first join ("" none)
-    QElapsedTimer FSinceScan;         // when we last asked for a scan (NetworkManager without LastScan)
+    std::unique_ptr<TBusWatch> FWatch;
+    QString FOwner;               // NetworkManager's unique bus name when FDevice and FListed were learnt
+    QString FDevice;              // the Wi-Fi device's object path
+    QString FOurs;                // the UUID of our connection, while joined
+    std::optional<QString> FHome; // the UUID of the network to go back to ("" none), once remembered
+    QElapsedTimer FSinceScan;     // when we last asked for a scan (NetworkManager without LastScan)
     // The access points of the last list, so a join right after it does not ask for each one again.
     QList<TAccessPoint> FListed;
     QElapsedTimer FSinceListed;

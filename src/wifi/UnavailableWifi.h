@@ -8,12 +8,12 @@ class TUnavailableWifi final : public TWifi {
 public:
     explicit TUnavailableWifi(QString why = WifiNotAvailableText()) : FWhy(std::move(why)) {}
     QString Unavailable() override { return FWhy; }
-    TNetworkList Networks(int) override { return {std::nullopt, FWhy}; }
-    TJoinResult Join(const QString &, const QString &, int, const std::function<bool()> &) override {
-        return {TJoinOutcome::NotAvailable, {}};
+    TNetworkList Networks(int, std::stop_token) override {
+        return {std::nullopt, FWhy, TListProblem::NotAvailable};
     }
+    TJoinResult Join(const TJoinRequest &) override { return {TJoinOutcome::NotAvailable, {}}; }
     void Leave() override {}
-    QString Restore(int) override { return {}; }
+    QString Restore(int, std::stop_token) override { return {}; }
 
 private:
     QString FWhy;

@@ -6,6 +6,10 @@ QString WifiNotAvailableText() {
     return u"joining networks is not available here"_s;
 }
 
+QString WifiOffText() {
+    return u"Wi-Fi is switched off"_s;
+}
+
 QString TJoinResult::Text() const {
     QString text;
     switch (Outcome) {
@@ -13,6 +17,9 @@ QString TJoinResult::Text() const {
         return u"joined"_s;
     case TJoinOutcome::NotAvailable:
         text = WifiNotAvailableText();
+        break;
+    case TJoinOutcome::WifiOff:
+        text = WifiOffText();
         break;
     case TJoinOutcome::NotInRange:
         text = u"network no longer in range"_s;

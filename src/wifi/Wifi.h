@@ -1,29 +1,46 @@
 #pragma once
 
-// The computer's Wi-Fi as the tools need it: the networks in range, joining one until it is up, leaving it
-// and going back to the network the computer had before. Outcomes are data, never exceptions or text on a
-// terminal, so a worker thread of the window can drive it as well as the command-line client. One object
-// belongs to the thread that made it.
+// The computer's Wi-Fi as the tools need it: the access points in range, joining one until it is up,
+// leaving it and going back to the network the computer was on. Outcomes are data, never exceptions or text
+// on a terminal, so a worker thread of the window can drive it as well as the command-line client.
+//
+// Threads: one object belongs to the thread that made it, and is used and destroyed there. A call never
+// runs that thread's event loop: queued calls, timers and deferred deletes of the thread wait until the call
+// has returned, so nothing can destroy the object while one of its calls waits. Every wait (a scan, a join
+// coming up, the network coming back) ends at its deadline or as soon as its stop token is asked to stop,
+// whichever comes first; a stop asked before the call begins is honoured at once.
 
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
+// How an access point is secured, as far as joining it is concerned.
+enum class TWifiSecurity {
+    Open,         // no passphrase
+    WpaPersonal,  // WPA2-Personal (or WPA): a pre-shared passphrase
+    Wpa3Personal, // WPA3-Personal only (SAE); an access point that offers both is WpaPersonal
+    Unsupported,  // enterprise (802.1X) or WEP: not a beacon, and never joined
+};
+
+// One access point in range. Two beacons with the same network name are two entries, told apart by Bssid.
 struct TWifiNetwork {
     QString Name;   // the SSID as text
-    int Signal = 0; // 0 to 100, of the strongest access point with this name
+    int Signal = 0; // 0 to 100, of this access point
     bool Secured = false;
+    QString Bssid; // the access point's hardware address, "AA:BB:CC:DD:EE:FF" upper-case; empty when unknown
+    TWifiSecurity Security = TWifiSecurity::Open;
 };
 
 enum class TJoinOutcome {
     Joined,
     NotAvailable,      // joining networks is not available on this computer
-    NotInRange,        // the network is not (or no longer) in range
+    WifiOff,           // the computer's Wi-Fi is switched off
+    NotInRange,        // the network (or the access point asked for) is not, or no longer, in range
     PassphraseNeeded,  // a secured network and no passphrase to give it
-    PassphraseRefused, // the network refused the passphrase
+    PassphraseRefused, // the network refused the passphrase (the wrong key; never a mere disconnect)
     NoAddress,         // joined, but no address was given to the computer
     TimedOut,          // the network did not come up in time
     Cancelled,         // the caller asked to stop while waiting
@@ -38,36 +55,67 @@ struct TJoinResult {
     QString Text() const;
 };
 
+// Why a list of networks is missing.
+enum class TListProblem {
+    None,         // the list is there
+    NotAvailable, // joining networks is not available on this computer (no Wi-Fi, no NetworkManager, ...)
+    WifiOff,      // the computer's Wi-Fi is switched off
+    Failed,       // the system did not give the list; Error has its words
+};
+
 struct TNetworkList {
-    std::optional<QList<TWifiNetwork>> Networks; // strongest first; none when the list could not be had
-    QString Error;
+    // Every access point in range, strongest first (one entry per access point, so a name may appear more
+    // than once); none when the list could not be had.
+    std::optional<QList<TWifiNetwork>> Networks;
+    QString Error; // for the operator, when Networks is missing
+    TListProblem Problem = TListProblem::None;
 };
 
 inline constexpr int DefaultJoinTimeoutMs = 30000;
 // A list older than this is refreshed with a scan before it is used.
 inline constexpr int DefaultScanAgeMs = 5000;
 
+struct TJoinRequest {
+    QString Name;  // the network's name
+    QString Bssid; // the access point to join and stay on ("AA:BB:..."); empty: the strongest of that name
+    QString Passphrase;
+    int TimeoutMs = DefaultJoinTimeoutMs; // how long the network may take to come up
+    std::stop_token Stop;                 // ends the wait with Cancelled; the half-made join is undone
+};
+
 class TWifi {
 public:
     virtual ~TWifi() = default;
-    // Empty when networks can be joined here; otherwise why not, for the operator.
+    // Empty when networks can be joined here; otherwise why not, for the operator. Wi-Fi switched off is not
+    // told here but by the list and the join, as it can change at any moment.
     virtual QString Unavailable() = 0;
-    // The networks in range, one entry per name; scans first when the list is older than maxAgeMs.
-    virtual TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs) = 0;
-    // Joins the network and waits until it is up, at most timeoutMs; cancelled() is asked while waiting.
-    // The network entry made for it is temporary: it disappears when left and when the program ends.
-    virtual TJoinResult Join(const QString &name, const QString &passphrase,
-                             int timeoutMs = DefaultJoinTimeoutMs,
-                             const std::function<bool()> &cancelled = {}) = 0;
-    // Leaves the network joined last; nothing when none is joined.
+    // The access points in range; scans first when the list is older than maxAgeMs. A stop ends the wait for
+    // the scan, and the list is then the one the system has.
+    virtual TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs, std::stop_token stop = {}) = 0;
+    // Leaves the network joined before (if any), then joins the network and waits until it is up. With a
+    // Bssid the join is locked to that access point: the computer never roams to another of the same name.
+    // The network entry made for it is temporary and the computer's own: it is not the default route, takes
+    // no name servers, belongs to the running user only, and disappears when left and when the program
+    // ends.
+    //
+    // The home network: when a Join begins while the computer is not on a network joined by this object,
+    // the network it is on then is remembered as the one to go back to. So it is the network of this join
+    // or of this round of joins, never one from an earlier round. When it is then on no network at all (a
+    // join before failed and left it so), the home network remembered before stays; with none remembered,
+    // there is nothing to go back to.
+    virtual TJoinResult Join(const TJoinRequest &request) = 0;
+    // Leaves the network joined last; nothing when none is joined. The home network stays remembered.
     virtual void Leave() = 0;
-    // Back to the network the computer had before the first Join; empty text when done (or nothing to do),
-    // otherwise why not.
-    virtual QString Restore(int timeoutMs = DefaultJoinTimeoutMs) = 0;
+    // Leaves the network joined last, then goes back to the home network, waiting at most timeoutMs for it
+    // to come up, and forgets it. Empty text when done (or nothing to go back to), otherwise why not; a home
+    // network that did not come back (stopped, timed out) stays remembered for a later Restore.
+    virtual QString Restore(int timeoutMs = DefaultJoinTimeoutMs, std::stop_token stop = {}) = 0;
 };
 
 // The message of a computer where joining is not possible at all.
 QString WifiNotAvailableText();
+// The message of a computer whose Wi-Fi is switched off.
+QString WifiOffText();
 
 // NetworkManager on Linux, the Native Wifi API on Windows, "not available" elsewhere.
 std::unique_ptr<TWifi> CreateSystemWifi();

@@ -1,39 +1,77 @@
 #include "WindowsWifi.h"
 
+#include <algorithm>
+
+namespace {
+
+TWifiSecurity SecurityOf(NativeWifi::TSecurity security) {
+    switch (security) {
+    case NativeWifi::TSecurity::Open:
+        return TWifiSecurity::Open;
+    case NativeWifi::TSecurity::WpaPsk:
+    case NativeWifi::TSecurity::Wpa2Psk:
+        return TWifiSecurity::WpaPersonal;
+    case NativeWifi::TSecurity::Wpa3Sae:
+        return TWifiSecurity::Wpa3Personal;
+    case NativeWifi::TSecurity::Unsupported:
+        break;
+    }
+    return TWifiSecurity::Unsupported;
+}
+
+} // namespace
+
 QString TWindowsWifi::Unavailable() {
     return QString::fromStdString(FClient.Unavailable());
 }
 
-TNetworkList TWindowsWifi::Networks(int maxAgeMs) {
+TNetworkList TWindowsWifi::Networks(int maxAgeMs, std::stop_token stop) {
+    if (const QString why = Unavailable(); !why.isEmpty())
+        return {std::nullopt, why, TListProblem::NotAvailable};
     const bool scan = !FSinceScan.isValid() || FSinceScan.elapsed() >= maxAgeMs;
     std::vector<NativeWifi::TNetwork> found;
     std::string error;
-    if (!FClient.Networks(scan, found, error))
-        return {std::nullopt, QString::fromStdString(error)};
+    if (!FClient.Networks(scan, found, error, stop))
+        return {std::nullopt, QString::fromStdString(error), TListProblem::Failed};
     if (scan)
         FSinceScan.start();
-    FLast.clear();
-    for (const NativeWifi::TNetwork &network : found)
-        FLast.append({QString::fromStdString(network.Name), network.Signal, network.Secured});
-    return {FLast, {}};
+    QList<TWifiNetwork> networks;
+    for (const NativeWifi::TNetwork &network : found) {
+        TWifiNetwork entry;
+        entry.Name = QString::fromStdString(network.Name);
+        entry.Signal = network.Signal;
+        entry.Bssid = QString::fromStdString(network.Bssid);
+        entry.Security = SecurityOf(network.Security);
+        entry.Secured = entry.Security != TWifiSecurity::Open;
+        networks.append(entry);
+    }
+    return {networks, {}, TListProblem::None};
 }
 
-TJoinResult TWindowsWifi::Join(const QString &name, const QString &passphrase, int timeoutMs,
-                               const std::function<bool()> &cancelled) {
+TJoinResult TWindowsWifi::Join(const TJoinRequest &request) {
+    if (request.Stop.stop_requested())
+        return {TJoinOutcome::Cancelled, {}};
     if (const QString why = Unavailable(); !why.isEmpty())
         return {TJoinOutcome::NotAvailable, why};
-    const TNetworkList list = Networks(0);
-    if (!list.Networks)
-        return {TJoinOutcome::Failed, list.Error};
+    std::vector<NativeWifi::TNetwork> found;
+    std::string error;
+    if (!FClient.Networks(false, found, error))
+        return {TJoinOutcome::Failed, QString::fromStdString(error)};
+    const std::string name = request.Name.toStdString();
+    const std::string bssid = request.Bssid.toUpper().toStdString();
     const auto network =
-        std::find_if(list.Networks->begin(), list.Networks->end(),
-                     [&name](const TWifiNetwork &candidate) { return candidate.Name == name; });
-    if (network == list.Networks->end())
+        std::find_if(found.begin(), found.end(), [&name, &bssid](const NativeWifi::TNetwork &candidate) {
+            return candidate.Name == name && (bssid.empty() || candidate.Bssid == bssid);
+        });
+    if (network == found.end())
         return {TJoinOutcome::NotInRange, {}};
-    if (network->Secured && passphrase.isEmpty())
+    if (network->Security != NativeWifi::TSecurity::Open &&
+        network->Security != NativeWifi::TSecurity::Unsupported && request.Passphrase.isEmpty())
         return {TJoinOutcome::PassphraseNeeded, {}};
+    NativeWifi::TNetwork target = *network;
+    target.Bssid = bssid; // locked to the access point only when one was asked for
     const NativeWifi::TJoinReply reply =
-        FClient.Join(name.toStdString(), passphrase.toStdString(), network->Secured, timeoutMs, cancelled);
+        FClient.Join(target, request.Passphrase.toStdString(), request.TimeoutMs, request.Stop);
     const QString detail = QString::fromStdString(reply.Detail);
     switch (reply.Outcome) {
     case NativeWifi::TJoin::Joined:
@@ -58,6 +96,6 @@ void TWindowsWifi::Leave() {
     FClient.Leave();
 }
 
-QString TWindowsWifi::Restore(int timeoutMs) {
-    return QString::fromStdString(FClient.Restore(timeoutMs));
+QString TWindowsWifi::Restore(int timeoutMs, std::stop_token stop) {
+    return QString::fromStdString(FClient.Restore(timeoutMs, stop));
 }

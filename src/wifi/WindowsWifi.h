@@ -10,14 +10,12 @@
 class TWindowsWifi final : public TWifi {
 public:
     QString Unavailable() override;
-    TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs) override;
-    TJoinResult Join(const QString &name, const QString &passphrase, int timeoutMs = DefaultJoinTimeoutMs,
-                     const std::function<bool()> &cancelled = {}) override;
+    TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs, std::stop_token stop = {}) override;
+    TJoinResult Join(const TJoinRequest &request) override;
     void Leave() override;
-    QString Restore(int timeoutMs = DefaultJoinTimeoutMs) override;
+    QString Restore(int timeoutMs = DefaultJoinTimeoutMs, std::stop_token stop = {}) override;
 
 private:
     NativeWifi::TClient FClient;
     QElapsedTimer FSinceScan;
-    QList<TWifiNetwork> FLast;
 };

@@ -34,14 +34,14 @@ void ChooseTab(TfrmMain &window, int tab) {
 class TNetworksInRange final : public TWifi {
 public:
     QString Unavailable() override { return {}; }
-    TNetworkList Networks(int) override {
-        return {QList<TWifiNetwork>{{u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 60, true}}, {}};
+    TNetworkList Networks(int, std::stop_token) override {
+        return {QList<TWifiNetwork>{{u"BALISE-1"_s, 80, false, {}, TWifiSecurity::Open},
+                                    {u"BALISE-2"_s, 60, true, {}, TWifiSecurity::WpaPersonal}},
+                {}};
     }
-    TJoinResult Join(const QString &, const QString &, int, const std::function<bool()> &) override {
-        return {TJoinOutcome::Failed, {}};
-    }
+    TJoinResult Join(const TJoinRequest &) override { return {TJoinOutcome::Failed, {}}; }
     void Leave() override {}
-    QString Restore(int) override { return {}; }
+    QString Restore(int, std::stop_token) override { return {}; }
 };
 
 TWindowSetup InLanguage(int language) {

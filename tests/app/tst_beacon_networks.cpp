@@ -4,6 +4,7 @@
 // Cancel, and the window answering while a round runs.
 
 #include "AccessibleTree.h"
+#include "BeaconFrame.h"
 #include "BeaconNetworks.h"
 #include "BeaconNetworksDialog.h"
 #include "BeaconSite.h"
@@ -40,6 +41,10 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <QEventLoop>
+#include <QSemaphore>
+
+#include <atomic>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -78,7 +83,8 @@ private:
     std::shared_ptr<TMemoryKeyring> FKeyring;
 };
 
-// The rows after the header without the time and the backup's file name, which differ from run to run.
+// The rows after the header without the time and the backup's file name, which differ from run to run,
+// nor the profile's file name (the window's is the editor's configuration).
 QList<QStringList> ComparableRows(const QString &path) {
     QList<QStringList> rows = LogRows(path);
     if (!rows.isEmpty())
@@ -86,6 +92,8 @@ QList<QStringList> ComparableRows(const QString &path) {
     for (QStringList &row : rows) {
         if (row.size() > 5)
             row[5] = row[5].isEmpty() ? u"no backup"_s : u"backup"_s;
+        if (row.size() > 8)
+            row.removeAt(8);
         if (!row.isEmpty())
             row.removeFirst();
     }
@@ -183,6 +191,62 @@ void ConfirmApplyToAll(QWidget &parent) {
 void EditorHolds(TfrmMain &window, const TBeaconConfig &config) {
     window.ConfigToControls(config);
 }
+
+// The worker's thread held at a call of the test's own until Release(): whatever the window queues meanwhile
+// waits behind it, as behind a join or a scan that takes its time.
+class TWorkerHeld {
+public:
+    explicit TWorkerHeld(TWifiWorker &worker) {
+        QMetaObject::invokeMethod(&worker, [this] {
+            FStarted.release();
+            FGo.acquire();
+        });
+        FStarted.acquire();
+    }
+    ~TWorkerHeld() { Release(); }
+    void Release() {
+        if (!FReleased)
+            FGo.release();
+        FReleased = true;
+    }
+
+private:
+    QSemaphore FStarted;
+    QSemaphore FGo;
+    bool FReleased = false;
+};
+
+// A Wi-Fi whose list takes its time in an event loop of its own, as a scan waited for with one does; it
+// tells whether it was destroyed while still inside.
+class TEventLoopWifi final : public TWifi {
+public:
+    struct TState {
+        std::atomic<bool> Listing{false};
+        std::atomic<bool> DestroyedWhileListing{false};
+        std::atomic<int> Lists{0};
+    };
+    explicit TEventLoopWifi(std::shared_ptr<TState> state) : FState(std::move(state)) {}
+    ~TEventLoopWifi() override {
+        if (FState->Listing)
+            FState->DestroyedWhileListing = true;
+    }
+    QString Unavailable() override { return {}; }
+    TNetworkList Networks(int, std::stop_token) override {
+        FState->Listing = true;
+        ++FState->Lists;
+        QEventLoop wait;
+        QTimer::singleShot(400, &wait, &QEventLoop::quit);
+        wait.exec();
+        FState->Listing = false;
+        return {QList<TWifiNetwork>{{u"BALISE-1"_s, 80, false, {}, {}}}, {}, {}};
+    }
+    TJoinResult Join(const TJoinRequest &) override { return {TJoinOutcome::Failed, {}}; }
+    void Leave() override {}
+    QString Restore(int, std::stop_token) override { return {}; }
+
+private:
+    std::shared_ptr<TState> FState;
+};
 
 } // namespace
 
@@ -627,6 +691,83 @@ private slots:
         QCOMPARE(rows[1].value(4), u"configured"_s);
         QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void aStopAskedBeforeTheRoundBeginsOnItsThreadIsHonoured_data() {
+        QTest::addColumn<bool>("closeTheWindow");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("the window closed") << true;
+    }
+
+    void aStopAskedBeforeTheRoundBeginsOnItsThreadIsHonoured() {
+        QFETCH(bool, closeTheWindow);
+        TBeaconSite site;
+        START_SITE(site,
+                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig()),
+                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
+                   (QList<TSiteNetwork>{
+                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, false}}));
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
+        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
+        {
+            // The stop comes while the round is still queued behind other work.
+            TWorkerHeld held(frm.BeaconNetworks().Worker());
+            dialog->ApplyToSelected();
+            ConfirmApplyToAll(*dialog);
+            QVERIFY(dialog->RoundRunning());
+            if (closeTheWindow)
+                QVERIFY(!frm.close()); // it waits for the round
+            else
+                dialog->CancelButton()->click();
+        }
+        if (closeTheWindow) {
+            QTRY_VERIFY_WITH_TIMEOUT(!frm.isVisible(), 20000);
+        } else {
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(dialog->RoundSummary()->text(),
+                     u"Arrêté : 0 configurées, 0 déjà configurées, 0 en échec."_s);
+        }
+        QCOMPARE(site.Mock().Joins(), QStringList());
+        QCOMPARE(LogRows(window.LogPath()).size(), 1); // the header alone
+        QVERIFY(SameBytes(site.Beacon().FleetBeacons().at(0).State.Config, OtherConfig()));
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void aJoinStoppedBeforeItBeginsOnItsThreadJoinsNothing() {
+        TBeaconSite site;
+        START_SITE(site, (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig())}),
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, false}}));
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        {
+            TWorkerHeld held(frm.BeaconNetworks().Worker());
+            dialog->SelectNetworks({u"BALISE-1"_s});
+            dialog->JoinSelected();
+            QVERIFY(dialog->JoinRunning());
+            QVERIFY(!frm.close()); // the window waits for the join, and stops it
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!frm.isVisible(), 20000);
+        QCOMPARE(site.Mock().Joins(), QStringList());
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void closingTheWindowWhileTheWifiWaitsInsideItsListIsSafe() {
+        TBeaconSite site;
+        START_SITE(site, {}, {});
+        TSiteWindow window(site);
+        const auto state = std::make_shared<TEventLoopWifi::TState>();
+        window.Options().Wifi = [state] { return std::make_unique<TEventLoopWifi>(state); };
+        window.Open().BeaconNetworks().OpenDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(state->Listing, 5000);
+        window.Close(); // the worker's thread ends with the window
+        QVERIFY(!state->DestroyedWhileListing);
+        QCOMPARE(state->Listing.load(), false);
+        QCOMPARE(state->Lists.load(), 1);
     }
 
     void theWindowAnswersWhileApplyToAllRunsAndStartsNothingElse() {

@@ -2,6 +2,7 @@
 // read the battery, at its time and voltage; the table of visits; the differences of a selected visit
 // from the visit before, in the words of zybeacon diff; another node from the list; loading a visit.
 
+#include "BatteryChart.h"
 #include "BeaconText.h"
 #include "ConfigDiff.h"
 #include "EarlierHistories.h"
@@ -117,6 +118,32 @@ class TestHistoryDialog : public QObject {
     Q_OBJECT
 
 private slots:
+    void theChartsTimeLabelsNeverRepeatADate_data() {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("format");
+        // One visit, or several within a day: the chart spans a day and a tenth.
+        QTest::newRow("a day and a tenth, five ticks") << 1.1 << 5 << u"MM-dd HH:mm"_s;
+        QTest::newRow("three days, five ticks") << 3.0 << 5 << u"MM-dd HH:mm"_s;
+        QTest::newRow("four days, five ticks: a day apart") << 4.0 << 5 << u"yyyy-MM-dd"_s;
+        QTest::newRow("a year, five ticks") << 365.0 << 5 << u"yyyy-MM-dd"_s;
+        QTest::newRow("a day, one tick") << 1.0 << 1 << u"yyyy-MM-dd"_s;
+    }
+    void theChartsTimeLabelsNeverRepeatADate() {
+        QFETCH(double, days);
+        QFETCH(int, ticks);
+        QFETCH(QString, format);
+        const auto range = qint64(days * 24 * 3600 * 1000);
+        QCOMPARE(TimeAxisFormat(range, ticks), format);
+        // The labels the axis would show, from its start to its end.
+        const QDateTime start(QDate(2026, 12, 16), QTime(6, 15));
+        QStringList labels;
+        for (int tick = 0; tick < ticks; ++tick)
+            labels << start.addMSecs(ticks > 1 ? range * tick / (ticks - 1) : 0).toString(format);
+        labels.removeDuplicates();
+        QCOMPARE(labels.size(), ticks);
+    }
+
     void theChartHasOnePointPerVisitWithItsVoltage() {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);

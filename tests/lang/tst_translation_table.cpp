@@ -108,6 +108,7 @@ private slots:
                                                            {u"AccessibleNames"_s, 27},
                                                            {u"HistoryAccessibleNames"_s, 7},
                                                            {u"BeaconNetworksAccessibleNames"_s, 11},
+                                                           {u"WindowReadings"_s, 72},
                                                            {u"HistoryLayouts"_s, 2}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())

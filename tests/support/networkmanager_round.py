@@ -8,7 +8,12 @@ Loaded into a running mock with AddTemplate. It adds what the template lacks and
   an activation bound to its D-Bus client is deactivated when that client leaves the bus, as NetworkManager
   does.
 - The simulator coupling: the name of the network that is up is written to a file the simulator reads, so
-  the beacon of the joined network is the one that answers on loopback.
+  the beacon of the joined network is the one that answers on loopback; the access point's BSSID follows
+  on a second line.
+- Wi-Fi switched off (WirelessEnabled false): the device is unavailable, lists no access point and joins
+  nothing.
+- Scans that take time: RequestScan sets LastScan only once the scan delay has passed.
+- The settings of every connection added, kept for the tests to look at.
 - A control interface for the tests (com.zybeacon.TestNetworkManager on the manager object).
 '''
 
@@ -31,7 +36,11 @@ FAILURES = {
     'refuse': (7, 9),      # NO_SECRETS: the passphrase was refused
     'noaddress': (5, 5),   # IP_CONFIG_UNAVAILABLE
     'vanish': (53, 0),     # SSID_NOT_FOUND: the network went out of range as it was joined
+    'drop': (8, 3),        # SUPPLICANT_DISCONNECT: the access point let go during the handshake
 }
+
+DEVICE_UNAVAILABLE = 20
+DEVICE_DISCONNECTED = 30
 
 
 def manager():
@@ -85,10 +94,14 @@ def add_and_activate_2(self, settings, device, access_point, options):
     if str(access_point) not in dbusmock.get_objects():
         raise dbus.exceptions.DBusException('no access point ' + str(access_point),
                                             name=nm.MANAGER_IFACE + '.UnknownConnection')
+    if not self.Get(nm.MANAGER_IFACE, 'WirelessEnabled'):
+        raise dbus.exceptions.DBusException('wireless is disabled', name=nm.MANAGER_IFACE + '.UnknownDevice')
     ssid = bytes(int(b) for b in settings['802-11-wireless']['ssid']).decode('UTF-8')
     self.zy_last_settings = settings
+    self.zy_added_settings.append(settings)
     self.zy_last_options = options
     self.zy_joins.append(ssid)
+    bssid = str(dbusmock.get_object(str(access_point)).Get(nm.ACCESS_POINT_IFACE, 'HwAddress'))
 
     # A device has one connection at a time: the one it had is deactivated, as NetworkManager does.
     for active_path in list(self.Get(nm.MANAGER_IFACE, 'ActiveConnections')):
@@ -136,7 +149,8 @@ def add_and_activate_2(self, settings, device, access_point, options):
             active = dbusmock.get_object(active_path)
             active.Set(nm.ACTIVE_CONNECTION_IFACE, 'State', dbus.UInt32(ACTIVATED))
             self.zy_activations[active_path]['present'] = True
-            write_present(ssid)
+            # The access point too, so a fleet can hold two beacons of one network name.
+            write_present(ssid + '\n' + bssid)
             active.EmitSignal(nm.ACTIVE_CONNECTION_IFACE, 'StateChanged', 'uu',
                               [dbus.UInt32(ACTIVATED), dbus.UInt32(0)])
         return False  # 'never' stays activating
@@ -157,9 +171,52 @@ def boot_clock_ms():
 
 
 def request_scan(self, options):
-    '''A scan that finishes at once: LastScan becomes now, as NetworkManager sets it.'''
+    '''A scan that finishes after the scan delay (at once by default): LastScan becomes the time it ended,
+    as NetworkManager sets it.'''
     del options
-    self.Set(nm.WIRELESS_DEVICE_IFACE, 'LastScan', dbus.Int64(boot_clock_ms()))
+    delay = manager().zy_scan_delay_ms
+    if delay <= 0:
+        self.Set(nm.WIRELESS_DEVICE_IFACE, 'LastScan', dbus.Int64(boot_clock_ms()))
+        return
+
+    def finish():
+        if self.__dbus_object_path__ in dbusmock.get_objects():
+            self.Set(nm.WIRELESS_DEVICE_IFACE, 'LastScan', dbus.Int64(boot_clock_ms()))
+        return False
+    GLib.timeout_add(delay, finish)
+
+
+def set_scan_delay(self, delay_ms):
+    self.zy_scan_delay_ms = int(delay_ms)
+
+
+def set_wireless_enabled(self, enabled):
+    '''Wi-Fi switched off or on, as the laptop's switch or "nmcli radio wifi off" does: off, the device is
+    unavailable, lists no access point and its connection goes down.'''
+    enabled = bool(enabled)
+    if enabled == bool(self.Get(nm.MANAGER_IFACE, 'WirelessEnabled')):
+        return
+    if not enabled:
+        for active_path in list(self.Get(nm.MANAGER_IFACE, 'ActiveConnections')):
+            if str(active_path) in self.zy_activations:
+                end_activation(str(active_path), 0, 3)  # the device went down under it
+            else:
+                nm.deactivate_connection(self, active_path)
+    self.Set(nm.MANAGER_IFACE, 'WirelessEnabled', dbus.Boolean(enabled))
+    for device in self.GetDevices():
+        device_obj = dbusmock.get_object(device)
+        if device_obj.Get(nm.DEVICE_IFACE, 'DeviceType') != 2:
+            continue
+        if enabled:
+            device_obj.access_points = getattr(device_obj, 'zy_hidden_points', [])
+        else:
+            device_obj.zy_hidden_points = device_obj.access_points
+            device_obj.access_points = []
+        device_obj.Set(nm.WIRELESS_DEVICE_IFACE, 'AccessPoints',
+                       dbus.Array(device_obj.access_points, signature='o'))
+        state = DEVICE_DISCONNECTED if enabled else DEVICE_UNAVAILABLE
+        device_obj.Set(nm.DEVICE_IFACE, 'State', dbus.UInt32(state))
+        device_obj.Set(nm.DEVICE_IFACE, 'StateReason', (dbus.UInt32(state), dbus.UInt32(0)))
 
 
 def set_last_scan(self, device, age_ms):
@@ -190,6 +247,11 @@ def last_settings(self):
     return dbus.Dictionary(self.zy_last_settings, signature='sa{sv}')
 
 
+def added_settings(self):
+    return dbus.Array([dbus.Dictionary(settings, signature='sa{sv}') for settings in self.zy_added_settings],
+                      signature='a{sa{sv}}')
+
+
 def our_connections(self):
     '''The connections added through AddAndActivateConnection2 that still exist.'''
     settings_obj = dbusmock.get_object(nm.SETTINGS_OBJ)
@@ -212,6 +274,8 @@ def load(mock, parameters):
     nm_obj.zy_joins = []
     nm_obj.zy_last_options = {}
     nm_obj.zy_last_settings = {}
+    nm_obj.zy_added_settings = []
+    nm_obj.zy_scan_delay_ms = 0
     nm_obj.AddMethod(nm.MANAGER_IFACE, 'AddAndActivateConnection2', 'a{sa{sv}}ooa{sv}', 'ooa{sv}',
                      add_and_activate_2)
     nm_obj.AddMethod(nm.MANAGER_IFACE, 'DeactivateConnection', 'o', '', deactivate)
@@ -222,3 +286,6 @@ def load(mock, parameters):
     nm_obj.AddMethod(TEST_IFACE, 'LastSettings', '', 'a{sa{sv}}', last_settings)
     nm_obj.AddMethod(TEST_IFACE, 'OurConnections', '', 'ao', our_connections)
     nm_obj.AddMethod(TEST_IFACE, 'SetLastScan', 'ox', '', set_last_scan)
+    nm_obj.AddMethod(TEST_IFACE, 'AddedSettings', '', 'aa{sa{sv}}', added_settings)
+    nm_obj.AddMethod(TEST_IFACE, 'SetScanDelay', 'u', '', set_scan_delay)
+    nm_obj.AddMethod(TEST_IFACE, 'SetWirelessEnabled', 'b', '', set_wireless_enabled)

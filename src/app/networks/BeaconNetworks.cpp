@@ -106,7 +106,7 @@ void TBeaconNetworks::LeaveJoinedNetwork() {
 void TBeaconNetworks::StopWorker() {
     if (!FWorker)
         return;
-    FWorker->RequestStop();
+    FWorker->StopForGood();
     QMetaObject::invokeMethod(
         FWorker, [worker = FWorker] { worker->Release(); }, Qt::BlockingQueuedConnection);
     FThread.quit();
@@ -135,7 +135,13 @@ std::optional<QString> TBeaconNetworks::SessionPassphrase(const QString &network
     return found == FSessionPassphrases.constEnd() ? std::nullopt : std::optional<QString>(*found);
 }
 
+void TBeaconNetworks::HoldSecrets() {
+    if (!FSecretHolding)
+        FSecretHolding.emplace();
+}
+
 void TBeaconNetworks::KeepForSession(const QString &network, const QString &passphrase) {
+    HoldSecrets();
     FSessionPassphrases.insert(network, passphrase);
 }
 

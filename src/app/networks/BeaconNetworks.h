@@ -6,6 +6,7 @@
 // When the window joined a network itself, closing the window leaves it and the computer goes back to the
 // network it had.
 
+#include "SecretHolding.h"
 #include "WifiWorker.h"
 
 #include <QHash>
@@ -51,6 +52,8 @@ public:
     std::optional<QString> SessionPassphrase(const QString &network) const;
     void KeepForSession(const QString &network, const QString &passphrase);
     void ForgetPassphrase(const QString &network);
+    // From the first passphrase asked, read or kept on, the window holds a secret until it closes.
+    void HoldSecrets();
     // The system's keyring, loaded at the first need; none when the window was given none to use.
     TPassphraseKeyring *Keyring();
     bool KeyringUsable();
@@ -77,4 +80,5 @@ private:
     std::unique_ptr<TPassphraseKeyring> FKeyring;
     bool FKeyringLoaded = false;
     QString FJoined; // the network the window joined itself and has not left
+    std::optional<TSecretHolding> FSecretHolding;
 };

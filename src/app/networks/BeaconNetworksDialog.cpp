@@ -299,6 +299,7 @@ void TBeaconNetworksDialog::UpdateButtons() {
 // Passphrases: the session's, the keyring's, or asked.
 
 void TBeaconNetworksDialog::FindPassphrase(const TWifiNetwork &network, const TPassphraseFound &found) {
+    FFeature.HoldSecrets();
     if (const std::optional<QString> given = FFeature.SessionPassphrase(network.Name)) {
         found(*given, false, false);
         return;
@@ -364,9 +365,10 @@ void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString
     SetStatus(Text(u"IDS_NET_JOINING"_s).arg(network.Name));
     UpdateButtons();
     const int timeoutMs = FFeature.Window().Options().Round.JoinTimeoutMs;
-    QMetaObject::invokeMethod(&FWorker, [worker = &FWorker, name = network.Name, passphrase, timeoutMs] {
-        worker->Join(name, passphrase, timeoutMs);
-    });
+    QMetaObject::invokeMethod(
+        &FWorker, [worker = &FWorker, network, passphrase, timeoutMs, stop = FWorker.NextRequest()] {
+            worker->Join(network, passphrase, timeoutMs, stop);
+        });
 }
 
 void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult &result) {
@@ -459,6 +461,7 @@ void TBeaconNetworksDialog::CollectPassphrases(const TBeaconConfig &config,
                                                const QList<TWifiNetwork> &networks) {
     // Each secured network's passphrase: the session's, else the keyring's; those still missing are asked
     // once for all of them, as a fleet's networks usually share one.
+    FFeature.HoldSecrets();
     FCollecting = TCollecting{config, networks, {}, {}, {}};
     for (const TWifiNetwork &network : networks) {
         if (!network.Secured)
@@ -528,6 +531,7 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     request.LogPath = FFeature.ProvisioningLog();
     request.BackupRoot = window.Profiles().BackupFolder();
     request.HistoryFile = window.History().File();
+    request.Stop = FWorker.NextRequest();
 
     FRoundRunning = true;
     FRoundSize = int(networks.size());
@@ -621,9 +625,8 @@ void TBeaconNetworksDialog::KeepRememberedPassphrases() {
     const QHash<QString, QString> passphrases = std::exchange(FRoundPassphrases, {});
     // A refused passphrase is not given again, whether typed or kept: the next try asks for it. Only a
     // passphrase the network took goes to the keyring.
-    const QString refused = TJoinResult{TJoinOutcome::PassphraseRefused, {}}.Text();
     for (const TBeaconRecord &record : FOutcomes->Records()) {
-        if (!record.HasNode && record.Reason.startsWith(refused)) {
+        if (record.Join == TJoinOutcome::PassphraseRefused) {
             FFeature.ForgetPassphrase(record.Network);
             FFeature.MarkKeyringRefused(record.Network);
             continue;

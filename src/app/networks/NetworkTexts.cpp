@@ -25,6 +25,7 @@ QString JoinFailureText(const TJoinResult &result, const TsiLang &lang) {
     case TJoinOutcome::Cancelled:
         return NetworkText(lang, u"IDS_NET_WHY_CANCELLED"_s);
     case TJoinOutcome::Joined:
+    case TJoinOutcome::WifiOff:
     case TJoinOutcome::Failed:
         break;
     }
@@ -41,13 +42,8 @@ QString RoundOutcomeText(const TBeaconRecord &record, const TsiLang &lang) {
     case TOutcome::Failed:
         break;
     }
-    // A network that could not be joined carries the join's own words: said again in the window's.
-    for (const TJoinOutcome outcome :
-         {TJoinOutcome::NotInRange, TJoinOutcome::PassphraseNeeded, TJoinOutcome::PassphraseRefused,
-          TJoinOutcome::NoAddress, TJoinOutcome::TimedOut}) {
-        const TJoinResult join{outcome, {}};
-        if (!record.HasNode && record.Reason.startsWith(join.Text()))
-            return NetworkText(lang, u"IDS_NET_OUTCOME_FAILED"_s).arg(JoinFailureText(join, lang));
-    }
+    // A network that could not be joined: why, in the window's language.
+    if (record.Join)
+        return NetworkText(lang, u"IDS_NET_OUTCOME_FAILED"_s).arg(JoinFailureText({*record.Join, {}}, lang));
     return NetworkText(lang, u"IDS_NET_OUTCOME_FAILED"_s).arg(record.Reason);
 }

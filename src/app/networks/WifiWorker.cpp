@@ -1,12 +1,5 @@
 #include "WifiWorker.h"
 
-#include "BackupFolder.h"
-#include "BeaconEndpoint.h"
-#include "ProvisionLog.h"
-#include "ProvisioningVisit.h"
-#include "RunnerProvisioningLink.h"
-
-#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -17,28 +10,29 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The round's stop: the window's Cancel, seen between steps and in every pause.
-class TFlagStop final : public TStopControl {
+class TTokenStop final : public TStopControl {
 public:
-    explicit TFlagStop(const std::atomic<bool> &stop) : FStop(stop) {}
-    bool StopRequested() const override { return FStop; }
+    explicit TTokenStop(std::stop_token stop) : FStop(std::move(stop)) {}
+    bool StopRequested() const override { return FStop.stop_requested(); }
     void Pause(int milliseconds) override {
         QElapsedTimer paused;
         paused.start();
-        while (!FStop && paused.elapsed() < milliseconds)
+        while (!FStop.stop_requested() && paused.elapsed() < milliseconds)
             QThread::msleep(std::clamp<unsigned long>(ulong(milliseconds - paused.elapsed()), 1, 20));
     }
 
 private:
-    const std::atomic<bool> &FStop;
+    std::stop_token FStop;
 };
 
-// What the round does for each network, told to the window; each record goes to the log and the history
-// exactly as the client's provisioning keeps it.
-class TWorkerRoundReport final : public TNetworkRoundReport {
+// What the round does for each network, told to the window; the session keeps each record in the log and
+// the history exactly as the client's provisioning does.
+class TWorkerRoundReport final : public TRoundSessionReport {
 public:
-    TWorkerRoundReport(TWifiWorker &worker, TProvisionLog &log, THistoryRecorder &history)
-        : FWorker(worker), FLog(log), FHistory(history) {}
+    explicit TWorkerRoundReport(TWifiWorker &worker) : FWorker(worker) {}
 
+    void Started(const QString &, const QString &) override {}
+    void HistoryProblem(const THistoryReport &report) override { emit FWorker.RoundHistoryProblem(report); }
     void Scanning() override {}
     void Joining(const QString &network) override {
         FNetwork = network;
@@ -56,21 +50,14 @@ public:
     void BackOnEarlierNetwork(const QString &) override {}
 
     bool Record(const TBeaconRecord &record) override {
-        // The history is the technician's memory of the beacon: it never stops the round. A network where
-        // no beacon answered has no node to keep it under.
-        if (record.HasNode)
-            FHistory.Record(VisitOfProvisioning(record));
-        const bool kept = FLog.Append(record);
         emit FWorker.RoundRecorded(record);
-        return kept;
+        return true;
     }
 
 private:
     void Step(TRoundStep step, quint16 node = 0) { emit FWorker.RoundStepped(FIndex, FNetwork, step, node); }
 
     TWifiWorker &FWorker;
-    TProvisionLog &FLog;
-    THistoryRecorder &FHistory;
     QString FNetwork;
     int FIndex = -1;
 };
@@ -82,6 +69,32 @@ TWifiWorker::TWifiWorker(TWifiFactory makeWifi, QString historyFile)
 
 TWifiWorker::~TWifiWorker() = default;
 
+TWifiWorker::TBusy::~TBusy() {
+    if (--FWorker.FBusy == 0 && FWorker.FReleaseWanted) {
+        FWorker.FReleaseWanted = false;
+        FWorker.FWifi.reset();
+    }
+}
+
+std::stop_token TWifiWorker::NextRequest() {
+    const std::lock_guard lock(FStopLock);
+    FRequestStop = std::stop_source();
+    if (FStoppedForGood)
+        FRequestStop.request_stop();
+    return FRequestStop.get_token();
+}
+
+void TWifiWorker::RequestStop() {
+    const std::lock_guard lock(FStopLock);
+    FRequestStop.request_stop();
+}
+
+void TWifiWorker::StopForGood() {
+    const std::lock_guard lock(FStopLock);
+    FStoppedForGood = true;
+    FRequestStop.request_stop();
+}
+
 TWifi &TWifiWorker::Wifi() {
     if (!FWifi)
         FWifi = FMakeWifi ? FMakeWifi() : CreateSystemWifi();
@@ -89,10 +102,17 @@ TWifi &TWifiWorker::Wifi() {
 }
 
 void TWifiWorker::Release() {
+    // The Wi-Fi may wait in an event loop of its own, where this queued call can come: destroying it
+    // there would pull it from under its own feet.
+    if (FBusy > 0) {
+        FReleaseWanted = true;
+        return;
+    }
     FWifi.reset();
 }
 
 void TWifiWorker::List(int maxAgeMs, bool historyToo) {
+    const TBusy busy(*this);
     if (const QString why = Wifi().Unavailable(); !why.isEmpty()) {
         emit Listed(why, {}, {});
         return;
@@ -118,47 +138,44 @@ void TWifiWorker::List(int maxAgeMs, bool historyToo) {
     emit Listed({}, networks, {});
 }
 
-void TWifiWorker::Join(const QString &network, const QString &passphrase, int timeoutMs) {
-    FStop = false;
-    const TJoinResult result = Wifi().Join(network, passphrase, timeoutMs, [this] { return bool(FStop); });
-    emit JoinEnded(network, result);
+void TWifiWorker::Join(const TWifiNetwork &network, const QString &passphrase, int timeoutMs,
+                       std::stop_token stop) {
+    const TBusy busy(*this);
+    // Stopped while it waited its turn: nothing is joined.
+    const TJoinResult result = stop.stop_requested()
+                                   ? TJoinResult{TJoinOutcome::Cancelled, {}}
+                                   : Wifi().Join({network.Name, network.Bssid, passphrase, timeoutMs, stop});
+    emit JoinEnded(network.Name, result);
 }
 
 void TWifiWorker::LeaveAndGoBack(int timeoutMs) {
+    const TBusy busy(*this);
     Wifi().Leave();
     emit WentBack(Wifi().Restore(timeoutMs));
 }
 
 void TWifiWorker::RunRound(const TRoundRequest &request) {
-    FStop = false;
-    TProvisionLog log;
-    if (!log.Open(request.LogPath)) {
-        emit RoundEnded({}, TRoundRefusal::LogUnwritable, log.Error());
-        return;
-    }
-    if (!log.HasNetworkColumn()) {
-        emit RoundEnded({}, TRoundRefusal::LogWithoutNetwork, {});
-        return;
-    }
-    const TBackupFolder backups(request.BackupRoot);
-    if (!QDir().mkpath(backups.Root())) {
-        emit RoundEnded({}, TRoundRefusal::BackupsUnwritable, {});
-        return;
-    }
-    THistoryRecorder history(request.HistoryFile,
-                             [this](const THistoryReport &report) { emit RoundHistoryProblem(report); });
-    TWorkerRoundReport report(*this, log, history);
-    TRunnerProvisioningLink link(request.Beacon, request.Runner);
-    TFlagStop stop(FStop);
-    TProvisioningOptions provisioning;
-    provisioning.ProbeIntervalMs = request.Options.ProbeIntervalMs;
-    TProvisioner provisioner(link, request.Profile, backups, stop, report, provisioning);
+    const TBusy busy(*this);
+    TRoundSessionRequest session;
+    session.Profile = request.Profile;
+    session.ProfileName = request.ProfileName;
+    session.Beacon = request.Beacon;
+    session.Runner = request.Runner;
+    session.Wifi = &Wifi();
+    session.AccessPoints = request.Networks;
+    session.Round = request.Options;
+    session.Provisioning.ProbeIntervalMs = request.Options.ProbeIntervalMs;
     const QHash<QString, QString> passphrases = request.Passphrases;
-    TNetworkRound round(
-        Wifi(), link, provisioner, stop, report,
-        [passphrases](const QString &network) { return passphrases.value(network); }, request.Options,
-        EndpointText(request.Beacon));
-    const TNetworkRoundSummary summary = round.RunOver(request.Networks);
-    const QString lost = summary.RecordLost ? log.Error() : QString();
-    emit RoundEnded(summary, TRoundRefusal::None, lost);
+    session.Passphrase = [passphrases](const TWifiNetwork &network, bool refused) -> std::optional<QString> {
+        if (refused)
+            return std::nullopt; // the window asks again at its next try
+        return passphrases.value(network.Name);
+    };
+    session.LogPath = request.LogPath;
+    session.BackupRoot = request.BackupRoot;
+    session.HistoryFile = request.HistoryFile;
+    TTokenStop stop(request.Stop);
+    TWorkerRoundReport report(*this);
+    const TRoundSessionResult result = RunRoundSession(session, stop, report);
+    emit RoundEnded(result.Summary, result.Refusal, result.Detail);
 }

@@ -10,6 +10,7 @@
 #include "HistoryRecorder.h"
 #include "HistoryVisit.h"
 #include "NetworkRound.h"
+#include "RoundSession.h"
 #include "Wifi.h"
 #include "ZyCommUnit.h"
 
@@ -18,10 +19,11 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 
 struct TNetworkInRange {
     TWifiNetwork Network;
@@ -30,6 +32,7 @@ struct TNetworkInRange {
 
 struct TRoundRequest {
     TBeaconConfig Profile{};
+    QString ProfileName; // the profile's file the editor holds; empty: the editor's own configuration
     QList<TWifiNetwork> Networks;        // in the order they are taken
     QHash<QString, QString> Passphrases; // of the secured ones, by network
     TServerInfo Beacon;
@@ -38,12 +41,10 @@ struct TRoundRequest {
     QString LogPath;
     QString BackupRoot;
     QString HistoryFile;
+    std::stop_token Stop; // from TWifiWorker::NextRequest(), when the round was asked for
 };
 
 enum class TRoundStep { Joining, Waiting, Reading, Writing, Checking, GoingBack };
-
-// Why a round did not start; nothing was joined or written then.
-enum class TRoundRefusal { None, LogUnwritable, LogWithoutNetwork, BackupsUnwritable };
 
 class TWifiWorker : public QObject {
     Q_OBJECT
@@ -53,18 +54,25 @@ public:
     TWifiWorker(TWifiFactory makeWifi, QString historyFile);
     ~TWifiWorker() override;
 
-    // From any thread: a join being waited for ends, a round stops at its next safe point (never between
-    // a write and its read-back).
-    void RequestStop() { FStop = true; }
+    // From the window's thread, when a join or a round is about to be queued: the stop of that request.
+    // A stop asked from then on is its own, even before the worker's thread has begun it.
+    std::stop_token NextRequest();
+    // From any thread: the request last begun stops: a join being waited for ends, a round stops at its
+    // next safe point (never between a write and its read-back).
+    void RequestStop();
+    // From any thread, when the window goes: that request stops, and so does every one asked for later.
+    void StopForGood();
 
     // These run on the worker's thread: call them through a queued invocation.
     // historyToo: read the last visits of each network again (the history changed, or the first list).
     void List(int maxAgeMs, bool historyToo);
-    void Join(const QString &network, const QString &passphrase, int timeoutMs);
+    // Locked to the access point listed (its BSSID), as a round's visit is.
+    void Join(const TWifiNetwork &network, const QString &passphrase, int timeoutMs, std::stop_token stop);
     // Leaves the network joined last and goes back to the one the computer had before the first join.
     void LeaveAndGoBack(int timeoutMs);
     void RunRound(const TRoundRequest &request);
-    // Lets the Wi-Fi object go, on this thread, before the thread ends.
+    // Lets the Wi-Fi object go, on this thread, before the thread ends; when it comes while the Wi-Fi is
+    // still at work (from an event loop run inside it), as soon as that work has returned.
     void Release();
 
 signals:
@@ -77,11 +85,27 @@ signals:
     void RoundEnded(const TNetworkRoundSummary &summary, TRoundRefusal refusal, const QString &detail);
 
 private:
+    // Held by each call that uses the Wi-Fi: the object is let go only once none is under way.
+    class TBusy {
+    public:
+        explicit TBusy(TWifiWorker &worker) : FWorker(worker) { ++FWorker.FBusy; }
+        ~TBusy();
+        TBusy(const TBusy &) = delete;
+        TBusy &operator=(const TBusy &) = delete;
+
+    private:
+        TWifiWorker &FWorker;
+    };
+
     TWifi &Wifi();
 
     TWifiFactory FMakeWifi;
     QString FHistoryFile;
     std::unique_ptr<TWifi> FWifi;
     QHash<QString, THistoryVisit> FLastVisits;
-    std::atomic<bool> FStop{false};
+    int FBusy = 0;
+    bool FReleaseWanted = false;
+    std::mutex FStopLock; // the two below are asked for from the window's thread
+    std::stop_source FRequestStop;
+    bool FStoppedForGood = false;
 };

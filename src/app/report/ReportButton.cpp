@@ -65,7 +65,10 @@ QString TReportDialog::Text(const QString &key) const {
 
 void TReportDialog::SetStandardFile(const QString &path) {
     FStandardFile = path;
-    FStandardName->setText(path.isEmpty() ? Text(u"IDS_REPORT_CLEAR"_s) : QFileInfo(path).fileName());
+    // Not the word of the button beside it: the label says what the report then does.
+    FStandardName->setText(path.isEmpty()
+                               ? FLang.AddedText(SECTION_WINDOW_READINGS, u"IDS_REPORT_NO_STANDARD"_s)
+                               : QFileInfo(path).fileName());
     FStandardName->setToolTip(QDir::toNativeSeparators(path));
 }
 
@@ -84,8 +87,10 @@ void TReportDialog::ChooseFileAndWrite() {
     TFileRequest request;
     request.Purpose = TFilePurpose::SaveReport;
     request.Title = Text(u"IDS_REPORT_TITLE"_s);
+    // The user's documents, or the home folder where there is none: a dialog told a folder that does not
+    // exist opens the folder last used (in the demo, its temporary backups).
     request.Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (request.Folder.isEmpty())
+    if (!QFileInfo(request.Folder).isDir())
         request.Folder = QDir::homePath();
     request.SuggestedName =
         u"%1-%2.html"_s.arg(Text(u"IDS_REPORT_FILE_NAME"_s), QDate::currentDate().toString(Qt::ISODate));

@@ -613,28 +613,37 @@ void TestProvisioning::logRowsQuoteWhatNeedsIt() {
     record.Reason =
         u"read-back differs at sendScheduleTo[1]: 5 on the beacon, 6 in the profile (and 1 more)"_s;
     record.BackupPath = u"/data/backups/00042/20240501-140327.hex"_s;
-    QCOMPARE(
-        ProvisionLogRow(record),
-        QByteArray(
-            "2024-05-01T14:03:27Z,00042,1.2.3,12.2,\"failed: read-back differs at sendScheduleTo[1]: 5 "
-            "on the beacon, 6 in the profile (and 1 more)\",/data/backups/00042/20240501-140327.hex,\r\n"));
-    // A round's row names the network; a network where no beacon answered has no node.
+    QCOMPARE(ProvisionLogRow(record),
+             QByteArray(
+                 "2024-05-01T14:03:27Z,00042,1.2.3,12.2,\"failed: read-back differs at sendScheduleTo[1]: 5 "
+                 "on the beacon, 6 in the profile (and 1 "
+                 "more)\",/data/backups/00042/20240501-140327.hex,,,,\r\n"));
+    // A round's row names the network and its access point; a network where no beacon answered has no
+    // node. Every row names the profile written: its file and its bytes' hash.
     record.Network = u"BALISE, 42"_s;
-    QVERIFY(ProvisionLogRow(record).endsWith(",\"BALISE, 42\"\r\n"));
+    QVERIFY(ProvisionLogRow(record).endsWith(",\"BALISE, 42\",,,\r\n"));
+    record.Bssid = u"02:00:00:00:00:2A"_s;
+    record.ProfileName = u"site, north.json"_s;
+    record.ProfileHash = u"ab12"_s;
+    QVERIFY(
+        ProvisionLogRow(record).endsWith(",\"BALISE, 42\",02:00:00:00:00:2A,\"site, north.json\",ab12\r\n"));
+    record.Bssid.clear();
+    record.ProfileName.clear();
+    record.ProfileHash.clear();
     TBeaconRecord unreached;
     unreached.Time = record.Time;
     unreached.HasNode = false;
     unreached.Network = u"BALISE-7"_s;
     unreached.Reason = u"passphrase refused"_s;
     QCOMPARE(ProvisionLogRow(unreached),
-             QByteArray("2024-05-01T14:03:27Z,,,,failed: passphrase refused,,BALISE-7\r\n"));
+             QByteArray("2024-05-01T14:03:27Z,,,,failed: passphrase refused,,BALISE-7,,,\r\n"));
 
     record.Info.reset();
     record.Outcome = TOutcome::AlreadyConfigured;
     record.BackupPath = u"/a \"quoted\" folder/x.hex"_s;
     QCOMPARE(ProvisionLogRow(record),
              QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,\"/a \"\"quoted\"\" folder/x.hex\","
-                        "\"BALISE, 42\"\r\n"));
+                        "\"BALISE, 42\",,,\r\n"));
     QCOMPARE(CsvField(u"two\nlines"_s), u"\"two\nlines\""_s);
 }
 
@@ -666,7 +675,10 @@ void TestProvisioning::logWritesItsHeaderOnceAcrossRuns() {
         QVERIFY2(log.Open(path), qPrintable(log.Error()));
         QVERIFY(log.Append(record));
     }
-    const QByteArray row = "2024-05-01T08:00:00Z,00000,,,configured,,\r\n";
+    const QByteArray header = "time_utc,node_address,version,battery_volts,outcome,backup_file,network,bssid,"
+                              "profile,profile_sha256\r\n";
+    QCOMPARE(ProvisionLogHeader(), header);
+    const QByteArray row = "2024-05-01T08:00:00Z,00000,,,configured,,,,,\r\n";
     QCOMPARE(FileBytes(path), ProvisionLogHeader() + row + row);
 
     // A last line left without its line break (edited by hand) keeps to itself.
@@ -679,15 +691,22 @@ void TestProvisioning::logWritesItsHeaderOnceAcrossRuns() {
     QVERIFY(log.Append(record));
     QCOMPARE(FileBytes(path), ProvisionLogHeader() + row + row + "note\r\n" + row);
 
-    // A log begun before the network column goes on with its six columns.
-    const QString older = directory.filePath(u"older.csv"_s);
-    QVERIFY(WriteFile(older, ProvisionLogHeaderWithoutNetwork()));
-    TProvisionLog olderLog;
-    QVERIFY(olderLog.Open(older));
-    QVERIFY(!olderLog.HasNetworkColumn());
-    QVERIFY(olderLog.Append(record));
-    QCOMPARE(FileBytes(older),
-             ProvisionLogHeaderWithoutNetwork() + "2024-05-01T08:00:00Z,00000,,,configured,\r\n");
+    // A log begun in an older layout goes on in it: six columns before the network, seven before the
+    // access point and the profile.
+    const QByteArray withoutNetwork = "time_utc,node_address,version,battery_volts,outcome,backup_file\r\n";
+    const QByteArray withNetwork =
+        "time_utc,node_address,version,battery_volts,outcome,backup_file,network\r\n";
+    for (const auto &[older, olderRow] : QList<QPair<QByteArray, QByteArray>>{
+             {withoutNetwork, "2024-05-01T08:00:00Z,00000,,,configured,\r\n"},
+             {withNetwork, "2024-05-01T08:00:00Z,00000,,,configured,,\r\n"}}) {
+        const QString olderPath = directory.filePath(u"older.csv"_s);
+        QVERIFY(WriteFile(olderPath, older));
+        TProvisionLog olderLog;
+        QVERIFY(olderLog.Open(olderPath));
+        QCOMPARE(olderLog.HasNetworkColumn(), older == withNetwork);
+        QVERIFY(olderLog.Append(record));
+        QCOMPARE(FileBytes(olderPath), older + olderRow);
+    }
 
     TProvisionLog unwritable;
     QVERIFY(!unwritable.Open(directory.path()));

@@ -80,8 +80,8 @@ public:
         return false;
     }
 
-    // Ctrl+C, as the terminal sends it.
-    void Interrupt() { ::kill(pid_t(FProcess.processId()), SIGINT); }
+    // Ctrl+C, as the terminal sends it; or another signal.
+    void Interrupt(int signal = SIGINT) { ::kill(pid_t(FProcess.processId()), signal); }
 
     // The exit code, or -1 when it did not end normally in time.
     int Finish(int timeoutMs = 20000) {
@@ -115,8 +115,9 @@ private:
     QString FErrors;
 };
 
-const QStringList LogHeader{u"time_utc"_s, u"node_address"_s, u"version"_s, u"battery_volts"_s,
-                            u"outcome"_s,  u"backup_file"_s,  u"network"_s};
+const QStringList LogHeader{u"time_utc"_s, u"node_address"_s,  u"version"_s, u"battery_volts"_s,
+                            u"outcome"_s,  u"backup_file"_s,   u"network"_s, u"bssid"_s,
+                            u"profile"_s,  u"profile_sha256"_s};
 
 } // namespace
 
@@ -211,7 +212,7 @@ void TestProvisionProgram::aBeaconThatStaysOnIsProvisionedOnce() {
     QVERIFY(simulator.ConnectionCount() >= connections + 15);
 
     run.Interrupt();
-    QCOMPARE(run.Finish(), 0);
+    QCOMPARE(run.Finish(), 130);
     QVERIFY2(run.Output().contains(u"Stopped. 1 configured, 0 already configured, 0 failed."_s),
              qPrintable(run.Output()));
     QCOMPARE(run.Output().count(u"node 02001  "_s), 1);
@@ -221,17 +222,21 @@ void TestProvisionProgram::aBeaconThatStaysOnIsProvisionedOnce() {
 
 void TestProvisionProgram::ctrlCWhileWaitingEndsWithTheSummary_data() {
     QTest::addColumn<bool>("failedBeaconFirst");
+    QTest::addColumn<int>("signal");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("summary");
 
-    QTest::newRow("no beacon yet") << false << 0
-                                   << u"Stopped. 0 configured, 0 already configured, 0 failed."_s;
+    const QString none = u"Stopped. 0 configured, 0 already configured, 0 failed."_s;
+    QTest::newRow("no beacon yet, Ctrl+C") << false << SIGINT << 130 << none;
+    QTest::newRow("no beacon yet, SIGTERM") << false << SIGTERM << 143 << none;
+    QTest::newRow("no beacon yet, the terminal closed") << false << SIGHUP << 129 << none;
     QTest::newRow("after a failed beacon")
-        << true << 1 << u"Stopped. 0 configured, 0 already configured, 1 failed (01234)."_s;
+        << true << SIGINT << 130 << u"Stopped. 0 configured, 0 already configured, 1 failed (01234)."_s;
 }
 
 void TestProvisionProgram::ctrlCWhileWaitingEndsWithTheSummary() {
     QFETCH(bool, failedBeaconFirst);
+    QFETCH(int, signal);
     QFETCH(int, exitCode);
     QFETCH(QString, summary);
 
@@ -251,7 +256,7 @@ void TestProvisionProgram::ctrlCWhileWaitingEndsWithTheSummary() {
 
     QElapsedTimer sinceInterrupt;
     sinceInterrupt.start();
-    run.Interrupt();
+    run.Interrupt(signal);
     QCOMPARE(run.Finish(), exitCode);
     QVERIFY2(sinceInterrupt.elapsed() < 2500, qPrintable(QString::number(sinceInterrupt.elapsed())));
     QVERIFY2(run.Output().trimmed().endsWith(summary), qPrintable(run.Output()));
@@ -275,7 +280,7 @@ void TestProvisionProgram::ctrlCBetweenTheWriteAndItsReadBackWaitsForTheReadBack
     QCOMPARE(simulator.RequestCount(), 5);
     run.Interrupt();
 
-    QCOMPARE(run.Finish(), 0);
+    QCOMPARE(run.Finish(), 130);
     QVERIFY2(run.Output().contains(u"Stopped. 1 configured, 0 already configured, 0 failed."_s),
              qPrintable(run.Output()));
     QCOMPARE(simulator.RequestCount(), 7); // the read-back and the node after it

@@ -10,6 +10,8 @@
 #include "MockNetworkManager.h"
 #include "NetworkManagerWifi.h"
 #include "NetworkRound.h"
+#include "Passphrase.h"
+#include "SecretHolding.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
 #include "TestFiles.h"
@@ -25,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -60,6 +65,41 @@ QStringList Outcomes(const QString &path) {
         outcomes.append(rows[index].value(6) + u' ' + rows[index].value(1) + u' ' + rows[index].value(4));
     return outcomes;
 }
+
+// A computer whose Wi-Fi is switched off: nothing in range, and no join can come up.
+class TWifiSwitchedOff final : public TWifi {
+public:
+    QString Unavailable() override { return {}; }
+    TNetworkList Networks(int, std::stop_token) override { return {std::nullopt, {}, TListProblem::WifiOff}; }
+    TJoinResult Join(const TJoinRequest &) override { return {TJoinOutcome::WifiOff, {}}; }
+    void Leave() override {}
+    QString Restore(int, std::stop_token) override { return {}; }
+};
+
+// A computer with no beacon network in range whose own network takes its time to come back.
+class TSlowHomeWifi final : public TWifi {
+public:
+    explicit TSlowHomeWifi(std::shared_ptr<std::atomic<bool>> gaveUp) : FGaveUp(std::move(gaveUp)) {}
+    QString Unavailable() override { return {}; }
+    TNetworkList Networks(int, std::stop_token) override { return {QList<TWifiNetwork>{}, {}, {}}; }
+    TJoinResult Join(const TJoinRequest &) override { return {TJoinOutcome::NotInRange, {}}; }
+    void Leave() override {}
+    QString Restore(int timeoutMs, std::stop_token stop) override {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            if (stop.stop_requested()) {
+                *FGaveUp = true;
+                return u"stopped waiting for HomeNet"_s;
+            }
+            QThread::msleep(10);
+        }
+        return {};
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> FGaveUp;
+};
 
 // The computer as a round meets it: its own network up, and the networks in range.
 class TSite {
@@ -227,6 +267,40 @@ private slots:
         QVERIFY(!site.EveryFileOfOurs().contains(Passphrase.toUtf8()));
     }
 
+    void twoAccessPointsOfOneNameAreBothVisitedAndResumedApart() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        // Factory-default names: two beacons, one network name, told apart by their access points (the mock
+        // numbers them in the order they are added).
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1@00:11:22:33:44:01"_s, 1001, OtherConfig()),
+                            FleetBeacon(u"BALISE-1@00:11:22:33:44:02"_s, 1002, OtherConfig())},
+                           {{u"BALISE-1"_s, 80, true}, {u"BALISE-1"_s, 70, true}}));
+        const TRun run = site.Round({u"--idle"_s, u"1"_s});
+        QVERIFY2(run.Code == ExitSuccess, qPrintable(run.Errors + run.Output));
+        QCOMPARE(Outcomes(site.LogPath()),
+                 (QStringList{u"BALISE-1 01001 configured"_s, u"BALISE-1 01002 configured"_s}));
+        QCOMPARE(site.Mock().Joins(), (QStringList{u"BALISE-1"_s, u"BALISE-1"_s}));
+        const QList<QStringList> rows = LogRows(site.LogPath());
+        QCOMPARE(rows[1].value(7), u"00:11:22:33:44:01"_s);
+        QCOMPARE(rows[2].value(7), u"00:11:22:33:44:02"_s);
+        QCOMPARE(rows[1].value(8), u"profile.json"_s);
+        QCOMPARE(rows[1].value(9), ProfileHash(ProfileConfig()));
+        QVERIFY(SameBytes(site.Beacon().FleetBeacons().at(1).State.Config, ProfileConfig()));
+
+        // --resume skips both, with this profile; with another profile neither is done yet.
+        const TRun again = site.Round({u"--idle"_s, u"1"_s, u"--resume"_s, site.LogPath()});
+        QCOMPARE(again.Code, int(ExitSuccess));
+        QCOMPARE(site.Mock().Joins().size(), 2);
+        const QString other = site.Folder() + u"/other.json"_s;
+        QVERIFY(
+            WriteFile(other, R"({"mode": "always-on", "flashPattern": 1, "sendScheduleTo": [11, 0, 0]})"));
+        QStringList arguments = site.RoundArguments({u"--count"_s, u"2"_s, u"--resume"_s, site.LogPath()});
+        arguments[1] = other;
+        const TRun otherProfile = RunClient(arguments, {}, site.Settings());
+        QVERIFY2(otherProfile.Code == ExitSuccess, qPrintable(otherProfile.Errors + otherProfile.Output));
+        QCOMPARE(site.Mock().Joins().size(), 4);
+    }
+
     void aBeaconAlreadyDoneOnAnotherNetworkIsNotWrittenAgain() {
         TSite site;
         SKIP_WITHOUT_MOCK(site);
@@ -277,8 +351,9 @@ private slots:
 
     void resumeReadsOnlyALogWithNetworks_data() {
         QTest::addColumn<QByteArray>("log");
-        QTest::addColumn<QStringList>("done");
+        QTest::addColumn<QStringList>("done"); // names done whatever their access point, then "name bssid"
         QTest::addColumn<bool>("readable");
+        const QByteArray header = "outcome,network,bssid,profile,profile_sha256\r\n";
         QTest::newRow("empty") << QByteArray() << QStringList() << true;
         QTest::newRow("quoted fields with commas and line breaks")
             << QByteArray(
@@ -287,9 +362,26 @@ private slots:
         QTest::newRow("rows without a network are other runs")
             << QByteArray("outcome,network\r\nconfigured,\r\nalready configured,X\r\n") << QStringList{u"X"_s}
             << true;
+        QTest::newRow("two access points of one name, one done")
+            << header + "configured,BALISE,02:00:00:00:00:01,p.json,P\r\n"
+                        "failed: no acknowledgement,BALISE,02:00:00:00:00:02,p.json,P\r\n"
+            << QStringList{u"BALISE 02:00:00:00:00:01"_s} << true;
+        QTest::newRow("the latest row of an access point decides")
+            << header + "configured,BALISE,02:00:00:00:00:01,p.json,P\r\n"
+                        "failed: no acknowledgement,BALISE,02:00:00:00:00:01,p.json,P\r\n"
+                        "already configured,BALISE,02:00:00:00:00:02,p.json,P\r\n"
+            << QStringList{u"BALISE 02:00:00:00:00:02"_s} << true;
+        QTest::newRow("another profile's rows are not done")
+            << header + "configured,BALISE,02:00:00:00:00:01,other.json,Q\r\n"
+                        "configured,BALISE,02:00:00:00:00:02,p.json,P\r\n"
+            << QStringList{u"BALISE 02:00:00:00:00:02"_s} << true;
+        QTest::newRow("a row cut short is no row")
+            << header + "configured,BALISE,02:00:00:00:00:01,p.json,P\r\nconfig"
+            << QStringList{u"BALISE 02:00:00:00:00:01"_s} << true;
         QTest::newRow("a log from before networks")
             << QByteArray("time_utc,node_address,version,battery_volts,outcome,backup_file\r\n")
             << QStringList() << false;
+        QTest::newRow("not a log at all") << QByteArray("\x89PNG\r\n\x1a\n") << QStringList() << false;
     }
     void resumeReadsOnlyALogWithNetworks() {
         QFETCH(QByteArray, log);
@@ -298,11 +390,15 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"log.csv"_s);
         QVERIFY(WriteFile(path, log));
-        const TResumeLog resume = ReadResumeLog(path);
+        const TResumeLog resume = ReadResumeLog(path, u"P"_s);
         QCOMPARE(resume.Error.isEmpty(), readable);
-        QStringList names = resume.Done.values();
+        QStringList names = resume.Done.Names.values();
         names.sort();
-        QCOMPARE(names, done);
+        QStringList accessPoints;
+        for (const QString &key : resume.Done.AccessPoints)
+            accessPoints.append(QString(key).replace(u'\n', u' '));
+        accessPoints.sort();
+        QCOMPARE(names + accessPoints, done);
     }
 
     void networksListsTheMatchingOnesStrongestFirstWithTheirLastVisit() {
@@ -330,15 +426,17 @@ private slots:
         settings.TimeSeparator = u":"_s;
         const TRun text = RunClient({u"networks"_s, u"BALISE-*"_s}, {}, settings);
         QCOMPARE(text.Code, int(ExitSuccess));
-        QCOMPARE(text.Output, u"Signal  Security  Network   Last visit\n"
-                              u"   80%   secured   BALISE-1  node 01001, 2026-12-01 14:05\n"
-                              u"   40%   open      BALISE-2  none\n"_s);
+        QCOMPARE(text.Output,
+                 u"Signal  Security  Network   Access point       Last visit\n"
+                 u"   80%   secured   BALISE-1  00:11:22:33:44:03  node 01001, 2026-12-01 14:05\n"
+                 u"   40%   open      BALISE-2  00:11:22:33:44:02  none\n"_s);
 
         const TRun json = RunClient({u"networks"_s, u"--json"_s}, {}, settings);
         QCOMPARE(json.Code, int(ExitSuccess));
         const QJsonArray list = QJsonDocument::fromJson(json.Output.toUtf8()).array();
         QCOMPARE(list.size(), 3);
         QCOMPARE(list[0][u"name"_s].toString(), u"HomeNet"_s);
+        QCOMPARE(list[1][u"bssid"_s].toString(), u"00:11:22:33:44:03"_s);
         QCOMPARE(list[1][u"lastVisit"_s][u"nodeAddress"_s].toInt(), 1001);
         QCOMPARE(list[1][u"lastVisit"_s][u"time"_s].toString(), u"2026-12-01T14:05:00Z"_s);
         QVERIFY(list[2][u"lastVisit"_s].isNull());
@@ -364,6 +462,29 @@ private slots:
         QVERIFY(!QFile::exists(folder.filePath(u"log.csv"_s)));
     }
 
+    void wifiSwitchedOffIsSaidAsSuch_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("networks") << QStringList{u"networks"_s};
+        QTest::newRow("provision --networks")
+            << QStringList{u"provision"_s, u"PROFILE"_s, u"--networks"_s, u"B*"_s, u"--log"_s, u"LOG"_s};
+    }
+
+    void wifiSwitchedOffIsSaidAsSuch() {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir folder;
+        QVERIFY(WriteFile(folder.filePath(u"p.json"_s), Profile));
+        arguments.replaceInStrings(u"PROFILE"_s, folder.filePath(u"p.json"_s));
+        arguments.replaceInStrings(u"LOG"_s, folder.filePath(u"log.csv"_s));
+        TCommandLineSettings settings;
+        settings.Wifi = [] { return std::unique_ptr<TWifi>(std::make_unique<TWifiSwitchedOff>()); };
+        settings.HistoryPath = folder.filePath(u"history.sqlite"_s);
+        const TRun run = RunClient(arguments, {}, settings);
+        QCOMPARE(run.Code, int(ExitNoWifi));
+        QVERIFY2(run.Errors.contains(u"Wi-Fi is switched off"_s), qPrintable(run.Errors));
+        QVERIFY2(!run.Output.contains(u"No new beacon network"_s), qPrintable(run.Output));
+        QCOMPARE(LogRows(folder.filePath(u"log.csv"_s)).size(), arguments.front() == u"networks" ? 0 : 1);
+    }
+
     void thePassphraseFileMustBeOursAlone() {
         TSite site;
         SKIP_WITHOUT_MOCK(site);
@@ -374,6 +495,50 @@ private slots:
         QCOMPARE(run.Code, int(ExitBadInput));
         QVERIFY2(run.Errors.contains(u"may be read by others"_s), qPrintable(run.Errors));
         QVERIFY(site.Mock().Joins().isEmpty());
+    }
+
+    void aPassphraseFileOthersMayReachIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("yours alone") << u"file"_s << 0600 << QString();
+        QTest::newRow("read-only, yours alone") << u"file"_s << 0400 << QString();
+        QTest::newRow("the group may read it") << u"file"_s << 0640 << u"may be read by others"_s;
+        QTest::newRow("everyone may read it") << u"file"_s << 0604 << u"may be read by others"_s;
+        QTest::newRow("the group may change it") << u"file"_s << 0620 << u"may be changed by others"_s;
+        QTest::newRow("everyone may change it") << u"file"_s << 0602 << u"may be changed by others"_s;
+        QTest::newRow("another user's") << u"foreign"_s << 0600 << u"belongs to another user"_s;
+        QTest::newRow("a folder") << u"folder"_s << 0700 << u"is not a regular file"_s;
+        QTest::newRow("a named pipe") << u"pipe"_s << 0600 << u"is not a regular file"_s;
+    }
+
+    void aPassphraseFileOthersMayReachIsRefused() {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        QFETCH(QString, why);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"passphrase"_s);
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == u"pipe")
+            QCOMPARE(mkfifo(name.constData(), 0600), 0);
+        else
+            QVERIFY(WriteFile(path, Passphrase.toUtf8() + "\n"));
+        if (kind == u"foreign") {
+            if (geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            QCOMPARE(chown(name.constData(), 65534, 65534), 0);
+        }
+        QCOMPARE(chmod(name.constData(), mode_t(mode)), 0);
+        const TPassphraseFile file = ReadPassphraseFile(path);
+        if (why.isEmpty()) {
+            QCOMPARE(file.Error, QString());
+            QCOMPARE(file.Passphrase, Passphrase);
+            return;
+        }
+        QVERIFY2(file.Error.contains(why), qPrintable(file.Error));
+        QVERIFY(file.Passphrase.isEmpty());
     }
 
     void ctrlCWhileJoiningEndsTheRoundAndGoesBack() {
@@ -393,11 +558,83 @@ private slots:
         const TRun run = site.Round({}, settings);
         interrupt.join();
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(run.Code, int(ExitSuccess));
+        QCOMPARE(run.Code, 128 + SIGINT);
         QVERIFY2(run.Output.contains(u"Stopped. 0 configured, 0 already configured, 0 failed."_s),
                  qPrintable(run.Output));
         QCOMPARE(Outcomes(site.LogPath()), QStringList()); // nothing was done there
         QVERIFY(site.Mock().OurConnections().isEmpty());
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void aSecondCtrlCGivesUpWaitingForTheComputersNetwork_data() {
+        QTest::addColumn<int>("interrupts");
+        QTest::addColumn<bool>("gaveUp");
+        QTest::newRow("one Ctrl+C: the round stops, the network is waited for") << 1 << false;
+        QTest::newRow("a second Ctrl+C: the wait ends") << 2 << true;
+    }
+
+    void aSecondCtrlCGivesUpWaitingForTheComputersNetwork() {
+        QFETCH(int, interrupts);
+        QFETCH(bool, gaveUp);
+        QTemporaryDir folder;
+        QVERIFY(WriteFile(folder.filePath(u"p.json"_s), Profile));
+        const auto gaveUpWaiting = std::make_shared<std::atomic<bool>>(false);
+        TCommandLineSettings settings;
+        settings.Wifi = [gaveUpWaiting] {
+            return std::unique_ptr<TWifi>(std::make_unique<TSlowHomeWifi>(gaveUpWaiting));
+        };
+        settings.HistoryPath = folder.filePath(u"history.sqlite"_s);
+        settings.JoinTimeoutMs = 3000; // how long the computer's network takes to come back
+        std::thread interrupt([interrupts] {
+            for (int i = 0; i < interrupts; ++i) {
+                QThread::msleep(400);
+                std::raise(SIGINT);
+            }
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const TRun run =
+            RunClient({u"provision"_s, folder.filePath(u"p.json"_s), u"--networks"_s, u"B*"_s, u"--log"_s,
+                       folder.filePath(u"log.csv"_s), u"--probe-interval"_s, u"50"_s},
+                      {}, settings);
+        interrupt.join();
+        QCOMPARE(run.Code, 128 + SIGINT);
+        QCOMPARE(gaveUpWaiting->load(), gaveUp);
+        QVERIFY(run.Output.contains(u"press Ctrl+C to stop waiting"_s));
+        if (gaveUp)
+            QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+        else
+            QVERIFY2(timer.elapsed() >= 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void ctrlCAtThePassphrasePromptStopsTheRound() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig())},
+                           {{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}}));
+        TCommandLineSettings settings = site.Settings();
+        int asked = 0;
+        bool dumpableWhileAsked = true;
+        const bool dumpableBefore = TSecretHolding::ProcessDumpable();
+        // The terminal's question ends without an answer when the Ctrl+C comes.
+        settings.AskPassword = [&](const QString &) {
+            ++asked;
+            dumpableWhileAsked = TSecretHolding::ProcessDumpable();
+            std::raise(SIGINT);
+            return std::optional<QString>();
+        };
+        QStringList arguments = site.RoundArguments({u"--count"_s, u"1"_s});
+        arguments.remove(arguments.indexOf(u"--passphrase-file"_s), 2);
+        const TRun run = RunClient(arguments, {}, settings);
+        QCOMPARE(run.Code, 128 + SIGINT);
+        QCOMPARE(asked, 1);
+        // No core dump of the process while it held the passphrase, and as before once it no longer does.
+        QVERIFY(!dumpableWhileAsked);
+        QCOMPARE(TSecretHolding::ProcessDumpable(), dumpableBefore);
+        QVERIFY2(run.Output.contains(u"Stopped. 0 configured, 0 already configured, 0 failed."_s),
+                 qPrintable(run.Output));
+        QCOMPARE(Outcomes(site.LogPath()), QStringList()); // no row for a network never tried
+        QCOMPARE(site.Mock().Joins(), QStringList());
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
 
