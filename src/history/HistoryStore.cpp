@@ -60,6 +60,14 @@ int PrimaryCode(const QSqlError &error) {
     return ok ? code & 0xFF : -1; // the driver reports extended codes
 }
 
+// Binds a visit received from the team's server: its values, its number there, its receipt there.
+void BindReceivedVisit(QSqlQuery &query, int first, const THistoryVisit &visit) {
+    BindVisit(query, first, visit);
+    query.bindValue(first + VisitValueCount, visit.Id); // the server's number
+    query.bindValue(first + VisitValueCount + 1,
+                    visit.ReceivedAt.isValid() ? QVariant(StoredTime(visit.ReceivedAt)) : QVariant());
+}
+
 // Whether the statement makes the index of that name.
 bool HasIndexStatement(const QString &statement, const QString &index) {
     return statement.contains(u" INDEX "_s + index + u' ');
@@ -616,6 +624,32 @@ std::optional<QList<THistoryVisit>> THistoryStore::Visits(std::optional<quint16>
     return visits;
 }
 
+bool THistoryStore::EachVisit(const std::function<void()> &restart,
+                              const std::function<void(const THistoryVisit &)> &take) {
+    return Read([&] {
+        restart();
+        if (FMissing)
+            return true;
+        QSqlQuery query(QSqlDatabase::database(FConnection, false));
+        query.setForwardOnly(true);
+        // Any layout, read as it stands (a file of the first layout received nothing).
+        const bool identities = FVisitColumns.contains(u"uuid"_s);
+        if (!query.exec(u"SELECT %1, %2 FROM visit"_s.arg(
+                VisitSelection(),
+                FVisitColumns.contains(u"team_seq"_s) ? u"team_seq IS NOT NULL"_s : u"0"_s)))
+            return Fail(
+                u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        const int receivedColumn =
+            int(VisitSelectColumns(TVisitDatabase::Sqlite).size()) + (identities ? 0 : 1);
+        while (query.next()) {
+            THistoryVisit visit = VisitOfRow(query);
+            visit.Received = query.value(receivedColumn).toBool();
+            take(visit);
+        }
+        return true;
+    });
+}
+
 std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
     QList<THistoryNode> nodes;
     const bool read = Read([&] {
@@ -757,6 +791,18 @@ bool THistoryStore::MarkSent(const QString &server, qint64 throughId) {
     return true;
 }
 
+bool THistoryStore::ForgetTeamSyncState(const QString &server) {
+    if (FAccess != THistoryAccess::Record || !Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.prepare(u"DELETE FROM team_sync WHERE server = ?"_s);
+    query.addBindValue(server);
+    if (!query.exec())
+        return Fail(
+            u"cannot write to the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+    return true;
+}
+
 std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
                                                 qint64 throughSeq, QList<THistoryVisit> *conflicting) {
     if (FAccess != THistoryAccess::Record || !Open())
@@ -780,9 +826,9 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
     // A visit already here (recorded here, or received before) is the same visit: it is left as it is.
     // Without the index of identities (a pull that deferred it), FinishReceiving sorts that out.
     const bool identitiesIndexed = HasIndex(VisitIdentityIndex);
-    if (!insert.prepare(u"INSERT INTO visit (%1, team_seq) VALUES %2%3"_s.arg(
-            VisitValueColumns(), VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?)"_s,
-            identitiesIndexed ? u" ON CONFLICT (uuid) DO NOTHING"_s : QString())))
+    const QString row = VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?, ?)"_s;
+    if (!insert.prepare(u"INSERT INTO visit (%1, team_seq, received_utc) VALUES %2%3"_s.arg(
+            VisitValueColumns(), row, identitiesIndexed ? u" ON CONFLICT (uuid) DO NOTHING"_s : QString())))
         return fail(insert);
     QSqlQuery held(database);
     held.setForwardOnly(true);
@@ -792,27 +838,23 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
     qsizetype first = 0;
     if (!identitiesIndexed) {
         // Nothing to tell apart visit by visit: many rows to a statement, far fewer calls for each.
-        const QString row = VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?)"_s;
         QStringList rows;
         rows.fill(row, RowsPerInsert);
         QSqlQuery many(database);
-        if (!many.prepare(
-                u"INSERT INTO visit (%1, team_seq) VALUES %2"_s.arg(VisitValueColumns(), rows.join(u", "_s))))
+        if (!many.prepare(u"INSERT INTO visit (%1, team_seq, received_utc) VALUES %2"_s.arg(VisitValueColumns(),
+                                                                                          rows.join(u", "_s))))
             return fail(many);
+        constexpr int PerRow = VisitValueCount + 2;
         for (; first + RowsPerInsert <= visits.size(); first += RowsPerInsert) {
-            for (int index = 0; index < RowsPerInsert; ++index) {
-                const THistoryVisit &visit = visits[first + index];
-                BindVisit(many, index * (VisitValueCount + 1), visit);
-                many.bindValue(index * (VisitValueCount + 1) + VisitValueCount, visit.Id);
-            }
+            for (int index = 0; index < RowsPerInsert; ++index)
+                BindReceivedVisit(many, index * PerRow, visits[first + index]);
             if (!many.exec())
                 return fail(many);
             added += RowsPerInsert;
         }
     }
     for (const THistoryVisit &visit : visits.sliced(first)) {
-        BindVisit(insert, 0, visit);
-        insert.bindValue(VisitValueCount, visit.Id);
+        BindReceivedVisit(insert, 0, visit);
         if (!insert.exec())
             return fail(insert);
         if (insert.numRowsAffected() > 0) {
@@ -906,11 +948,12 @@ std::optional<int> THistoryStore::RemoveVisitsReceivedTwice(QList<THistoryVisit>
             u"FROM visit WHERE uuid IN (SELECT uuid FROM visit GROUP BY uuid HAVING count(*) > 1)"_s.arg(
                 VisitSelectList(TVisitDatabase::Sqlite))))
         return std::nullopt;
+    const int place = int(VisitSelectColumns(TVisitDatabase::Sqlite).size());
     QList<qint64> extra;
     THistoryVisit kept;
     while (twice.next()) {
         THistoryVisit visit = VisitOfRow(twice);
-        if (twice.value(VisitValueCount + 1).toLongLong() == 1) {
+        if (twice.value(place).toLongLong() == 1) {
             kept = std::move(visit);
             continue;
         }

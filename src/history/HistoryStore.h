@@ -91,6 +91,11 @@ public:
     // The visits of one node, or of all; newest first unless told otherwise.
     std::optional<QList<THistoryVisit>> Visits(std::optional<quint16> node = std::nullopt,
                                                bool newestFirst = true);
+    // Every visit, handed to take as it is read, in the file's own order (unsorted: a report over millions
+    // of visits holds none of them whole); restart is called before each reading, which begins again when
+    // the file changed under a look. Each visit tells whether it was received from the team's server.
+    bool EachVisit(const std::function<void()> &restart,
+                   const std::function<void(const THistoryVisit &)> &take);
     // Every node with visits, the most recently visited first.
     std::optional<QList<THistoryNode>> Nodes();
     // The newest visit recorded on each Wi-Fi network, by network name.
@@ -106,6 +111,8 @@ public:
     // Visits recorded here (none received from a team server) after the id, oldest first.
     std::optional<QList<THistoryVisit>> VisitsToSend(qint64 afterId, int limit);
     bool MarkSent(const QString &server, qint64 throughId);
+    // Forgets where the history stands with the server: everything is sent and read again.
+    bool ForgetTeamSyncState(const QString &server);
     // Adds the visits received from the server (Id: the server's sequence number) that are not here yet,
     // and moves the cursor to throughSeq, in one transaction: all of it or nothing. How many were new.
     // A visit whose uuid is here for another visit is left out too, and this history's visit goes to

@@ -14,8 +14,10 @@ TConfigInput ConfigFromHex(const QByteArray &text) {
     const auto failure = [](const QString &message, const QString &key, const QStringList &arguments) {
         return TConfigInput{std::nullopt, {u"hex"_s, message, key, arguments}};
     };
-    QByteArray digits;
-    digits.reserve(text.size());
+    // Written through a pointer: a report reads this for every visit of the history, and append() checks
+    // its capacity at each character.
+    QByteArray digits(text.size(), Qt::Uninitialized);
+    char *digit = digits.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
@@ -29,8 +31,9 @@ TConfigInput ConfigFromHex(const QByteArray &text) {
                 u"%1%2 at offset %3 is not a hex digit"_s.arg(printable ? u""_s : u"byte "_s, shown).arg(i),
                 printable ? u"INPUT_HEX_CHARACTER"_s : u"INPUT_HEX_BYTE"_s, {shown, QString::number(i)});
         }
-        digits.append(c);
+        *digit++ = c;
     }
+    digits.truncate(digit - digits.constData());
     constexpr qsizetype wanted = 2 * qsizetype(sizeof(TBeaconConfig));
     if (digits.size() % 2 != 0)
         return failure(

@@ -109,6 +109,8 @@ private slots:
                                                            {u"HistoryAccessibleNames"_s, 7},
                                                            {u"BeaconNetworksAccessibleNames"_s, 11},
                                                            {u"WindowReadings"_s, 72},
+                                                           {u"ReportForManagers"_s, 22},
+                                                           {u"TeamTrust"_s, 2},
                                                            {u"HistoryLayouts"_s, 2}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())

@@ -96,6 +96,9 @@ void THistorySyncBar::Synchronize() {
     connect(worker, &QThread::finished, this, [this, result] {
         FRunning = false;
         FButton->setEnabled(true);
+        QString line;
+        // Something the technician should look at is no ordinary outcome: marked as a failure is.
+        bool toLookAt = false;
         if (result->Ok()) {
             QStringList parts{Text(u"IDS_TEAM_SYNC_DONE"_s)
                                   .arg(result->Counts.Sent)
@@ -107,12 +110,16 @@ void THistorySyncBar::Synchronize() {
             if (result->Counts.Conflicts > 0)
                 parts.append(FLang.AddedText(SECTION_HISTORY_LAYOUTS, u"IDS_TEAM_SYNC_CONFLICTS"_s)
                                  .arg(result->Counts.Conflicts));
-            // Something the technician should look at is not an ordinary outcome.
-            ShowResult(parts.join(u"; "_s), parts.size() > 1);
+            toLookAt = parts.size() > 1;
+            line = parts.join(u"; "_s);
         } else if (result->Failure == TSyncFailure::Password)
-            ShowResult(Text(u"IDS_TEAM_PASSWORD"_s), true);
+            line = Text(u"IDS_TEAM_PASSWORD"_s);
         else
-            ShowResult(Text(u"IDS_TEAM_SYNC_FAILED"_s).arg(result->Error), true);
+            line = Text(u"IDS_TEAM_SYNC_FAILED"_s).arg(result->Error);
+        // Said every time, and marked, as long as the address lets the server go unchecked.
+        if (!result->Warning.isEmpty())
+            line = FLang.AddedText(SECTION_TEAM_TRUST, u"IDS_TEAM_NOT_VERIFIED"_s).arg(line, result->SslMode);
+        ShowResult(line, !result->Ok() || !result->Warning.isEmpty() || toLookAt);
         emit Finished(result->Ok());
     });
     connect(worker, &QThread::finished, [] { SyncRunning = false; });
