@@ -564,6 +564,8 @@ private slots:
         QTest::newRow("first layout, copied with dump") << TEarlierLayout::First << false;
         QTest::newRow("identity layout") << TEarlierLayout::Identity << true;
         QTest::newRow("identity layout, copied with dump") << TEarlierLayout::Identity << false;
+        QTest::newRow("network layout") << TEarlierLayout::Network << true;
+        QTest::newRow("network layout, copied with dump") << TEarlierLayout::Network << false;
     }
 
     void aLookAtAnEarlierLayoutReadsItAsItStands() {
@@ -591,7 +593,8 @@ private slots:
             QCOMPARE(visit.BatteryVolts, expected.BatteryVolts);
             QCOMPARE(visit.Source, expected.Source);
             QVERIFY(visit.Config);
-            QVERIFY(visit.Network.isEmpty());
+            QCOMPARE(visit.Network, expected.Network);
+            QVERIFY(!visit.ReceivedAt.isValid());
             QCOMPARE(visit.Origin, expected.Origin.isEmpty() ? u"this-laptop"_s : expected.Origin);
             if (expected.Uuid.isEmpty())
                 QVERIFY2(QUuid::fromString(visit.Uuid).version() == QUuid::Sha1, qPrintable(visit.Uuid));
@@ -612,7 +615,7 @@ private slots:
         QCOMPARE(look.Visits(7)->size(), 3);
         const auto networks = look.NetworkVisits();
         QVERIFY2(networks, qPrintable(look.ErrorText()));
-        QVERIFY(networks->isEmpty());
+        QCOMPARE(networks->keys().size(), layout == TEarlierLayout::Network ? 2 : 0);
         look.Close();
         QCOMPARE(FolderState(folder.path()), before);
     }

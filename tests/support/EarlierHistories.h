@@ -14,6 +14,7 @@
 enum class TEarlierLayout {
     First,    // version 1: one row per visit, no identity
     Identity, // version 2: each visit's uuid and origin, the nodes' counts, the team server's cursors
+    Network,  // version 3: the Wi-Fi network joined to reach the beacon
 };
 
 Q_DECLARE_METATYPE(TEarlierLayout)
@@ -25,8 +26,9 @@ struct TEarlierVisit {
     QString Version;
     std::optional<double> BatteryVolts;
     QString Source;
-    QString Uuid;   // empty in the first layout
-    QString Origin; // the same
+    QString Uuid;    // empty in the first layout
+    QString Origin;  // the same
+    QString Network; // the same before the third layout
 };
 
 // Writes the file with the layout's statements and the visits below; without the version number, as a
