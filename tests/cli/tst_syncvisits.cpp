@@ -4,6 +4,7 @@
 // it.
 
 #include "ClientRun.h"
+#include "EarlierHistories.h"
 #include "HistoryStore.h"
 #include "PostgresServer.h"
 #include "TeamServer.h"
@@ -149,13 +150,9 @@ private slots:
         } else {
             // Another program's row, with an identity the server cannot read.
             laptop.Record(8);
-            QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"test-direct"_s);
-            database.setDatabaseName(laptop.Settings.HistoryPath);
-            QVERIFY(database.open());
-            QSqlQuery(database).exec(u"UPDATE visit SET uuid = 'not-a-uuid' WHERE node = 8"_s);
-            database.close();
+            RunOnSqliteFile(laptop.Settings.HistoryPath,
+                            {u"UPDATE visit SET uuid = 'not-a-uuid' WHERE node = 8"_s});
         }
-        QSqlDatabase::removeDatabase(u"test-direct"_s);
         laptop.Record(9);
         laptop.Record(10);
         const THistoryVisit refused = laptop.Visits().at(2);
@@ -298,19 +295,13 @@ private slots:
         // The file and its log, as a copy of the folder has them.
         for (const QString &suffix : {QString(), u"-wal"_s}) {
             if (QFile::exists(laptop.Settings.HistoryPath + suffix))
-                QVERIFY(QFile::copy(laptop.Settings.HistoryPath + suffix, restored.Settings.HistoryPath + suffix));
+                QVERIFY(QFile::copy(laptop.Settings.HistoryPath + suffix,
+                                    restored.Settings.HistoryPath + suffix));
         }
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"test-rewind"_s);
-            database.setDatabaseName(restored.Settings.HistoryPath);
-            QVERIFY(database.open());
-            QSqlQuery query(database);
-            QVERIFY2(query.exec(u"DELETE FROM team_sync"_s), qPrintable(query.lastError().text()));
-            QVERIFY(query.exec(u"DELETE FROM visit WHERE team_seq IS NOT NULL"_s));
-            QVERIFY(query.exec(u"UPDATE visit_node SET visits = 1"_s));
-            QVERIFY(query.exec(u"DELETE FROM visit_node WHERE node >= 30"_s));
-        }
-        QSqlDatabase::removeDatabase(u"test-rewind"_s);
+        RunOnSqliteFile(restored.Settings.HistoryPath,
+                        {u"DELETE FROM team_sync"_s, u"DELETE FROM visit WHERE team_seq IS NOT NULL"_s,
+                         u"UPDATE visit_node SET visits = 1"_s,
+                         u"DELETE FROM visit_node WHERE node >= 30"_s});
         TSyncRequest request;
         request.HistoryPath = restored.Settings.HistoryPath;
         QString why;

@@ -47,29 +47,8 @@ void WriteBytes(const QString &path, const QByteArray &bytes, qint64 offset = 0)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// Runs statements on the file through a connection of the test's own, outside the store; the value of
-// the last one's first row.
 QVariant Sql(const QString &path, const QStringList &statements) {
-    const QString name = u"test-direct"_s;
-    QVariant value;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        database.setDatabaseName(path);
-        if (!database.open())
-            qFatal("cannot open %s", qPrintable(path));
-        {
-            QSqlQuery query(database);
-            for (const QString &statement : statements) {
-                if (!query.exec(statement))
-                    qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-            }
-            if (query.next())
-                value = query.value(0);
-        }
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
+    return RunOnSqliteFile(path, statements);
 }
 
 void RecordVisits(const QString &path, quint16 node, int count) {

@@ -105,18 +105,30 @@ QList<TEarlierVisit> WriteEarlierHistory(const QString &path, TEarlierLayout lay
     if (withVersionNumber)
         statements.append(u"PRAGMA user_version = %1"_s.arg(network ? 3 : identity ? 2 : 1));
 
-    const QString name = u"earlier-history"_s;
+    RunOnSqliteFile(path, statements);
+    return visits;
+}
+
+QVariant RunOnSqliteFile(const QString &path, const QStringList &statements) {
+    static int connections = 0;
+    const QString name = u"test-sqlite-file-%1"_s.arg(++connections);
+    QVariant value;
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         database.setDatabaseName(path);
         if (!database.open())
             qFatal("cannot open %s", qPrintable(path));
-        QSqlQuery query(database);
-        for (const QString &statement : statements) {
-            if (!statement.trimmed().isEmpty() && !query.exec(statement))
-                qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        {
+            QSqlQuery query(database);
+            for (const QString &statement : statements) {
+                if (!statement.trimmed().isEmpty() && !query.exec(statement))
+                    qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+            }
+            if (query.next())
+                value = query.value(0);
         }
+        database.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return visits;
+    return value;
 }

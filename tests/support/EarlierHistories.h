@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -36,3 +38,7 @@ struct TEarlierVisit {
 // (a visit recorded twice in the same millisecond), one more of node 7 and one of node 12.
 QList<TEarlierVisit> WriteEarlierHistory(const QString &path, TEarlierLayout layout,
                                          bool withVersionNumber = true);
+
+// Runs statements on an SQLite file through a connection of the test's own, outside the store; the value of
+// the last one's first row. A statement that fails ends the test program.
+QVariant RunOnSqliteFile(const QString &path, const QStringList &statements);
