@@ -342,7 +342,6 @@ bool THistoryStore::Migrate() {
                 return fail(u"update"_s);
         }
     }
-    const bool withoutIdentities = version < HistoryIdentityVersion;
     const QList<QStringList> &steps = HistorySchemaSteps();
     for (; version < HistorySchemaVersion; ++version) {
         for (const QString &statement : steps[version]) {
@@ -350,12 +349,12 @@ bool THistoryStore::Migrate() {
                 return fail(u"update"_s);
         }
     }
-    if (withoutIdentities) {
-        QSqlError error;
-        if (!GiveVisitsIdentities(QSqlDatabase::database(FConnection, false), error)) {
-            query.exec(u"ROLLBACK"_s);
-            return Fail(u"cannot update the history file %1: %2"_s.arg(Native(FPath), error.text()));
-        }
+    // The visits of a file from before visits had an identity, and any another program added without one
+    // where nothing gave it one.
+    QSqlError error;
+    if (!GiveVisitsIdentities(QSqlDatabase::database(FConnection, false), error)) {
+        query.exec(u"ROLLBACK"_s);
+        return Fail(u"cannot update the history file %1: %2"_s.arg(Native(FPath), error.text()));
     }
     if (!query.exec(u"PRAGMA user_version = %1"_s.arg(HistorySchemaVersion)) || !query.exec(u"COMMIT"_s))
         return fail(u"update"_s);
@@ -841,8 +840,8 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
         QStringList rows;
         rows.fill(row, RowsPerInsert);
         QSqlQuery many(database);
-        if (!many.prepare(u"INSERT INTO visit (%1, team_seq, received_utc) VALUES %2"_s.arg(VisitValueColumns(),
-                                                                                          rows.join(u", "_s))))
+        if (!many.prepare(u"INSERT INTO visit (%1, team_seq, received_utc) VALUES %2"_s.arg(
+                VisitValueColumns(), rows.join(u", "_s))))
             return fail(many);
         constexpr int PerRow = VisitValueCount + 2;
         for (; first + RowsPerInsert <= visits.size(); first += RowsPerInsert) {
