@@ -289,15 +289,21 @@ void MeasureSync() {
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         const QString columns = VisitValueColumns();
         const QString rows = folder.filePath(u"rows.copy"_s);
-        const double copy =
-            PsqlSeconds(server, u"\\copy (SELECT %1 FROM zybeacon.visit ORDER BY seq) TO '%2'"_s.arg(
-                                    columns, rows)) < 0
-                ? -1
-            : PsqlSeconds(server, u"CREATE TABLE zybeacon.copy_floor (LIKE zybeacon.visit INCLUDING ALL)"_s) <
-                    0
-                ? -1
-                : PsqlSeconds(server, u"\\copy zybeacon.copy_floor (%1) FROM '%2'"_s.arg(columns, rows));
-        PsqlSeconds(server, u"DROP TABLE zybeacon.copy_floor"_s);
+        // The same rows copied into a table of the same shape and indexes, numbered by a sequence of its
+        // own (the team's table numbers its visits in a trigger, which a copy of its shape lacks).
+        double copy = -1;
+        if (PsqlSeconds(server, u"\\copy (SELECT %1 FROM zybeacon.visit ORDER BY seq) TO '%2'"_s.arg(
+                                    columns, rows)) >= 0 &&
+            PsqlSeconds(server,
+                        u"CREATE TABLE zybeacon.copy_floor (LIKE zybeacon.visit INCLUDING ALL); "
+                        u"CREATE SEQUENCE zybeacon.copy_floor_seq; ALTER TABLE zybeacon.copy_floor "
+                        u"ALTER seq SET DEFAULT nextval('zybeacon.copy_floor_seq'), "
+                        u"ALTER received_utc SET DEFAULT now(), ALTER sent_by SET DEFAULT session_user"_s) >=
+                0)
+            copy = PsqlSeconds(server, u"\\copy zybeacon.copy_floor (%1) FROM '%2'"_s.arg(columns, rows));
+        PsqlSeconds(
+            server,
+            u"DROP TABLE IF EXISTS zybeacon.copy_floor; DROP SEQUENCE IF EXISTS zybeacon.copy_floor_seq"_s);
         table.append({u"push: 100,000 visits"_s,
                       u"%1 (%2 s)"_s.arg(PerSecond(sent, seconds)).arg(seconds, 0, 'f', 1),
                       copy < 0 ? u"-"_s : u"COPY in: "_s + PerSecond(Pushed, copy), u"-"_s});
@@ -317,6 +323,8 @@ void MeasureSync() {
         std::printf("sync: %s\n", qPrintable(server.ErrorText()));
         return;
     }
+    // As a server that has had its visits a while: the planner's statistics of them taken.
+    server.Admin({u"ANALYZE zybeacon.visit"_s}, u"fleet"_s);
     const double copyOut =
         PsqlSeconds(server, u"\\copy (SELECT %1 FROM zybeacon.visit ORDER BY seq) TO '/dev/null'"_s.arg(
                                 VisitSelectList(TVisitDatabase::Postgres, u"seq"_s)));
