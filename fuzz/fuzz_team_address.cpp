@@ -48,14 +48,23 @@ void CheckUrl(const QString &url) {
     const QUrl tolerant(url, QUrl::TolerantMode);
     QStringList secrets;
     if (!tolerant.password().isEmpty())
-        secrets.append(tolerant.password(QUrl::FullyEncoded));
-    for (const auto &[name, value] : QUrlQuery(tolerant).queryItems(QUrl::FullyEncoded)) {
+        secrets.append(u':' + tolerant.password(QUrl::FullyEncoded) + u'@');
+    // A name however it is spelt (%73slpassword), its value as the text holds it.
+    const auto decoded = QUrlQuery(tolerant).queryItems(QUrl::FullyDecoded);
+    const auto encoded = QUrlQuery(tolerant).queryItems(QUrl::FullyEncoded);
+    for (qsizetype index = 0; index < decoded.size() && index < encoded.size(); ++index) {
+        const QString &name = decoded[index].first;
         if (name.compare(u"password"_s, Qt::CaseInsensitive) == 0 ||
             name.compare(u"sslpassword"_s, Qt::CaseInsensitive) == 0)
-            secrets.append(value);
+            secrets.append(u'=' + encoded[index].second);
     }
     const QString shown = AddressForDisplay(url);
-    for (const QString &secret : secrets) {
+    // Each as the text spells it, with what stands before it (and, for user:password@, after it): only
+    // where the text spells it as Qt gives it back (not, say, a raw byte Qt escapes).
+    for (QString secret : secrets) {
+        if (!url.contains(secret))
+            continue;
+        secret = secret.mid(1, secret.endsWith(u'@') ? secret.size() - 2 : -1);
         if (!Telling(url, secret))
             continue;
         FUZZ_REQUIRE(!shown.contains(secret));

@@ -208,6 +208,7 @@ def team_address():
     url("service", "postgresql://?service=team")
     url("password", "postgresql://tech1:secret-one@db.example/fleet")
     url("password_option", "postgresql://tech1@db.example/fleet?password=secret-two&sslpassword=secret-three")
+    url("password_option_escaped", "postgresql://db.example/fleet?%73slpassword=secret-four&%50assword=secret-five")
     url("bad_password", "postgresql://tech1:sec ret@db example/fleet")
     url("bad_scheme", "mysql://tech1@db.example/fleet")
     url("bad_option", "postgresql://tech1@db.example/fleet?Bad-Name=1&semi=a;b")

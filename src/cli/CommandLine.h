@@ -6,6 +6,7 @@
 #include "BeaconText.h"
 #include "ExitCodes.h"
 #include "HistoryStore.h"
+#include "NetworkRound.h"
 #include "TeamSettings.h"
 #include "Wifi.h"
 #include "ZyCommUnit.h"
@@ -42,7 +43,7 @@ struct TCommandLineSettings {
     std::function<std::unique_ptr<TWifi>()> Wifi = CreateSystemWifi;
     // How long a network has to come up, and its beacon to answer once it is up.
     int JoinTimeoutMs = DefaultJoinTimeoutMs;
-    int AnswerTimeoutMs = 20000;
+    int AnswerTimeoutMs = DefaultAnswerTimeoutMs;
 };
 
 // arguments[0] is the program's name; input is read by "write -" and "diff -". Returns a TExitCode.

@@ -3,11 +3,13 @@
 #include "DiffCommand.h"
 #include "HistoryCommand.h"
 #include "InfoCommand.h"
+#include "NetworkRound.h"
 #include "NetworksCommand.h"
 #include "NodeCommand.h"
 #include "ProvisionCommand.h"
 #include "ReadCommand.h"
 #include "ReportCommand.h"
+#include "RunnerProvisioningLink.h"
 #include "SyncCommand.h"
 #include "WriteCommand.h"
 
@@ -91,7 +93,26 @@ const QList<TOptionRow> &OptionTable() {
          .Once = true,
          .Synopsis = u"--idle SECONDS"_s,
          .Help = u"provision --networks: end when no new beacon network has appeared\n"
-                 u"for SECONDS (default 60)."_s},
+                 u"for SECONDS (default %1)."_s.arg(DefaultIdleSeconds)},
+        {.Names = {u"join-timeout"_s},
+         .ValueName = u"SECONDS"_s,
+         .Once = true,
+         .Synopsis = u"--join-timeout SECONDS"_s,
+         .Help =
+             u"provision --networks: how long a beacon network has to come up\n"
+             u"(default %1), and the computer's own network at the end."_s.arg(DefaultJoinTimeoutMs / 1000)},
+        {.Names = {u"answer-timeout"_s},
+         .ValueName = u"SECONDS"_s,
+         .Once = true,
+         .Synopsis = u"--answer-timeout SECONDS"_s,
+         .Help = u"provision --networks: how long the beacon has to answer once its\n"
+                 u"network is up (default %1)."_s.arg(DefaultAnswerTimeoutMs / 1000)},
+        {.Names = {u"attempt-timeout"_s},
+         .ValueName = u"MS"_s,
+         .Once = true,
+         .Synopsis = u"--attempt-timeout MS"_s,
+         .Help = u"provision: how long one look for a beacon waits for its connect and\n"
+                 u"its answer (default %1)."_s.arg(ProbeTimeoutMs)},
         {.Names = {u"resume"_s},
          .ValueName = u"LOG"_s,
          .Once = true,
@@ -205,8 +226,9 @@ const QList<TCommandRow> &CommandTable() {
                  u"Ctrl+C stops between beacons and prints a summary.\n"
                  u"With --networks PATTERN it joins each beacon network in range itself,\n"
                  u"one after the other, and goes back to the computer's network at the end."_s,
-         .Options = {u"beacon"_s, u"log"_s, u"count"_s, u"probe-interval"_s, u"networks"_s, u"idle"_s,
-                     u"resume"_s, u"passphrase-file"_s},
+         .Options = {u"beacon"_s, u"log"_s, u"count"_s, u"probe-interval"_s, u"attempt-timeout"_s,
+                     u"networks"_s, u"idle"_s, u"join-timeout"_s, u"answer-timeout"_s, u"resume"_s,
+                     u"passphrase-file"_s},
          .Refusals = {{u"json"_s, u"--json applies to %1; provision takes the profile's own format"_s}},
          .Make = &Make<TProvisionCommand>},
         {.Name = u"report"_s,

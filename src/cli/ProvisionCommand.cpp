@@ -12,6 +12,7 @@
 #include "ProvisionLog.h"
 #include "ProvisioningVisit.h"
 #include "RoundSession.h"
+#include "RunnerProvisioningLink.h"
 #include "SecretHolding.h"
 
 #include <QDir>
@@ -165,8 +166,8 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         roundOptions.Count = request.Count;
         roundOptions.IdleSeconds = request.IdleSeconds;
         roundOptions.ProbeIntervalMs = request.ProbeIntervalMs;
-        roundOptions.JoinTimeoutMs = settings.JoinTimeoutMs;
-        roundOptions.AnswerTimeoutMs = settings.AnswerTimeoutMs;
+        roundOptions.JoinTimeoutMs = request.JoinTimeoutMs.value_or(settings.JoinTimeoutMs);
+        roundOptions.AnswerTimeoutMs = request.AnswerTimeoutMs.value_or(settings.AnswerTimeoutMs);
         roundOptions.ScanPauseMs = std::min(roundOptions.ScanPauseMs, request.ProbeIntervalMs * 2);
         if (!request.ResumeLog.isEmpty()) {
             const TResumeLog resume = ReadResumeLog(request.ResumeLog, ProfileHash(*profile.Config));
@@ -187,6 +188,7 @@ int RunProvisioning(const TProvisionRequest &request, QIODevice &input, QTextStr
         request.ProfileName == u"-" ? request.ProfileName : QFileInfo(request.ProfileName).fileName();
     session.Beacon = request.Beacon;
     session.Runner = settings.Runner;
+    session.ProbeTimeoutMs = request.AttemptTimeoutMs.value_or(ProbeTimeoutMs);
     session.Wifi = wifi.get();
     session.Round = roundOptions;
     session.Provisioning.Count = request.Count;

@@ -6,6 +6,7 @@
 
 #include "ClientCommand.h"
 #include "CommandLine.h"
+#include "NetworkRound.h"
 #include "Provisioning.h"
 
 #include <QIODevice>
@@ -23,7 +24,11 @@ struct TProvisionRequest {
     bool Verbose = false;
     // --networks: the round joins each beacon network in range itself (see NetworkRound.h).
     std::optional<QString> NetworkPattern;
-    int IdleSeconds = 60;
+    int IdleSeconds = DefaultIdleSeconds;
+    // --join-timeout, --answer-timeout, --attempt-timeout; none: the settings' (today's defaults).
+    std::optional<int> JoinTimeoutMs;
+    std::optional<int> AnswerTimeoutMs;
+    std::optional<int> AttemptTimeoutMs;
     QString ResumeLog;      // --resume: skip what this log records as done
     QString PassphraseFile; // --passphrase-file
 };

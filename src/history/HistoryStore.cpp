@@ -631,11 +631,10 @@ bool THistoryStore::EachVisit(const std::function<void()> &restart,
             return true;
         QSqlQuery query(QSqlDatabase::database(FConnection, false));
         query.setForwardOnly(true);
-        // Any layout, read as it stands (a file of the first layout received nothing).
         const bool identities = FVisitColumns.contains(u"uuid"_s);
-        if (!query.exec(u"SELECT %1, %2 FROM visit"_s.arg(
-                VisitSelection(),
-                FVisitColumns.contains(u"team_seq"_s) ? u"team_seq IS NOT NULL"_s : u"0"_s)))
+        // An earlier layout, read as it stands, had no team yet: nothing in it was received.
+        const QString received = FVisitColumns.contains(u"team_seq"_s) ? u"team_seq IS NOT NULL"_s : u"0"_s;
+        if (!query.exec(u"SELECT %1, %2 FROM visit"_s.arg(VisitSelection(), received)))
             return Fail(
                 u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         const int receivedColumn =

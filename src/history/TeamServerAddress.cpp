@@ -133,9 +133,19 @@ QString AddressForDisplay(const QString &url) {
         if (at > start && colon > start && colon < at)
             shown.replace(colon + 1, at - colon - 1, u"***"_s);
     }
-    static const QRegularExpression secret(u"([?&;](?:ssl)?password=)[^&]*"_s,
-                                           QRegularExpression::CaseInsensitiveOption);
-    shown.replace(secret, u"\\1***"_s);
+    // password= and sslpassword= in the query, their names however they are spelt (%73slpassword).
+    const qsizetype queryAt = shown.indexOf(u'?');
+    if (queryAt >= 0) {
+        QStringList items = shown.mid(queryAt + 1).split(u'&');
+        for (QString &item : items) {
+            const qsizetype equals = item.indexOf(u'=');
+            const QString name =
+                QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8()).toLower();
+            if (equals >= 0 && (name == u"password"_s || name == u"sslpassword"_s))
+                item = item.left(equals + 1) + u"***"_s;
+        }
+        shown = shown.left(queryAt + 1) + items.join(u'&');
+    }
     return shown;
 }
 

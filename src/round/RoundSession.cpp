@@ -69,7 +69,7 @@ TRoundSessionResult RunRoundSession(const TRoundSessionRequest &request, TStopCo
     THistoryRecorder history(request.HistoryFile,
                              [&report](const THistoryReport &problem) { report.HistoryProblem(problem); });
     TKeepingReport keeping(report, log, history);
-    TRunnerProvisioningLink link(request.Beacon, request.Runner);
+    TRunnerProvisioningLink link(request.Beacon, request.Runner, request.ProbeTimeoutMs);
     TProvisioningOptions provisioning = request.Provisioning;
     provisioning.ProfileName = request.ProfileName;
     TProvisioner provisioner(link, request.Profile, backups, stop, keeping, provisioning);

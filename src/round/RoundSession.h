@@ -8,6 +8,7 @@
 
 #include "HistoryRecorder.h"
 #include "NetworkRound.h"
+#include "RunnerProvisioningLink.h"
 #include "ZyCommUnit.h"
 
 #include <QList>
@@ -20,6 +21,7 @@ struct TRoundSessionRequest {
     QString ProfileName; // as the log names it (TBeaconRecord::ProfileName)
     TServerInfo Beacon;
     TRunnerSettings Runner;
+    int ProbeTimeoutMs = ::ProbeTimeoutMs; // one look for the beacon: its connect and reply, at most
     // The Wi-Fi to join the beacons' networks with; none: the operator joins each (Wi-Fi menu) and the
     // beacon is waited for at its address.
     TWifi *Wifi = nullptr;

@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <stdexcept>
 
-TRunnerProvisioningLink::TRunnerProvisioningLink(const TServerInfo &beacon, const TRunnerSettings &runner)
-    : FBeacon(beacon), FRunner(runner), FProbe(ProbeSettings(runner)), FOneAttempt(runner) {
+TRunnerProvisioningLink::TRunnerProvisioningLink(const TServerInfo &beacon, const TRunnerSettings &runner,
+                                                 int probeTimeoutMs)
+    : FBeacon(beacon), FRunner(runner), FProbe(ProbeSettings(runner, probeTimeoutMs)), FOneAttempt(runner) {
     FOneAttempt.MaxAttempts = 1;
     FOneAttempt.RetryPauseMs = 0;
 }
 
-TRunnerSettings TRunnerProvisioningLink::ProbeSettings(const TRunnerSettings &runner) {
+TRunnerSettings TRunnerProvisioningLink::ProbeSettings(const TRunnerSettings &runner, int probeTimeoutMs) {
     TRunnerSettings probe = runner;
-    probe.ConnectTimeoutMs = std::min(runner.ConnectTimeoutMs, ProbeTimeoutMs);
-    probe.ReadTimeoutMs = std::min(runner.ReadTimeoutMs, ProbeTimeoutMs);
+    probe.ConnectTimeoutMs = std::min(runner.ConnectTimeoutMs, probeTimeoutMs);
+    probe.ReadTimeoutMs = std::min(runner.ReadTimeoutMs, probeTimeoutMs);
     probe.MaxAttempts = 1;
     probe.RetryPauseMs = 0;
     return probe;

@@ -7,12 +7,13 @@
 #include "Provisioning.h"
 #include "ZyCommUnit.h"
 
-// The probe's connect and reply time-outs, at most; shorter ones of the runner are kept.
+// The probe's connect and reply time-outs by default, at most; shorter ones of the runner are kept.
 inline constexpr int ProbeTimeoutMs = 1000;
 
 class TRunnerProvisioningLink final : public TProvisioningLink {
 public:
-    TRunnerProvisioningLink(const TServerInfo &beacon, const TRunnerSettings &runner);
+    TRunnerProvisioningLink(const TServerInfo &beacon, const TRunnerSettings &runner,
+                            int probeTimeoutMs = ProbeTimeoutMs);
 
     std::optional<TNodeIdent> Probe() override;
     bool ReadNode(TNodeIdent &node) override;
@@ -23,7 +24,7 @@ public:
     void PauseAfterFailedAttempt() override;
 
     // The probe's runner settings for a run with these settings.
-    static TRunnerSettings ProbeSettings(const TRunnerSettings &runner);
+    static TRunnerSettings ProbeSettings(const TRunnerSettings &runner, int probeTimeoutMs = ProbeTimeoutMs);
 
 private:
     TServerInfo FBeacon;

@@ -183,9 +183,17 @@ TNetworkManagerWifi::~TNetworkManagerWifi() {
     Leave();
 }
 
-void TNetworkManagerWifi::FollowOwner() {
+QString TNetworkManagerWifi::Owner() const {
     const QDBusReply<QString> owner = FBus.interface()->serviceOwner(Service);
-    const QString now = owner.isValid() ? owner.value() : QString();
+    return owner.isValid() ? owner.value() : QString();
+}
+
+bool TNetworkManagerWifi::StartedAgain() const {
+    return Owner() != FOwner;
+}
+
+void TNetworkManagerWifi::FollowOwner() {
+    const QString now = Owner();
     if (now == FOwner)
         return;
     // Started again (or gone): every path it gave before means nothing now.
@@ -426,6 +434,8 @@ TJoinResult TNetworkManagerWifi::WaitUntilUp(const QString &active, int timeoutM
         const QVariant state = Property(FBus, active, ActiveInterface, u"State"_s);
         if (state.isValid() && state.toUInt() == ActiveActivated)
             return {TJoinOutcome::Joined, {}};
+        if (!state.isValid() && StartedAgain())
+            return {TJoinOutcome::Failed, u"NetworkManager stopped or started again meanwhile"_s};
         if (!state.isValid() || state.toUInt() == ActiveDeactivated) {
             // The signals that came with the end, if still on their way.
             FWatch->WaitForReason(active, FDevice, PollMs);

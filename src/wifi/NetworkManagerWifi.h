@@ -38,6 +38,8 @@ private:
         QString Path;
         TWifiNetwork Network;
     };
+    QString Owner() const;     // NetworkManager's unique bus name now; empty when it is not running
+    bool StartedAgain() const; // it is not the one the paths were learnt from
     void FollowOwner();
     QString FindDevice();
     bool WifiOff();

@@ -179,7 +179,7 @@ private slots:
                                 .arg(room.height())));
     }
 
-    void aServerThatFailsIsOneLineAndTheDialogStays_data() {
+    void aServerThatFailsIsToldAndTheDialogStays_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("line");
         QTest::newRow("down") << u"postgresql://tech1@127.0.0.1:1/fleet?sslmode=disable"_s
@@ -190,7 +190,7 @@ private slots:
                                         << u"Synchronization failed: the server offers no TLS, so it cannot "
                                            u"prove it is the team's server; the password was not sent"_s;
     }
-    void aServerThatFailsIsOneLineAndTheDialogStays() {
+    void aServerThatFailsIsToldAndTheDialogStays() {
         QFETCH(QString, server);
         QFETCH(QString, line);
         QTemporaryDir folder;

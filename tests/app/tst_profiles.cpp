@@ -430,7 +430,8 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QVERIFY(window->ControlsToConfig(shown));
     QCOMPARE(RecordBytes(shown), RecordBytes(ExampleConfig()));
     QCOMPARE(Find<QLabel>(*window, u"LabelDeviceVersion"_s)->text(), u"1.0.0"_s);
-    QVERIFY2(window->StatusLine().Text().startsWith(u"Échec de la sauvegarde automatique : cannot create"_s),
+    QVERIFY2(window->StatusLine().Text().startsWith(
+                 u"Échec de la sauvegarde automatique : impossible de créer le dossier de sauvegarde "_s),
              qPrintable(window->StatusLine().Text()));
     QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(boxes.Messages, QStringList());
@@ -442,8 +443,7 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QVERIFY(WriteFile(profile, ExampleProfile));
     QVERIFY(window->Profiles().Open(profile));
     window->RefreshConnectionDetails();
-    QCOMPARE(window->StatusLine().Text(),
-             u"p.json (non appliqué) remplacé par la configuration lue."_s);
+    QCOMPARE(window->StatusLine().Text(), u"p.json (non appliqué) remplacé par la configuration lue."_s);
     QCOMPARE(boxes.Errors, QStringList());
 }
 

@@ -382,6 +382,13 @@ private slots:
         QTest::newRow("password option")
             << QStringList{u"--server"_s, u"postgresql://tech1@127.0.0.1/fleet?password=x"_s}
             << u"must not hold a password"_s;
+        // Refused for another reason, and the message shows the address without what was typed as a password.
+        QTest::newRow("mistyped, with a password")
+            << QStringList{u"--server"_s, u"postgresql://tech1:secret@db example/fleet"_s}
+            << u"\"postgresql://tech1:***@db example/fleet\" is no server address"_s;
+        QTest::newRow("password option spelt escaped")
+            << QStringList{u"--server"_s, u"postgresql://tech1@127.0.0.1/fleet?%70assword=secret"_s}
+            << u"must not hold a password"_s;
         QTest::newRow("another scheme")
             << QStringList{u"--server"_s, u"mysql://tech1@127.0.0.1/fleet"_s} << u"no server address"_s;
         QTest::newRow("no server yet") << QStringList{} << u"no team server yet"_s;

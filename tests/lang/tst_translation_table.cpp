@@ -108,7 +108,7 @@ private slots:
                                                            {u"AccessibleNames"_s, 27},
                                                            {u"HistoryAccessibleNames"_s, 7},
                                                            {u"BeaconNetworksAccessibleNames"_s, 11},
-                                                           {u"WindowReadings"_s, 72},
+                                                           {u"WindowReadings"_s, 76},
                                                            {u"ReportForManagers"_s, 22},
                                                            {u"TeamTrust"_s, 2},
                                                            {u"HistoryLayouts"_s, 2}};

@@ -797,7 +797,11 @@ private slots:
             const QList<QPair<quint16, QString>> failed{
                 {1006, u"failed: no acknowledgement"_s},
                 {1007, u"failed: connection lost (Connection refused)"_s},
-                {1008, u"failed: no acknowledgement, and the node address was not read again"_s}};
+                {1008, u"failed: no acknowledgement, and the node address was not read again"_s},
+                // A system's message too long for any column: broken at its words, the report still made.
+                {1009,
+                 u"failed: connection lost (Connection timed out while waiting for the beacon at "
+                 u"192.168.12.1 port 40020 to answer the read of its configuration after the write)"_s}};
             for (const auto &[node, outcome] : failed) {
                 THistoryVisit visit = VisitOf(node, QDateTime::currentDateTimeUtc().addDays(-2), outcome);
                 visit.Network = u"BALISE-NORD-%1"_s.arg(node, 5, 10, QChar(u'0'));
@@ -811,6 +815,7 @@ private slots:
         for (const QString &piece : std::as_const(whole))
             QVERIFY2(text.contains(piece), qPrintable(piece + u"\n"_s + text));
         QVERIFY2(text.contains(language == u"en" ? u"standard error"_s : u"erreur type"_s), qPrintable(text));
+        QVERIFY2(text.simplified().contains(u"configuration after the write)"_s), qPrintable(text));
         // Nothing of the other language's outcome words.
         QVERIFY2(!text.contains(language == u"en" ? u"Échec"_s : u"acknowledgement"_s), qPrintable(text));
     }

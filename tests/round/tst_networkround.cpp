@@ -249,14 +249,17 @@ private slots:
         TCommandLineSettings settings = site.Settings();
         settings.JoinTimeoutMs = 500;
         settings.AnswerTimeoutMs = 400;
-        const TRun run = site.Round({u"--count"_s, u"6"_s, u"--verbose"_s}, settings);
+        // The options win over the settings' defaults.
+        const TRun run = site.Round({u"--count"_s, u"6"_s, u"--verbose"_s, u"--join-timeout"_s, u"1"_s,
+                                     u"--answer-timeout"_s, u"1"_s},
+                                    settings);
         QCOMPARE(run.Code, int(ExitNoAnswer));
         const QString beacon = EndpointText(site.Beacon().Endpoint());
         QCOMPARE(Outcomes(site.LogPath()),
                  (QStringList{u"BALISE-A  failed: passphrase refused"_s,
                               u"BALISE-B  failed: network no longer in range"_s,
-                              u"BALISE-C  failed: network did not come up in time (0.5 s)"_s,
-                              u"BALISE-D  failed: no beacon answered at %1 within 0.4 s"_s.arg(beacon),
+                              u"BALISE-C  failed: network did not come up in time (1 s)"_s,
+                              u"BALISE-D  failed: no beacon answered at %1 within 1 s"_s.arg(beacon),
                               u"BALISE-E  failed: joined but no address was given"_s,
                               u"BALISE-F 02006 configured"_s}));
         QVERIFY2(run.Output.contains(u"(networks BALISE-A, BALISE-B, BALISE-C, BALISE-D, BALISE-E)"_s),
@@ -483,6 +486,21 @@ private slots:
         QVERIFY2(run.Errors.contains(u"Wi-Fi is switched off"_s), qPrintable(run.Errors));
         QVERIFY2(!run.Output.contains(u"No new beacon network"_s), qPrintable(run.Output));
         QCOMPARE(LogRows(folder.filePath(u"log.csv"_s)).size(), arguments.front() == u"networks" ? 0 : 1);
+    }
+
+    void aRoundWithWifiSwitchedOffEndsAtOnceWithCode9() {
+        TSite site;
+        SKIP_WITHOUT_MOCK(site);
+        QVERIFY(site.Start({FleetBeacon(u"BALISE-1"_s, 1001, OtherConfig())}, {{u"BALISE-1"_s, 80, true}}));
+        site.Mock().SetWirelessEnabled(false);
+        QElapsedTimer timer;
+        timer.start();
+        const TRun run = site.Round({});
+        QCOMPARE(run.Code, int(ExitNoWifi));
+        QVERIFY2(run.Errors.contains(u"Wi-Fi is switched off"_s), qPrintable(run.Errors));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed()))); // not the idle time
+        QCOMPARE(site.Mock().Joins(), QStringList());
+        QCOMPARE(Outcomes(site.LogPath()), QStringList());
     }
 
     void thePassphraseFileMustBeOursAlone() {

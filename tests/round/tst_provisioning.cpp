@@ -792,6 +792,20 @@ void TestProvisioning::commandLineErrorsGiveCode4_data() {
     QTest::newRow("count for write") << QStringList{u"write"_s, u"a"_s, u"--count=2"_s}
                                      << u"--count applies to provision"_s;
     QTest::newRow("json") << QStringList{u"provision"_s, u"a"_s, u"--json"_s} << u"--json applies to"_s;
+    QTest::newRow("join time-out 0") << QStringList{u"provision"_s, u"a"_s, u"--networks=B*"_s,
+                                                    u"--join-timeout=0"_s}
+                                     << u"--join-timeout \"0\": expected seconds from 1 to 600"_s;
+    QTest::newRow("answer time-out too long")
+        << QStringList{u"provision"_s, u"a"_s, u"--networks=B*"_s, u"--answer-timeout=601"_s}
+        << u"--answer-timeout \"601\": expected seconds from 1 to 600"_s;
+    QTest::newRow("attempt time-out not a number")
+        << QStringList{u"provision"_s, u"a"_s, u"--attempt-timeout=-5"_s}
+        << u"--attempt-timeout \"-5\": expected milliseconds from 100 to 60000"_s;
+    QTest::newRow("join time-out without networks")
+        << QStringList{u"provision"_s, u"a"_s, u"--join-timeout=5"_s}
+        << u"--join-timeout applies to provision --networks"_s;
+    QTest::newRow("attempt time-out for read")
+        << QStringList{u"read"_s, u"--attempt-timeout=500"_s} << u"--attempt-timeout applies to provision"_s;
 }
 
 void TestProvisioning::commandLineErrorsGiveCode4() {

@@ -50,7 +50,7 @@ public:
                            const QString &bssid = {});
     void RemoveAccessPoint(const QString &path);
     // "up" (default), "refuse" (the wrong key), "drop" (the supplicant's disconnect, reason 8),
-    // "noaddress", "vanish" or "never".
+    // "noaddress", "vanish" or "never" (which holds a saved network too, when it is activated).
     void SetBehaviour(const QString &ssid, const QString &behaviour);
     // Wi-Fi switched off: the device is unavailable, lists nothing and its connection goes down.
     void SetWirelessEnabled(bool enabled);
@@ -76,6 +76,8 @@ public:
     int ScanRequests() const;
     // Ends the mocked NetworkManager; the bus stays.
     void StopNetworkManager();
+    // Its process, for a test that ends it from another thread.
+    qint64 NetworkManagerProcessId() const { return FMock.processId(); }
     // NetworkManager restarts: a new process with a new bus name, the same access points, behaviours and
     // saved connections, every object at a new path. The connections come back in the order NetworkManager
     // loads them, the saved ones first and those of AddAndActivateConnection2 after, so a saved one may now

@@ -10,6 +10,8 @@ Loaded into a running mock with AddTemplate. It adds what the template lacks and
 - The simulator coupling: the name of the network that is up is written to a file the simulator reads, so
   the beacon of the joined network is the one that answers on loopback; the access point's BSSID follows
   on a second line.
+- A saved network whose behaviour is "never" stays activating when it is activated (a home network out of
+  reach).
 - Wi-Fi switched off (WirelessEnabled false): the device is unavailable, lists no access point and joins
   nothing.
 - Scans that take time: RequestScan sets LastScan only once the scan delay has passed.
@@ -159,6 +161,21 @@ def add_and_activate_2(self, settings, device, access_point, options):
     return (dbus.ObjectPath(connection), dbus.ObjectPath(active_path), dbus.Dictionary({}, signature='sv'))
 
 
+def activate_saved(self, connection, device, specific_object):
+    '''ActivateConnection of a saved network: up at once, as the template has it, unless the network's
+    behaviour is "never": then it stays activating, as a home network out of reach does.'''
+    settings = dbusmock.get_object(str(connection)).settings
+    ssid = bytes(int(b) for b in settings.get('802-11-wireless', {}).get('ssid', [])).decode('UTF-8')
+    if self.zy_behaviour.get(ssid, 'up') != 'never':
+        return nm.activate_connection(self, connection, device, specific_object)
+    count = 0
+    while '/org/freedesktop/NetworkManager/ActiveConnection/' + str(count) in dbusmock.get_objects():
+        count += 1
+    devices = [device] if str(device) != '/' else []
+    return dbus.ObjectPath(nm.AddActiveConnection(self, devices, connection, specific_object, str(count),
+                                                  dbus.UInt32(ACTIVATING)))
+
+
 def deactivate(self, active_path):
     if str(active_path) in self.zy_activations:
         end_activation(str(active_path))
@@ -279,6 +296,7 @@ def load(mock, parameters):
     nm_obj.AddMethod(nm.MANAGER_IFACE, 'AddAndActivateConnection2', 'a{sa{sv}}ooa{sv}', 'ooa{sv}',
                      add_and_activate_2)
     nm_obj.AddMethod(nm.MANAGER_IFACE, 'DeactivateConnection', 'o', '', deactivate)
+    nm_obj.activate_connection = activate_saved
     nm_obj.AddMethod(TEST_IFACE, 'Configure', 'su', '', configure)
     nm_obj.AddMethod(TEST_IFACE, 'SetBehaviour', 'ss', '', set_behaviour)
     nm_obj.AddMethod(TEST_IFACE, 'Joins', '', 'as', joins)

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include <pwd.h>
+#include <signal.h>
 #include <thread>
 #include <unistd.h>
 
@@ -420,6 +421,48 @@ private slots:
         QVERIFY2(back.isEmpty(), qPrintable(back));
         QCOMPARE(FMock->ActiveConnectionIds(), QStringList{u"Hotspot"_s});
         QVERIFY(wifi.Restore(5000).isEmpty()); // forgotten once back: nothing more to do
+    }
+
+    // A stop ends the wait for the home network; it stays remembered for a later try.
+    void aStopEndsTheWaitForTheHomeNetwork() {
+        FMock->AddWifiDevice();
+        FMock->AddAccessPoint(u"HomeNet"_s, 90, true);
+        FMock->AddAccessPoint(u"BALISE-1"_s, 70, false);
+        FMock->JoinSavedNetwork(u"HomeNet"_s);
+        TNetworkManagerWifi wifi(FMock->Bus());
+        QVERIFY(wifi.Join(Request(u"BALISE-1"_s, {}, 5000)).Joined());
+        FMock->SetBehaviour(u"HomeNet"_s, u"never"_s);
+        std::stop_source stop;
+        const std::jthread stopper = StopAfter(stop, 200);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(wifi.Restore(30000, stop.get_token()), u"stopped before the earlier network was back"_s);
+        QVERIFY(timer.elapsed() < 3000);
+        QVERIFY(FMock->OurConnections().isEmpty());
+
+        FMock->SetBehaviour(u"HomeNet"_s, u"up"_s);
+        QVERIFY(wifi.Restore(5000).isEmpty());
+        QCOMPARE(FMock->ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    // NetworkManager going away in the middle of a join is said, and the join ends at once.
+    void aJoinEndsWhenNetworkManagerStops() {
+        FMock->AddWifiDevice();
+        FMock->AddAccessPoint(u"BALISE-1"_s, 70, false);
+        FMock->SetBehaviour(u"BALISE-1"_s, u"never"_s);
+        TNetworkManagerWifi wifi(FMock->Bus());
+        const auto process = pid_t(FMock->NetworkManagerProcessId());
+        QVERIFY(process > 0);
+        const std::jthread stopper([process] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(process, SIGTERM); // from this thread: the test's own waits in the join
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const TJoinResult result = wifi.Join(Request(u"BALISE-1"_s, {}, 20000));
+        QCOMPARE(result.Outcome, TJoinOutcome::Failed);
+        QCOMPARE(result.Detail, u"NetworkManager stopped or started again meanwhile"_s);
+        QVERIFY(timer.elapsed() < 10000);
     }
 
     // A join that failed leaves the computer on no network; the home network of the round stays.

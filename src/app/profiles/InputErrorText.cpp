@@ -110,6 +110,14 @@ QString FieldText(const TInputError &error, const TsiLang &lang) {
 
 } // namespace
 
+QString WordedMessage(const QString &key, const QStringList &arguments, const QString &english,
+                      const TsiLang &lang) {
+    const QString pattern =
+        key.isEmpty() ? QString()
+                      : lang.TranslationData().Text(SECTION_WINDOW_READINGS, key, lang.ActiveLanguage());
+    return pattern.isEmpty() ? english : Filled(pattern, arguments);
+}
+
 QString InputErrorText(const TInputError &error, const TsiLang &lang) {
     const QString message = MessageText(error, lang);
     if (error.Field.isEmpty())

@@ -11,3 +11,8 @@
 class TsiLang;
 
 QString InputErrorText(const TInputError &error, const TsiLang &lang);
+
+// A message a layer below the window gives in English with its key and what fills its %1, %2, ..., in
+// the window's language; the English text when the table has no row for the key.
+QString WordedMessage(const QString &key, const QStringList &arguments, const QString &english,
+                      const TsiLang &lang);

@@ -3,6 +3,7 @@
 #include "BeaconFrame.h"
 #include "BeaconText.h"
 #include "ConfigFile.h"
+#include "InputErrorText.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
 #include "StatusLine.h"
@@ -147,10 +148,11 @@ TKeptBackup TProfilesAndBackups::KeepBackup(quint16 node, const TBeaconConfig &c
         return {backup.Path, {}, {}};
     }
     // Never a reason to stop the refresh, and told once rather than at every refresh.
+    const QString why = WordedMessage(backup.ErrorKey, backup.ErrorArguments, backup.Error, *FWindow.siLang);
     QString notice;
     if (!std::exchange(FBackupFailing, true))
-        notice = Text(u"IDS_BACKUP_FAILED"_s).arg(backup.Error);
-    return {{}, backup.Error, notice};
+        notice = Text(u"IDS_BACKUP_FAILED"_s).arg(why);
+    return {{}, why, notice};
 }
 
 QString TProfilesAndBackups::ConfigNotKeptNotice() {

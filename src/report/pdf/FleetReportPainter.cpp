@@ -27,6 +27,8 @@ constexpr double CurveWidth = 70;
 constexpr double CurveHeight = 20;
 constexpr double CardGap = 6;
 constexpr double CardPadding = 6;
+// The share of the page's width beyond which a piece that may be broken at its words is.
+constexpr double LongestPiece = 0.25;
 // The pages and sizes tried in turn until every column gets the width of its widest piece that must not be
 // broken: a portrait page, then a landscape one with smaller and smaller text.
 struct TPageTry {
@@ -204,8 +206,13 @@ private:
                 width = std::max(width, CurveWidth);
             for (const TRowLayout &row : std::as_const(FRows)) {
                 for (const QString &line : row.Cells[column].Text.split(u'\n')) {
-                    for (const QString &piece : Pieces(line, spec.Break))
-                        width = std::max(width, TextWidth(FFont, piece));
+                    for (const QString &piece : Pieces(line, spec.Break)) {
+                        // A piece longer than a quarter of the page (a system's long message) is broken at
+                        // its words wherever it stands: it asks for no wider column than that.
+                        const double widest = spec.Break == TBreak::Whole ? TextWidth(FFont, piece)
+                                                                          : FPage.width() * LongestPiece;
+                        width = std::max(width, std::min(TextWidth(FFont, piece), widest));
+                    }
                 }
             }
             spec.Width = width + 2 * RowPadding + 1;
@@ -213,9 +220,20 @@ private:
         }
         const double left = FPage.width() - total;
         if (left < 0) {
-            // Kept for the last try: every column narrowed alike, its widest pieces then broken at words.
-            for (TColumn &column : FColumns)
-                column.Width *= FPage.width() / total;
+            // Kept for the last try: the columns that may break share what the others leave, their widest
+            // pieces then broken at words (a system's message longer than a page); every column narrowed
+            // alike only when even those that may not break are too wide together.
+            double whole = 0;
+            for (const TColumn &column : std::as_const(FColumns))
+                whole += column.Break == TBreak::Whole ? column.Width : 0;
+            const double breakable = total - whole;
+            const double share = FPage.width() - whole;
+            for (TColumn &column : FColumns) {
+                if (share <= 0 || breakable <= 0)
+                    column.Width *= FPage.width() / total;
+                else if (column.Break != TBreak::Whole)
+                    column.Width *= share / breakable;
+            }
             return false;
         }
         for (TColumn &column : FColumns) {
@@ -236,7 +254,10 @@ private:
             for (qsizetype index = 0; index < pieces.size(); ++index) {
                 const QString &piece = pieces[index];
                 if (TextWidth(FFont, piece) > width && piece.trimmed().contains(u' ')) {
-                    const QStringList words = Pieces(piece, TBreak::Words);
+                    // At every space, parentheses too: each word then has none, so this ends.
+                    QStringList words = piece.split(u' ', Qt::SkipEmptyParts);
+                    for (QString &word : words)
+                        word += u' ';
                     pieces.remove(index);
                     for (qsizetype word = 0; word < words.size(); ++word)
                         pieces.insert(index + word, words[word]);
