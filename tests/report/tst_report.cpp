@@ -7,6 +7,7 @@
 #include "FleetHistory.h"
 #include "FleetReport.h"
 #include "HexBackup.h"
+#include "PlatformTexts.h"
 #include "ReportCommand.h"
 #include "ReportHtml.h"
 #include "ReportSource.h"
@@ -635,7 +636,7 @@ private slots:
         const TRun toFile =
             RunClient({u"report"_s, u"--format"_s, u"csv"_s, u"--output"_s, path}, {}, FHistory.Settings());
         QCOMPARE(toFile.Code, int(ExitSuccess));
-        QCOMPARE(toFile.Output, u"Report of 5 beacons written to %1.\n"_s.arg(path));
+        QCOMPARE(toFile.Output, u"Report of 5 beacons written to %1.\n"_s.arg(ShownPath(path)));
         const TRun toOutput = RunClient({u"report"_s, u"--format"_s, u"csv"_s}, {}, FHistory.Settings());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
