@@ -34,6 +34,10 @@
 #include <cstdio>
 #include <functional>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -168,6 +172,25 @@ void MeasureScale(const TsiLang &lang, const QString &client, const QString &kep
     qputenv("XDG_DATA_HOME", folder.filePath(u"empty"_s).toLocal8Bit());
     const double clientFloor = MedianMs(15, history);
     Report("zybeacon history NODE --json (1,000,000 visits)", client1, clientFloor, "< 100 ms");
+
+    // The fleet report over every visit, as a process: its time, and the largest memory of the processes
+    // run so far (the report's; the others only list one beacon).
+    qputenv("XDG_DATA_HOME", folder.filePath(u"big"_s).toLocal8Bit());
+    const auto report = [&] {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(client, {u"report"_s, u"--format"_s, u"csv"_s});
+        return process.waitForFinished(120000) && process.exitCode() == 0;
+    };
+    const double reportMs = MedianMs(3, report);
+    long peakKiB = -1;
+#ifdef Q_OS_UNIX
+    rusage children{};
+    if (getrusage(RUSAGE_CHILDREN, &children) == 0)
+        peakKiB = children.ru_maxrss;
+#endif
+    std::printf("%-58s %9.1f ms   (peak %5ld MB)        target < 5 s, < 300 MB\n",
+                "zybeacon report --format csv (1,000,000 visits)", reportMs, peakKiB / 1024);
 }
 
 // What the process has written (every write call: the history's file, its log, the few bytes of the
