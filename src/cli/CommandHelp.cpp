@@ -21,6 +21,12 @@ QString HelpEntry(const QString &synopsis, const QString &help, qsizetype column
     return text + u'\n';
 }
 
+// The default endpoint and port where a text names them (%1, %2): one command's help may name neither.
+QString WithDefaultEndpoint(QString text) {
+    return text.replace(u"%1"_s, EndpointText(DefaultBeaconEndpoint()))
+        .replace(u"%2"_s, QString::number(DefaultBeaconPort));
+}
+
 } // namespace
 
 QString ZyBeaconVersion() {
@@ -33,11 +39,10 @@ QString ZyBeaconCommandHelpText(const TCommandRow &command) {
         if (row.Everywhere || command.Options.contains(row.LongName()))
             options += HelpEntry(row.Synopsis, row.Help, 24);
     }
-    return QString(u"Usage: zybeacon "_s + command.Synopsis + u" [options]\n\n"_s + command.Help +
-                   u"\n\nOptions:\n"_s + options +
-                   u"\nzybeacon --help lists every command, the exit codes and the "
-                   u"time-outs.\n"_s)
-        .arg(EndpointText(DefaultBeaconEndpoint()), QString::number(DefaultBeaconPort));
+    return WithDefaultEndpoint(u"Usage: zybeacon "_s + command.Synopsis + u" [options]\n\n"_s + command.Help +
+                               u"\n\nOptions:\n"_s + options +
+                               u"\nzybeacon --help lists every command, the exit codes and the "
+                               u"time-outs.\n"_s);
 }
 
 QString ZyBeaconHelpText() {
@@ -74,6 +79,5 @@ provision: 0 when no beacon failed, 1 when one did, 3 for a bad profile (nothing
 
 The profile format is described in docs/command-line.md.
 )"_s;
-    return QString(head + commands + u"\nOptions:\n"_s + options + tail)
-        .arg(EndpointText(DefaultBeaconEndpoint()), QString::number(DefaultBeaconPort));
+    return WithDefaultEndpoint(head + commands + u"\nOptions:\n"_s + options + tail);
 }

@@ -563,6 +563,8 @@ void TestCommandLine::helpOfOneCommand() {
     QFETCH(QString, usage);
     QFETCH(QStringList, options);
     QFETCH(QStringList, others);
+    // A help text that names no default endpoint must not leave Qt complaining about unused arguments.
+    QTest::failOnWarning(QRegularExpression(u".*"_s));
     const TRun run = Run(arguments);
     QCOMPARE(run.Errors, QString());
     QCOMPARE(run.Code, int(ExitSuccess));
