@@ -77,10 +77,13 @@ for attempt in 1 2 3 4 5; do
 done
 [ -n "$started" ] || { cat "$cluster/server.log" >&2; exit 1; }
 
-# Stopped with the run even when it never gets to "stop": a watcher of the process that started it.
+# Stopped with the run even when it never gets to "stop": a watcher of the process that started it,
+# which leaves alone a cluster stopped already and FOLDER once a later run has it.
 watched=$PPID
 setsid bash -c 'while kill -0 "$1" 2>/dev/null && [ -f "$3/data/postmaster.pid" ]; do sleep 2; done
-                exec bash "$0" stop "$2"' "$0" "$watched" "$folder" "$cluster" </dev/null >/dev/null 2>&1 &
+                if [ -f "$3/data/postmaster.pid" ] && [ "$(cat "$2/cluster" 2>/dev/null)" = "$3" ]; then
+                    exec bash "$0" stop "$2"
+                fi' "$0" "$watched" "$folder" "$cluster" </dev/null >/dev/null 2>&1 &
 
 umask 077
 printf '%s\n%s\n' "$port" "$password" >"$folder/server.tmp"
