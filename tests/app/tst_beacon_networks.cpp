@@ -16,6 +16,7 @@
 #include "PassphraseKeyring.h"
 #include "PassphrasePrompt.h"
 #include "PrivateKeyring.h"
+#include "ProfilesAndBackups.h"
 #include "ProvisionLog.h"
 #include "RoundOutcomes.h"
 #include "TestBeacon.h"
@@ -467,6 +468,12 @@ private slots:
         }
         QCOMPARE(dialog->StatusLine()->text(),
                  u"Impossible de rejoindre BALISE-2 : la phrase secrète a été refusée."_s);
+        // Still there after the list has refreshed itself a few times: it is read until the next action.
+        dialog->SetRefreshInterval(50);
+        QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
+        QTRY_VERIFY_WITH_TIMEOUT(listed.size() >= 3, 10000);
+        QCOMPARE(dialog->StatusLine()->text(),
+                 u"Impossible de rejoindre BALISE-2 : la phrase secrète a été refusée."_s);
         QVERIFY(window.Kept().isEmpty());
         QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
         QVERIFY(frm.BeaconNetworks().Dialog()); // still open, for another try
@@ -691,6 +698,89 @@ private slots:
         QCOMPARE(rows[1].value(4), u"configured"_s);
         QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void applyToAllSaysWhichConfigurationGoesToHowManyBeacons_data() {
+        QTest::addColumn<bool>("openProfile");
+        QTest::addColumn<bool>("editAfter");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("a profile opened") << true << false
+                                          << u"Écrire le profil site.json dans 2 balises, un point d'accès "
+                                             u"après l'autre ? La configuration "
+                                             u"de chaque balise est d'abord sauvegardée."_s;
+        QTest::newRow("a profile opened, then changed in the editor")
+            << true << true
+            << u"Écrire la configuration de l'éditeur dans 2 balises, un point d'accès après l'autre ? La "
+               u"configuration de chaque balise est d'abord sauvegardée."_s;
+        QTest::newRow("the editor's own")
+            << false << false
+            << u"Écrire la configuration de l'éditeur dans 2 balises, un point d'accès après l'autre ? La "
+               u"configuration de chaque balise est d'abord sauvegardée."_s;
+    }
+
+    void applyToAllSaysWhichConfigurationGoesToHowManyBeacons() {
+        QFETCH(bool, openProfile);
+        QFETCH(bool, editAfter);
+        QFETCH(QString, question);
+        TBeaconSite site;
+        START_SITE(site, {}, (QList<TSiteNetwork>{{u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, false}}));
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        const QString profile = window.Folder() + u"/site.json"_s;
+        QVERIFY(WriteFile(profile, Profile));
+        if (openProfile)
+            QVERIFY(frm.Profiles().Open(profile));
+        else
+            EditorHolds(frm, ProfileConfig());
+        if (editAfter)
+            EditorHolds(frm, OtherConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
+        dialog->ApplyToSelected();
+        QMessageBox *confirm = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (confirm = dialog->findChild<QMessageBox *>(u"ConfirmApplyToAll"_s)) != nullptr, 5000);
+        QCOMPARE(confirm->text(), question);
+        confirm->reject();
+        QVERIFY(site.Mock().Joins().isEmpty());
+    }
+
+    void everyAccessPointOfOneNameIsListedAndProvisioned() {
+        TBeaconSite site;
+        START_SITE(site,
+                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1@00:11:22:33:44:01"_s, 1001, OtherConfig()),
+                                        SiteBeacon(u"BALISE-1@00:11:22:33:44:02"_s, 1002, OtherConfig())}),
+                   (QList<TSiteNetwork>{{u"BALISE-1"_s, 80, false}, {u"BALISE-1"_s, 70, false}}));
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QCOMPARE(dialog->ShownNetworks(), (QStringList{u"BALISE-1"_s, u"BALISE-1"_s}));
+        QCOMPARE(dialog->Model().index(1, TNetworkListModel::ColumnNetwork).data(Qt::ToolTipRole).toString(),
+                 u"BALISE-1 (00:11:22:33:44:02)"_s);
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
+        dialog->SelectNetworks({u"BALISE-1"_s});
+        dialog->ApplyToSelected();
+        ConfirmApplyToAll(*dialog);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(dialog->RoundSummary()->text(),
+                 u"Terminé : 2 configurées, 0 déjà configurées, 0 en échec."_s);
+        const QList<QStringList> rows = LogRows(window.LogPath());
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1].value(1) + u' ' + rows[1].value(7), u"01001 00:11:22:33:44:01"_s);
+        QCOMPARE(rows[2].value(1) + u' ' + rows[2].value(7), u"01002 00:11:22:33:44:02"_s);
+    }
+
+    void wifiSwitchedOffIsSaidInTheList() {
+        TBeaconSite site;
+        START_SITE(site, {}, (QList<TSiteNetwork>{{u"BALISE-1"_s, 80, false}}));
+        site.Mock().SetWirelessEnabled(false);
+        TSiteWindow window(site);
+        window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QCOMPARE(dialog->StatusLine()->text(),
+                 u"Le Wi-Fi de l'ordinateur est désactivé : activez-le pour voir les balises à portée."_s);
+        QVERIFY(dialog->ShownNetworks().isEmpty());
     }
 
     void aStopAskedBeforeTheRoundBeginsOnItsThreadIsHonoured_data() {

@@ -107,7 +107,8 @@ private slots:
                                                            {u"BeaconNetworks"_s, 74},
                                                            {u"AccessibleNames"_s, 27},
                                                            {u"HistoryAccessibleNames"_s, 7},
-                                                           {u"BeaconNetworksAccessibleNames"_s, 11}};
+                                                           {u"BeaconNetworksAccessibleNames"_s, 11},
+                                                           {u"RoundInTheField"_s, 5}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});

@@ -114,12 +114,12 @@ void TWifiWorker::Release() {
 void TWifiWorker::List(int maxAgeMs, bool historyToo) {
     const TBusy busy(*this);
     if (const QString why = Wifi().Unavailable(); !why.isEmpty()) {
-        emit Listed(why, {}, {});
+        emit Listed(why, {}, {}, TListProblem::NotAvailable);
         return;
     }
     const TNetworkList list = Wifi().Networks(maxAgeMs);
     if (!list.Networks) {
-        emit Listed({}, {}, list.Error);
+        emit Listed({}, {}, list.Error, list.Problem);
         return;
     }
     if (historyToo) {
@@ -135,7 +135,7 @@ void TWifiWorker::List(int maxAgeMs, bool historyToo) {
             entry.LastVisit = *visit;
         networks.append(entry);
     }
-    emit Listed({}, networks, {});
+    emit Listed({}, networks, {}, TListProblem::None);
 }
 
 void TWifiWorker::Join(const TWifiNetwork &network, const QString &passphrase, int timeoutMs,

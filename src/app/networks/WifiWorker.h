@@ -76,7 +76,8 @@ public:
     void Release();
 
 signals:
-    void Listed(const QString &unavailable, const QList<TNetworkInRange> &networks, const QString &error);
+    void Listed(const QString &unavailable, const QList<TNetworkInRange> &networks, const QString &error,
+                TListProblem problem);
     void JoinEnded(const QString &network, const TJoinResult &result);
     void WentBack(const QString &problem);
     void RoundStepped(int index, const QString &network, TRoundStep step, quint16 node);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QPushButton;
 class TStatusLine;
@@ -37,6 +38,9 @@ public:
     // return whether they did it.
     bool Open(const QString &path);
     bool Save(const QString &path);
+    // The file name of the profile opened or saved last, while the editor holds exactly its configuration;
+    // none once the editor holds anything else.
+    std::optional<QString> ProfileHeld(const TBeaconConfig &editor) const;
     QString BackupFolder() const;
 
     // The refresh's backup of the configuration it read; the backup's path, empty when it could not be
@@ -64,4 +68,6 @@ private:
     TBackupNotice FBackupNotice = TBackupNotice::None;
     // The refreshes' backups, made at the first one.
     std::optional<TBackupFolder> FBackups;
+    // The profile last opened or saved: its file name and the configuration the editor then held.
+    std::optional<std::pair<QString, TBeaconConfig>> FProfileHeld;
 };
