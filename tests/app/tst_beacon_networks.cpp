@@ -197,23 +197,29 @@ void EditorHolds(TfrmMain &window, const TBeaconConfig &config) {
 // waits behind it, as behind a join or a scan that takes its time.
 class TWorkerHeld {
 public:
-    explicit TWorkerHeld(TWifiWorker &worker) {
-        QMetaObject::invokeMethod(&worker, [this] {
-            FStarted.release();
-            FGo.acquire();
+    explicit TWorkerHeld(TWifiWorker &worker) : FGates(std::make_shared<TGates>()) {
+        // The gates are shared with the worker's call: they outlive whichever side is done last.
+        QMetaObject::invokeMethod(&worker, [gates = FGates] {
+            gates->Started.release();
+            gates->Go.acquire();
         });
-        FStarted.acquire();
+        FGates->Started.acquire();
     }
     ~TWorkerHeld() { Release(); }
+    TWorkerHeld(const TWorkerHeld &) = delete;
+    TWorkerHeld &operator=(const TWorkerHeld &) = delete;
     void Release() {
         if (!FReleased)
-            FGo.release();
+            FGates->Go.release();
         FReleased = true;
     }
 
 private:
-    QSemaphore FStarted;
-    QSemaphore FGo;
+    struct TGates {
+        QSemaphore Started;
+        QSemaphore Go;
+    };
+    std::shared_ptr<TGates> FGates;
     bool FReleased = false;
 };
 
