@@ -16,6 +16,7 @@
 #include "ReportPdf.h"
 #include "ReportSource.h"
 #include "TranslationTable.h"
+#include "VisitRow.h"
 #include "WholeFile.h"
 
 #include <QCommandLineParser>
@@ -54,10 +55,26 @@ TBeaconConfig Standard() {
 }
 
 // Each beacon a battery that falls (most), holds or rises, visits every two weeks or so, a clock that
-// drifts a little, and now and then a configuration that is not the standard.
+// drifts a little (and now and then a lot), its Wi-Fi network, now and then a configuration that is not
+// the standard and a last visit that failed.
 bool FillHistory(const QString &path, int beacons, int visits, const QDateTime &now) {
     THistoryStore store(path);
     QRandomGenerator random(20261216);
+    // Stored as a team's server hands visits over, thousands to a transaction: a million visits recorded
+    // one by one would take minutes. They are read back as any other visit.
+    constexpr qsizetype BatchSize = 10000;
+    QList<THistoryVisit> batch;
+    qint64 sequence = 0;
+    const auto storeBatch = [&] {
+        if (batch.isEmpty())
+            return true;
+        sequence += batch.size();
+        const bool stored = store.ReceiveVisits(u"benchmark"_s, batch, sequence).has_value();
+        batch.clear();
+        if (!stored)
+            std::fprintf(stderr, "fleet_report_benchmark: %s\n", qPrintable(store.ErrorText()));
+        return stored;
+    };
     for (int node = 1; node <= beacons; ++node) {
         const double start = 12.5 + random.bounded(0.7);
         const double perDay = -0.001 - random.bounded(0.0065) + (node % 9 == 0 ? 0.008 : 0.0);
@@ -77,17 +94,24 @@ bool FillHistory(const QString &path, int beacons, int visits, const QDateTime &
             record.BatteryRaw = quint16((volts - 0.7) / 0.0162);
             record.Version = u"2.4.1"_s;
             record.ComputerClock = record.RecordedAt.toSecsSinceEpoch();
-            record.DeviceClock = qint32(*record.ComputerClock + node % 5 * 40);
+            record.DeviceClock = qint32(*record.ComputerClock + (node % 6 == 0 ? 900 : node % 5 * 40));
             record.Config = config;
+            record.Network = u"BALISE-%1"_s.arg(node, 5, 10, QChar(u'0'));
             record.Source = VisitSource::Window;
             record.Outcome = VisitOutcome::Complete;
-            if (!store.Record(record)) {
-                std::fprintf(stderr, "fleet_report_benchmark: %s\n", qPrintable(store.ErrorText()));
-                return false;
+            if (visit == visits - 1 && node % 8 == 0) {
+                record.Source = VisitSource::Provision;
+                record.Outcome = node % 16 == 0 ? u"failed: no acknowledgement"_s
+                                                : u"failed: connection lost (Connection refused)"_s;
             }
+            record.Uuid = NewVisitUuid();
+            record.Id = sequence + batch.size() + 1;
+            batch.append(record);
+            if (batch.size() == BatchSize && !storeBatch())
+                return false;
         }
     }
-    return true;
+    return storeBatch();
 }
 
 struct TFormat {

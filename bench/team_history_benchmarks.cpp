@@ -208,7 +208,8 @@ void MeasureSync() {
             const auto visits = store.VisitsToSend(after, request.BatchSize);
             if (!visits || visits->isEmpty())
                 break;
-            sent += team.Send(*visits).value_or(0);
+            if (const auto batch = team.Send(*visits))
+                sent += batch->Added;
             after = visits->back().Id;
         }
         const double ms = double(clock.nsecsElapsed()) / 1e6;

@@ -194,6 +194,22 @@ def sim_state():
     write("fuzz_sim_state", "bad_other_script_digits", '{"nodeReserved": "00\u0660\u066100"}')
 
 
+def history_layout():
+    # byte 0: the layout to start from (0 to the current version); then operations of four bytes and more:
+    # table, column, other name, operation (8: a visit, one byte per column).
+    for version in range(4):
+        write("fuzz_history_layout", f"layout_{version}", bytes([version]))
+    visit = bytes([0, 0, 0, 8]) + bytes([1, 9, 2, 1, 3, 5, 1, 20, 1, 21, 1, 0, 1, 1, 1, 0, 1, 2, 1, 2])
+    write("fuzz_history_layout", "first_layout_same_visit_twice", bytes([1]) + visit + visit + visit[:4] + bytes([1] * 24))
+    write("fuzz_history_layout", "identity_layout_visits", bytes([2]) + visit * 3)
+    write("fuzz_history_layout", "current_layout_visits", bytes([3]) + visit * 2)
+    # A column another program added, a table of its own, a trigger dropped.
+    write("fuzz_history_layout", "first_layout_extra_column", bytes([1, 0, 16, 0, 0, 0]) + visit)
+    write("fuzz_history_layout", "identity_layout_other_table", bytes([2, 3, 16, 3, 2]) + visit)
+    write("fuzz_history_layout", "identity_layout_no_trigger", bytes([2, 0, 0, 0, 6]) + visit)
+    write("fuzz_history_layout", "empty_with_a_visit_table", bytes([0, 0, 2, 0, 2]) + visit)
+
+
 def provision_log():
     # Each layout the log was ever written in, and what --resume must survive reading.
     write("fuzz_provision_log", "without_network",
@@ -221,4 +237,5 @@ if __name__ == "__main__":
     hex_backup()
     sim_requests()
     sim_state()
+    history_layout()
     provision_log()

@@ -3,7 +3,9 @@
 #include "AccessibleNames.h"
 #include "BeaconEndpoint.h"
 #include "BeaconNetworks.h"
+#include "DetailsNote.h"
 #include "HistoryFeature.h"
+#include "LinkErrors.h"
 #include "ListFit.h"
 #include "MessageBoxes.h"
 #include "ProfilesAndBackups.h"
@@ -50,8 +52,13 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
     FProfiles = std::make_unique<TProfilesAndBackups>(
         *this, TProfileButtons{btnOpenProfile, btnSaveProfile, btnBackups}, *FStatusLine,
         FOptions.BackupFolder, FOptions.ChooseFile);
-    if (FOptions.RunCreationHandler)
+    // Up to the refresh button, which stands on the title's line too.
+    LabelDetailsNote = MakeDetailsNote(*GroupBox1, Layout5->x() - 4);
+    if (FOptions.RunCreationHandler) {
         RunGuarded([this] { FormCreate(this); });
+        // The placeholders of the form are no reading.
+        ShowDetailsReading();
+    }
     // In the language the creation handler chose.
     FProfiles->ShowTexts();
     FHistory = std::make_unique<THistoryFeature>(*this, *FStatusLine, FOptions.HistoryFile);
@@ -134,10 +141,22 @@ void TfrmMain::RunOperation(const std::function<void()> &operation) {
     {
         FInOperation = true;
         const auto ended = qScopeGuard([this] { FInOperation = false; });
-        RunGuarded(operation);
+        RunGuarded([this, &operation] {
+            try {
+                operation();
+            } catch (const TConnectError &error) {
+                // In the window's language, with what to look at; the system's words after it.
+                ShowErrorBox(ConnectErrorText(error));
+            }
+        });
     }
     if (std::exchange(FCloseAfterOperation, false))
         close();
+}
+
+QString TfrmMain::ConnectErrorText(const std::exception &error) const {
+    return ReadingText(u"IDS_CONNECT_FAILED"_s)
+        .arg(EndpointText(FZyHostInfo), QString::fromUtf8(error.what()));
 }
 
 QString TfrmMain::JoinedNetwork() const {

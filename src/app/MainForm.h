@@ -2,6 +2,7 @@
 
 // The one window: connection row, device details, the configuration editor and Apply.
 
+#include "ClockDrift.h"
 #include "FileChooser.h"
 #include "NetworkRound.h"
 #include "Wifi.h"
@@ -24,6 +25,7 @@
 #include <stdexcept>
 
 class QCloseEvent;
+class QLabel;
 class TBeaconNetworks;
 class THistoryFeature;
 class TPassphraseKeyring;
@@ -101,6 +103,9 @@ public:
     // checks found) in an error box and leaves the editor as it was. Returns the record as the editor
     // keeps it, or nothing when refused.
     std::optional<TBeaconConfig> ShowCheckedConfig(const TConfigInput &input, const QString &refusal);
+    // The editor now holds a configuration opened or loaded and not written yet; replacedNotice is what the
+    // bottom bar says when a refresh shows the beacon's in its place. A written Apply forgets it.
+    void SetUnappliedConfig(const QString &replacedNotice);
 
     // The features beside the editor, each in a folder of its own, and the bottom bar's status line where
     // they tell the technician what they did.
@@ -174,6 +179,10 @@ private:
     QString AccessPointPrefix() const;
     bool EndpointIsOnThisComputer() const;
     void MonthRule(QObject *Sender, const QString &dayPrefix);
+    QString ReadingText(const QString &key) const;
+    void ShowDetailsReading();
+    bool KeepWhatApplyReplaces();
+    QString ConnectErrorText(const std::exception &error) const;
     void ReadScheduleSlot(int slot, TBeaconSchedule &schedule);
     void ShowScheduleSlot(int slot, const TBeaconSchedule &schedule);
     void ResetScheduleSlot(int slot);
@@ -211,6 +220,15 @@ private:
     std::array<TSchedulePageState, 7> FSchedulePages;
 
     std::optional<quint16> FLastNode; // the node address of the last refresh that read one
+    // Whether the details' labels show this moment's reading: the node address, and the device
+    // information (version, clock, voltage) apart, since a refresh may end between the two.
+    enum class TDetailsReading { NothingRead, Current, Earlier };
+    TDetailsReading FNodeReading = TDetailsReading::NothingRead;
+    TDetailsReading FInfoReading = TDetailsReading::NothingRead;
+    QDateTime FDetailsReadAt;               // the computer's clock at the node read the labels show
+    std::optional<TClockDrift> FClockDrift; // of the clock the time label shows
+    QLabel *LabelDetailsNote = nullptr;     // on the details' title line
+    QString FUnappliedConfig;               // what a refresh says when it replaces the editor's
     // Before the features, which tell in it until they are gone.
     std::unique_ptr<TStatusLine> FStatusLine;
     std::unique_ptr<TProfilesAndBackups> FProfiles;

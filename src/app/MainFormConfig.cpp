@@ -2,12 +2,17 @@
 
 #include "MainForm.h"
 
+#include "BeaconText.h"
 #include "ConfigInput.h"
+#include "InputErrorText.h"
 #include "MessageBoxes.h"
 #include "ProfileJson.h"
+#include "ProfilesAndBackups.h"
+#include "StatusLine.h"
 #include "TsiLang.h"
 #include "Weekdays.h"
 
+#include <QDir>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -151,8 +156,43 @@ void TfrmMain::btnApplyConfigClick(QObject *) {
         ShowMessage(u"Configuration invalide"_s);
         return;
     }
+    if (!KeepWhatApplyReplaces())
+        return;
     const bool written = WriteConfig(FZyHostInfo, config, FRunnerSettings);
+    if (written)
+        FUnappliedConfig.clear();
     ShowMessage(siLang->GetText(written ? u"IDS_OPERATION_SUCCESS"_s : u"IDS_OPERATION_FAILED"_s));
+}
+
+bool TfrmMain::KeepWhatApplyReplaces() {
+    // The write replaces whatever the beacon holds, refreshed or not: it is read and kept first, as a
+    // refresh keeps it (nothing new when the node's newest backup already holds it). When it cannot be,
+    // or the beacon is not the one last refreshed, the technician decides.
+    const auto ask = [this](const QString &text) {
+        const bool proceed = AskQuestion(
+            {text, ReadingText(u"IDS_APPLY_WRITE_ANYWAY"_s), ReadingText(u"IDS_APPLY_DO_NOT_WRITE"_s)});
+        if (!proceed)
+            FStatusLine->Show(ReadingText(u"IDS_APPLY_NOT_WRITTEN"_s));
+        return proceed;
+    };
+    TNodeIdent node{};
+    if (!ReadNode(FZyHostInfo, node, FRunnerSettings))
+        return ask(ReadingText(u"IDS_APPLY_NODE_UNREAD"_s));
+    const QString nodeText = NodeAddressText(node.NodeAddress);
+    if (FLastNode && *FLastNode != node.NodeAddress &&
+        !ask(ReadingText(u"IDS_APPLY_OTHER_NODE"_s).arg(nodeText, NodeAddressText(*FLastNode))))
+        return false;
+    // Kept under the node only when it came at the first attempt right after the node read, as a
+    // refresh's: a retry may have reached another beacon.
+    int attempts = 0;
+    TBeaconConfig held{};
+    if (!ReadConfig(FZyHostInfo, held, FRunnerSettings, &attempts) || attempts != 1)
+        return ask(ReadingText(u"IDS_APPLY_CONFIG_UNREAD"_s).arg(nodeText));
+    const TKeptBackup kept = FProfiles->KeepBackup(node.NodeAddress, held);
+    if (kept.Path.isEmpty())
+        return ask(ReadingText(u"IDS_APPLY_NOT_KEPT"_s).arg(nodeText, kept.Error));
+    FStatusLine->Show(ReadingText(u"IDS_APPLY_KEPT"_s).arg(nodeText, QDir::toNativeSeparators(kept.Path)));
+    return true;
 }
 
 std::optional<TBeaconConfig> TfrmMain::ShowCheckedConfig(const TConfigInput &input, const QString &refusal) {
@@ -162,7 +202,7 @@ std::optional<TBeaconConfig> TfrmMain::ShowCheckedConfig(const TConfigInput &inp
         input.Config ? ConfigFromProfileJson(ConfigToProfileJson(*input.Config)) : input;
     if (!shown.Config) {
         // What was refused, then the field and what is wrong with it.
-        ShowErrorBox(refusal + u"\n\n"_s + shown.Error.Text());
+        ShowErrorBox(refusal + u"\n\n"_s + InputErrorText(shown.Error, *siLang));
         return std::nullopt;
     }
     ConfigToControls(*input.Config);

@@ -1,12 +1,15 @@
-// The device details refresh: node address, configuration, version, clock and battery voltage.
+// The device details refresh: node address, configuration, version, clock and battery voltage, and what
+// the technician is told of what it got.
 
 #include "MainForm.h"
 
 #include "BeaconText.h"
 #include "ClockDriftLabel.h"
+#include "DetailsNote.h"
 #include "FitLabel.h"
 #include "HistoryFeature.h"
 #include "ProfilesAndBackups.h"
+#include "StatusLine.h"
 #include "TsiLang.h"
 
 #include <QLocale>
@@ -26,10 +29,44 @@ float TfrmMain::RawToVoltage(quint16 Raw) {
     return ::RawToVoltage(Raw);
 }
 
+QString TfrmMain::ReadingText(const QString &key) const {
+    return siLang->AddedText(SECTION_WINDOW_READINGS, key);
+}
+
+void TfrmMain::SetUnappliedConfig(const QString &replacedNotice) {
+    FUnappliedConfig = replacedNotice;
+}
+
 void TfrmMain::RefreshConnectionDetails() {
     FValidNodeConfig = false;
     SetOperationRunning(true);
-    const auto stop = qScopeGuard([this] { SetOperationRunning(false); });
+    // What the labels show stays until this refresh writes it anew: until then it is an earlier read's.
+    if (FNodeReading == TDetailsReading::Current)
+        FNodeReading = TDetailsReading::Earlier;
+    if (FInfoReading == TDetailsReading::Current)
+        FInfoReading = TDetailsReading::Earlier;
+    ShowDetailsReading();
+    // The bottom bar tells what this refresh got, however it ends; nothing when it got everything.
+    QStringList notices;
+    bool told = false;
+    const auto tell = [this, &notices, &told] {
+        if (std::exchange(told, true))
+            return;
+        // A read that did not come (its reply, or its connect, which the error box tells) leaves its
+        // labels as they were.
+        if (FNodeReading != TDetailsReading::Current)
+            notices.append(ReadingText(FNodeReading == TDetailsReading::NothingRead
+                                           ? u"IDS_NODE_UNREAD_NOTHING"_s
+                                           : u"IDS_NODE_UNREAD_EARLIER"_s));
+        else if (FInfoReading != TDetailsReading::Current)
+            notices.append(ReadingText(u"IDS_INFO_UNREAD"_s));
+        ShowDetailsReading();
+        FStatusLine->Show(notices.join(u' '));
+    };
+    const auto stop = qScopeGuard([this, &tell] {
+        tell();
+        SetOperationRunning(false);
+    });
 
     TNodeIdent node{};
     if (!ReadNode(FZyHostInfo, node, FRunnerSettings))
@@ -37,6 +74,8 @@ void TfrmMain::RefreshConnectionDetails() {
     FValidNodeConfig = true;
     FLastNode = node.NodeAddress;
     LabelNodeAddress->setText(NodeAddressText(node.NodeAddress));
+    FNodeReading = TDetailsReading::Current;
+    FDetailsReadAt = ComputerClock();
 
     // The node answered: this is a visit, recorded however the reads after this one end, with what of
     // them is the node's.
@@ -46,40 +85,87 @@ void TfrmMain::RefreshConnectionDetails() {
     QString backupFile;
     const auto record = qScopeGuard(
         [&] { FHistory->RecordVisit(node.NodeAddress, configRead, infoRead, infoReadAt, backupFile); });
+    // Told before the visit is recorded, so what the history has to say about it comes last.
+    const auto tellFirst = qScopeGuard(tell);
 
-    // A record is the node's only while every exchange since the node read succeeded at its first
-    // attempt, over a connection opened right after the one before. A retry may reach another beacon:
-    // the laptop can roam to the next beacon's access point meanwhile. What came after one is still
-    // shown, since it is what the beacon at the address holds now, but it is neither kept as the node's
-    // backup nor recorded with its visit.
+    // A record is the node's only while every exchange since the node read that brought one succeeded at
+    // its first attempt, over a connection opened right after the one before. A retry may reach another
+    // beacon: the laptop can roam to the next beacon's access point meanwhile. What came after one is
+    // still shown, since it is what the beacon at the address holds now, but it is neither kept as the
+    // node's backup nor recorded with its visit. A configuration read that brought nothing at all leaves
+    // the device information to stand on its own first attempt: the visit then records what was read.
     int attempts = 0;
     TBeaconConfig config{};
     const bool configWasRead = ReadConfig(FZyHostInfo, config, FRunnerSettings, &attempts);
-    const bool sameBeacon = configWasRead && attempts == 1;
+    const bool sameBeacon = !configWasRead || attempts == 1;
     if (configWasRead) {
         if (sameBeacon) {
-            backupFile = FProfiles->KeepBackup(node.NodeAddress, config);
+            const TKeptBackup kept = FProfiles->KeepBackup(node.NodeAddress, config);
+            backupFile = kept.Path;
+            if (!kept.Notice.isEmpty())
+                notices.append(kept.Notice);
             configRead = config;
         } else {
-            FProfiles->ShowConfigNotKept();
+            notices.append(FProfiles->ConfigNotKeptNotice());
         }
+        if (!FUnappliedConfig.isEmpty())
+            notices.append(std::exchange(FUnappliedConfig, QString()));
         ConfigToControls(config);
+    } else {
+        notices.append(ReadingText(u"IDS_CONFIG_UNREAD"_s));
     }
 
     TBeaconInfo info{};
-    if (ReadInfo(FZyHostInfo, info, FRunnerSettings, &attempts)) {
+    const bool infoWasRead = ReadInfo(FZyHostInfo, info, FRunnerSettings, &attempts);
+    FInfoReading = TDetailsReading::Current;
+    if (infoWasRead) {
         infoReadAt = ComputerClock();
         if (sameBeacon && attempts == 1)
             infoRead = info;
         LabelDeviceVersion->setText(VersionText(info));
         SetTextToFit(*LabelDeviceTime, LocalClockText(info.Clock, SystemTimeSeparator()));
-        ShowClockDrift(*LabelDeviceTime, ClockDriftOf(info.Clock, infoReadAt), *siLang);
+        FClockDrift = ClockDriftOf(info.Clock, infoReadAt);
         LabelDeviceVBatt->setText(
             VoltageText(RawToVoltage(info.BatteryRaw), QLocale::system().decimalPoint()));
     } else {
         LabelDeviceVersion->setText(siLang->GetText(u"IDS_NA"_s));
         SetTextToFit(*LabelDeviceTime, siLang->GetText(u"IDS_NA"_s));
-        ShowClockDrift(*LabelDeviceTime, std::nullopt, *siLang);
+        FClockDrift.reset();
         LabelDeviceVBatt->setText(siLang->GetText(u"IDS_NA"_s));
+        notices.append(ReadingText(u"IDS_INFO_UNREAD"_s));
     }
+}
+
+void TfrmMain::ShowDetailsReading() {
+    // The labels keep their texts (the form's placeholders before the first read); a value that is not
+    // this moment's reading is greyed and says why in its tooltip and its accessible description, and the
+    // note on the group's title line says it in words.
+    const QString nothingRead = ReadingText(u"IDS_NOTHING_READ"_s);
+    const QString earlier =
+        ReadingText(u"IDS_EARLIER_READ"_s).arg(FDetailsReadAt.toLocalTime().time().toString(u"HH:mm"_s));
+    const auto stateText = [&](TDetailsReading reading) {
+        switch (reading) {
+        case TDetailsReading::NothingRead:
+            return nothingRead;
+        case TDetailsReading::Earlier:
+            return earlier;
+        case TDetailsReading::Current:
+            break;
+        }
+        return QString();
+    };
+    const QString nodeState = stateText(FNodeReading);
+    const QString infoState = stateText(FInfoReading);
+    MarkNotCurrent(*LabelNodeAddress, nodeState);
+    MarkNotCurrent(*LabelDeviceVersion, infoState);
+    MarkNotCurrent(*LabelDeviceVBatt, infoState);
+    if (infoState.isEmpty()) {
+        ShowClockDrift(*LabelDeviceTime, *LabelDetailsNote, FClockDrift, *siLang);
+        if (!nodeState.isEmpty())
+            ShowDetailsNote(*LabelDetailsNote, nodeState);
+        return;
+    }
+    ShowClockDrift(*LabelDeviceTime, *LabelDetailsNote, std::nullopt, *siLang);
+    MarkNotCurrent(*LabelDeviceTime, infoState);
+    ShowDetailsNote(*LabelDetailsNote, FNodeReading == TDetailsReading::Earlier ? earlier : infoState);
 }

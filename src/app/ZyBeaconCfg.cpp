@@ -21,6 +21,9 @@ int main(int argc, char *argv[]) {
     std::optional<TCommandLine> options = ParseCommandLineBeforeDisplay(argc, argv);
     if (options && options->ExitNow)
         return AnswerCommandLine(*options);
+    // Before the application reads the system's regional settings. A command line that only the graphical
+    // application can read is in the default language until then.
+    UseWindowLocaleWhereTheSystemHasNone(options ? options->Language : TCommandLine{}.Language);
     const std::unique_ptr<TApplication> application = StartGraphicalApplication(argc, argv);
     if (!options) {
         // Qt's own options are out of the arguments now.

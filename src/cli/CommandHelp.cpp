@@ -27,6 +27,19 @@ QString ZyBeaconVersion() {
     return QStringLiteral(ZY_VERSION);
 }
 
+QString ZyBeaconCommandHelpText(const TCommandRow &command) {
+    QString options;
+    for (const TOptionRow &row : OptionTable()) {
+        if (row.Everywhere || command.Options.contains(row.LongName()))
+            options += HelpEntry(row.Synopsis, row.Help, 24);
+    }
+    return QString(u"Usage: zybeacon "_s + command.Synopsis + u" [options]\n\n"_s + command.Help +
+                   u"\n\nOptions:\n"_s + options +
+                   u"\nzybeacon --help lists every command, the exit codes and the "
+                   u"time-outs.\n"_s)
+        .arg(EndpointText(DefaultBeaconEndpoint()), QString::number(DefaultBeaconPort));
+}
+
 QString ZyBeaconHelpText() {
     QString commands;
     for (const TCommandRow &row : CommandTable())
@@ -38,7 +51,7 @@ QString ZyBeaconHelpText() {
 
 Reads and writes a flashing light beacon's configuration over the beacon's Wi-Fi network.
 
-Commands:
+Commands (zybeacon help COMMAND or zybeacon COMMAND --help tells one):
 )"_s;
     const QString tail = uR"(
 Each exchange is tried up to 3 times, with a 3 s connect and a 2 s reply time-out and

@@ -42,8 +42,23 @@ int Dispatch(const QStringList &arguments, QIODevice &input, QTextStream &output
         parser.addOption(QCommandLineOption(option.Names, {}, option.ValueName));
     if (!parser.parse(arguments.isEmpty() ? QStringList{u"zybeacon"_s} : arguments))
         return Usage(errors, parser.errorText());
-    if (parser.isSet(u"help"_s)) {
-        output << ZyBeaconHelpText() << Qt::flush;
+    QStringList positional = parser.positionalArguments();
+    // "zybeacon help [COMMAND]" and "zybeacon COMMAND --help": one command's help when one is named.
+    const bool helpCommand = !positional.isEmpty() && positional.front() == u"help";
+    if (helpCommand || parser.isSet(u"help"_s)) {
+        if (helpCommand)
+            positional.removeFirst();
+        if (positional.isEmpty()) {
+            output << ZyBeaconHelpText() << Qt::flush;
+            return ExitSuccess;
+        }
+        const TCommandRow *row = FindCommand(positional.front());
+        if (!row)
+            return Usage(errors, u"unknown command \"%1\"; the commands are %2"_s.arg(
+                                     positional.front(), CommandNames(u"and"_s)));
+        if (helpCommand && positional.size() > 1)
+            return Usage(errors, u"help takes one command"_s);
+        output << ZyBeaconCommandHelpText(*row) << Qt::flush;
         return ExitSuccess;
     }
     if (parser.isSet(u"version"_s)) {
@@ -51,7 +66,6 @@ int Dispatch(const QStringList &arguments, QIODevice &input, QTextStream &output
         return ExitSuccess;
     }
 
-    QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
         return Usage(errors, u"a command is needed: "_s + CommandNames(u"or"_s));
     const QString name = positional.takeFirst();

@@ -51,4 +51,7 @@ int RunZyBeacon(const QStringList &arguments, QIODevice &input, QTextStream &out
                 const TCommandLineSettings &settings = {});
 
 QString ZyBeaconHelpText();
+// One command's help: its synopsis, what it does and the options it takes.
+struct TCommandRow;
+QString ZyBeaconCommandHelpText(const TCommandRow &command);
 QString ZyBeaconVersion();

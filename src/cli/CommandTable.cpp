@@ -44,7 +44,8 @@ const QList<TOptionRow> &OptionTable() {
          .Synopsis = u"--format json|hex"_s,
          .Help = u"read: what to print (default json). write, diff: how to read the\n"
                  u"input (default: JSON when it starts with '{', hex otherwise).\n"
-                 u"report: html (default), pdf or csv."_s,
+                 u"report: html, pdf or csv (default: the output file's extension, else\n"
+                 u"html); it must agree with that extension."_s,
          .Refusal =
              u"--format applies to read, write and diff (json or hex) and to report (html, pdf or csv)"_s},
         {.Names = {u"json"_s},
@@ -135,7 +136,8 @@ const QList<TOptionRow> &OptionTable() {
          .ValueName = u"FILE"_s,
          .Once = true,
          .Synopsis = u"--output FILE"_s,
-         .Help = u"report: the file to write (standard output without it; pdf needs it)."_s},
+         .Help = u"report: the file to write (standard output without it; pdf needs it);\n"
+                 u"its extension .html, .pdf or .csv chooses the format."_s},
         {.Names = {u"lang"_s},
          .ValueName = u"LANG"_s,
          .Once = true,

@@ -22,12 +22,6 @@ QString UtcText(const QDateTime &time) {
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
-// The voltage as a plain number with up to four decimals (the conversion has four): 12.202, not
-// 12.201999664306641.
-double RoundedVolts(double volts) {
-    return std::round(volts * 10000.0) / 10000.0;
-}
-
 template <class T>
 QString OptionalNumber(const std::optional<T> &value) {
     return value ? QString::number(*value) : QString();
@@ -135,6 +129,10 @@ void WriteText(const QList<THistoryVisit> &visits, const QList<TVisitComparison>
 }
 
 } // namespace
+
+double RoundedVolts(double volts) {
+    return std::round(volts * 10000.0) / 10000.0;
+}
 
 int ListHistory(const THistoryListRequest &request, QTextStream &output, QTextStream &errors) {
     THistoryStore store(request.Path, THistoryAccess::ReadOnly);

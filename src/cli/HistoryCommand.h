@@ -27,6 +27,10 @@ struct THistoryListRequest {
 // history.
 int ListHistory(const THistoryListRequest &request, QTextStream &output, QTextStream &errors);
 
+// The voltage as a plain number with up to four decimals (the conversion has four): 12.202, not
+// 12.201999664306641. The JSON of history and info.
+double RoundedVolts(double volts);
+
 // "7 min fast", "2 min 1 s slow", "none".
 QString DriftWords(const TClockDrift &drift);
 // The fourth line of "info": "Clock drift: 7 min fast (more than 2 min)".

@@ -40,6 +40,8 @@ int TInfoCommand::Run(const TCommandContext &context) {
             {u"clockText"_s, Clock(settings, info.Clock, u":"_s)},
             {u"batteryRaw"_s, int(info.BatteryRaw)},
             {u"battery"_s, VoltageText(volts, u"."_s)},
+            // The number as history --json gives it, for a program to compare without parsing "12.2 V".
+            {u"batteryVolts"_s, RoundedVolts(double(volts))},
             {u"clockDrift"_s, drift.Seconds},
             {u"clockDriftFlagged"_s, drift.Flagged()},
         };

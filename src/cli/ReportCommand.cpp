@@ -19,23 +19,45 @@ namespace {
 constexpr double HighestLowVolts = 30.0;
 constexpr int HighestStaleDays = 36500;
 
+QString FormatName(TReportFormat format) {
+    switch (format) {
+    case TReportFormat::Html:
+        return u"html"_s;
+    case TReportFormat::Pdf:
+        return u"pdf"_s;
+    case TReportFormat::Csv:
+        break;
+    }
+    return u"csv"_s;
+}
+
+std::optional<TReportFormat> FormatByName(const QString &name) {
+    for (const TReportFormat format : {TReportFormat::Html, TReportFormat::Pdf, TReportFormat::Csv}) {
+        if (name == FormatName(format))
+            return format;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString TReportCommand::TakeOptions(const TCommandArguments &arguments) {
+    std::optional<TReportFormat> given;
     if (arguments.IsSet(u"format"_s)) {
         const QString format = arguments.Value(u"format"_s);
-        if (format == u"html")
-            FFormat = TReportFormat::Html;
-        else if (format == u"pdf")
-            FFormat = TReportFormat::Pdf;
-        else if (format == u"csv")
-            FFormat = TReportFormat::Csv;
-        else
+        given = FormatByName(format);
+        if (!given)
             return u"--format \"%1\": report expects html, pdf or csv"_s.arg(format);
     }
     FOutputFile = arguments.Value(u"output"_s);
     if (arguments.IsSet(u"output"_s) && FOutputFile.isEmpty())
         return u"--output needs a FILE"_s;
+    // The file's name says what it holds: a fleet.pdf holding HTML opens nowhere.
+    const std::optional<TReportFormat> named = ReportFormatOfFile(FOutputFile);
+    if (given && named && *given != *named)
+        return u"--format %1 does not agree with the output file %2, whose name asks for %3"_s.arg(
+            FormatName(*given), QDir::toNativeSeparators(FOutputFile), FormatName(*named));
+    FFormat = given ? *given : named.value_or(TReportFormat::Html);
     if (FFormat == TReportFormat::Pdf && FOutputFile.isEmpty())
         return u"report --format pdf needs --output FILE"_s;
     FStandardFile = arguments.Value(u"standard"_s);
@@ -109,6 +131,9 @@ int TReportCommand::Run(const TCommandContext &context) {
 bool AsksForPdfReport(int argc, char **argv) {
     bool report = false;
     bool pdf = false;
+    const auto pdfFile = [](const char *file) {
+        return ReportFormatOfFile(QString::fromLocal8Bit(file)) == TReportFormat::Pdf;
+    };
     for (int index = 1; index < argc; ++index) {
         const char *argument = argv[index];
         if (std::strcmp(argument, "report") == 0)
@@ -118,6 +143,14 @@ bool AsksForPdfReport(int argc, char **argv) {
             pdf = true;
         if (std::strcmp(argument, "--format=pdf") == 0 || std::strcmp(argument, "-format=pdf") == 0)
             pdf = true;
+        const bool output = std::strcmp(argument, "--output") == 0 || std::strcmp(argument, "-output") == 0;
+        if (output && index + 1 < argc && pdfFile(argv[index + 1]))
+            pdf = true;
+        for (const char *prefix : {"--output=", "-output="}) {
+            if (std::strncmp(argument, prefix, std::strlen(prefix)) == 0 &&
+                pdfFile(argument + std::strlen(prefix)))
+                pdf = true;
+        }
     }
     return report && pdf;
 }

@@ -4,8 +4,7 @@
 
 #include "ClientCommand.h"
 #include "FleetReport.h"
-
-enum class TReportFormat { Html, Pdf, Csv };
+#include "ReportFormat.h"
 
 class TReportCommand final : public TClientCommand {
 public:

@@ -6,7 +6,6 @@
 #include "TeamSettings.h"
 #include "TeamSync.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -73,6 +72,12 @@ int TSyncCommand::Run(const TCommandContext &context) {
     request.AskPassword = settings.AskPassword;
     request.Origin = LocalOriginName(settings.TeamSettingsPath);
     const TSyncResult result = SyncHistory(request);
+    for (const TSyncIssue &visit : result.SetAside)
+        errors << "zybeacon: visit " << visit.Id << " (" << visit.Uuid
+               << ") set aside, the team server did not take it: " << visit.Reason << Qt::endl;
+    for (const TSyncIssue &visit : result.Conflicts)
+        errors << "zybeacon: visit " << visit.Id << " (" << visit.Uuid << ") in conflict: " << visit.Reason
+               << Qt::endl;
     if (!result.Ok()) {
         const bool partly = result.Counts.Sent + result.Counts.Received + result.Counts.AlreadyThere > 0;
         errors << "zybeacon: ";
@@ -89,6 +94,11 @@ int TSyncCommand::Run(const TCommandContext &context) {
     // The address is remembered once it has worked, so that a typing mistake is not.
     if (given && !SaveTeamServer(url, why, settings.TeamSettingsPath))
         errors << "zybeacon: the server's address was not remembered: " << why << Qt::endl;
+    else if (given && TeamServerWithoutSecrets(url) != url)
+        errors
+            << "zybeacon: the address is remembered without the key's passphrase (sslpassword): keep it in "
+               "a service file, or type it when asked"
+            << Qt::endl;
     output << SyncCountsText(result.Counts) << Qt::endl;
     return ExitSuccess;
 }

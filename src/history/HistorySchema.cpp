@@ -1,6 +1,8 @@
 #include "HistorySchema.h"
 
 #include "SqlConnection.h"
+#include "VisitsOfAnyLayout.h"
+
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A version 4 UUID in SQLite's own SQL, for the visits recorded before visits had one.
+// A version 4 UUID in SQLite's own SQL, for a visit another program adds without one.
 QString RandomUuidSql() {
     return u"lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
            u"substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + abs(random()) % 4, 1) || "
@@ -44,7 +46,8 @@ const QList<QStringList> &HistorySchemaSteps() {
         // server carries the server's sequence number; one recorded here has none. The nodes' visit counts
         // are kept as the visits come, so that a history of a million visits lists its nodes at once.
         {u"ALTER TABLE visit ADD COLUMN uuid TEXT"_s, u"ALTER TABLE visit ADD COLUMN origin TEXT"_s,
-         u"ALTER TABLE visit ADD COLUMN team_seq INTEGER"_s, u"UPDATE visit SET uuid = "_s + RandomUuidSql(),
+         // The visits already here get theirs as the file is brought up to date (GiveVisitsIdentities).
+         u"ALTER TABLE visit ADD COLUMN team_seq INTEGER"_s,
          u"CREATE UNIQUE INDEX visit_by_uuid ON visit (uuid)"_s,
          // The visits recorded here, found at once among the many received.
          u"CREATE INDEX visit_recorded_here ON visit (id) WHERE team_seq IS NULL"_s,
@@ -154,18 +157,63 @@ bool ReadHistoryLayout(const QSqlDatabase &database, THistoryLayout &layout, QSq
     return true;
 }
 
+namespace {
+
+// The layout of each version, made once: element n is version n + 1's, empty where it could not be made
+// (and an empty layout is version 0's, never one of these).
+const QList<THistoryLayout> &ReferenceLayouts() {
+    static const QList<THistoryLayout> layouts = [] {
+        QList<THistoryLayout> made;
+        for (int version = 1; version <= HistorySchemaVersion; ++version) {
+            const TReferenceDatabase reference(version);
+            THistoryLayout layout;
+            QSqlError error;
+            if (!reference.Made() || !ReadHistoryLayout(reference.Database(), layout, error))
+                layout.clear();
+            made.append(layout);
+        }
+        return made;
+    }();
+    return layouts;
+}
+
+} // namespace
+
 std::optional<int> HistoryVersionOfLayout(const THistoryLayout &layout) {
     if (layout.isEmpty())
         return 0;
+    const QList<THistoryLayout> &references = ReferenceLayouts();
     for (int version = HistorySchemaVersion; version >= 1; --version) {
-        const TReferenceDatabase reference(version);
-        THistoryLayout expected;
-        QSqlError error;
-        if (reference.Made() && ReadHistoryLayout(reference.Database(), expected, error) &&
-            expected == layout)
+        if (references[version - 1] == layout)
             return version;
     }
     return std::nullopt;
+}
+
+bool GiveVisitsIdentities(const QSqlDatabase &database, QSqlError &error) {
+    QSqlQuery rows(database);
+    rows.setForwardOnly(true);
+    // The window function sorts every row before the first is handed out, so the updates below change
+    // nothing this reading still has to read.
+    if (!rows.exec(u"SELECT %1 FROM visit WHERE uuid IS NULL"_s.arg(
+            VisitSelectListOf(VisitColumnsOf(database), true)))) {
+        error = rows.lastError();
+        return false;
+    }
+    QSqlQuery update(database);
+    if (!update.prepare(u"UPDATE visit SET uuid = ? WHERE id = ?"_s)) {
+        error = update.lastError();
+        return false;
+    }
+    while (rows.next()) {
+        update.bindValue(0, DerivedVisitUuid(rows));
+        update.bindValue(1, rows.value(0));
+        if (!update.exec()) {
+            error = update.lastError();
+            return false;
+        }
+    }
+    return true;
 }
 
 QStringList MissingHistoryIndexes(int version, const QSqlDatabase &database) {

@@ -14,6 +14,8 @@ class QSqlDatabase;
 class QSqlError;
 
 inline constexpr int HistorySchemaVersion = 3;
+// The first version whose visits have an identity (uuid, origin) and whose nodes are counted.
+inline constexpr int HistoryIdentityVersion = 2;
 
 // Steps()[n] brings a file from version n to version n + 1. Version 0 is a new, empty file.
 const QList<QStringList> &HistorySchemaSteps();
@@ -30,6 +32,10 @@ bool ReadHistoryLayout(const QSqlDatabase &database, THistoryLayout &layout, QSq
 // program's database). A copy of a history made with SQLite's .dump has every table and row but not the
 // version number, which lives in the file's header; its layout still tells the version.
 std::optional<int> HistoryVersionOfLayout(const THistoryLayout &layout);
+
+// Gives each visit without an identity the one derived from what the file holds of it (the same in every
+// copy of the file): run within the transaction that brings a file past HistoryIdentityVersion.
+bool GiveVisitsIdentities(const QSqlDatabase &database, QSqlError &error);
 
 // The statements that make the indexes a file of that version has and this database lacks.
 QStringList MissingHistoryIndexes(int version, const QSqlDatabase &database);

@@ -7,6 +7,7 @@
 #include "SqliteCheckpointAtClose.h"
 #include "TeamSettings.h"
 #include "VisitRow.h"
+#include "VisitsOfAnyLayout.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -196,6 +197,7 @@ void THistoryStore::Close() {
     FOpen = false;
     FMissing = false;
     FUnversioned = false;
+    FVisitColumns.clear();
 }
 
 bool THistoryStore::StillTheOpenedFile() const {
@@ -312,11 +314,19 @@ bool THistoryStore::Migrate() {
                 return fail(u"update"_s);
         }
     }
+    const bool withoutIdentities = version < HistoryIdentityVersion;
     const QList<QStringList> &steps = HistorySchemaSteps();
     for (; version < HistorySchemaVersion; ++version) {
         for (const QString &statement : steps[version]) {
             if (!query.exec(statement))
                 return fail(u"update"_s);
+        }
+    }
+    if (withoutIdentities) {
+        QSqlError error;
+        if (!GiveVisitsIdentities(QSqlDatabase::database(FConnection, false), error)) {
+            query.exec(u"ROLLBACK"_s);
+            return Fail(u"cannot update the history file %1: %2"_s.arg(Native(FPath), error.text()));
         }
     }
     if (!query.exec(u"PRAGMA user_version = %1"_s.arg(HistorySchemaVersion)) || !query.exec(u"COMMIT"_s))
@@ -407,6 +417,7 @@ bool THistoryStore::Open() {
         Disconnect();
         return false;
     }
+    FVisitColumns = VisitColumnsOf(QSqlDatabase::database(FConnection, false));
     FOpen = true;
     return true;
 }
@@ -442,6 +453,8 @@ bool THistoryStore::OpenToLook() {
     if (FFileVersion == 0) {
         Disconnect();
         FMissing = true;
+    } else {
+        FVisitColumns = VisitColumnsOf(QSqlDatabase::database(FConnection, false));
     }
     FOpen = true;
     return true;
@@ -568,19 +581,42 @@ std::optional<QList<THistoryVisit>> THistoryStore::Visits(std::optional<quint16>
         query.setForwardOnly(true);
         const QString order = newestFirst ? u"DESC"_s : u"ASC"_s;
         query.prepare(u"SELECT %1 FROM visit %2 ORDER BY recorded_utc %3, id %3"_s.arg(
-            VisitSelectList(TVisitDatabase::Sqlite), node ? u"WHERE node = ?"_s : QString(), order));
+            VisitSelection(), node ? u"WHERE node = ?"_s : QString(), order));
         if (node)
             query.addBindValue(int(*node));
         if (!query.exec())
             return Fail(
                 u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         while (query.next())
-            visits.append(WithOrigin(VisitFromRow(query)));
+            visits.append(VisitOfRow(query));
         return true;
     });
     if (!read)
         return std::nullopt;
     return visits;
+}
+
+bool THistoryStore::EachVisit(const std::function<void()> &restart,
+                              const std::function<void(const THistoryVisit &)> &take) {
+    return Read([&] {
+        restart();
+        if (FMissing)
+            return true;
+        QSqlQuery query(QSqlDatabase::database(FConnection, false));
+        query.setForwardOnly(true);
+        // An earlier layout, read as it stands, had no team yet: nothing in it was received.
+        const QString received = FVisitColumns.contains(u"team_seq"_s) ? u"team_seq IS NOT NULL"_s : u"0"_s;
+        if (!query.exec(u"SELECT %1, %2 FROM visit"_s.arg(VisitSelection(), received)))
+            return Fail(
+                u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+        constexpr int receivedColumn = VisitValueCount + 1;
+        while (query.next()) {
+            THistoryVisit visit = VisitOfRow(query);
+            visit.Received = query.value(receivedColumn).toBool();
+            take(visit);
+        }
+        return true;
+    });
 }
 
 std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
@@ -591,8 +627,13 @@ std::optional<QList<THistoryNode>> THistoryStore::Nodes() {
             return true;
         QSqlQuery query(QSqlDatabase::database(FConnection, false));
         query.setForwardOnly(true);
-        // Counted as the visits come (a trigger) rather than over every visit at each look.
-        if (!query.exec(u"SELECT node, visits, last_utc FROM visit_node ORDER BY last_utc DESC, node"_s))
+        // Counted as the visits come (a trigger) rather than over every visit at each look; a file of the
+        // first layout, which kept no counts, is counted here.
+        const QString counts = FFileVersion >= HistoryIdentityVersion
+                                   ? u"visit_node"_s
+                                   : u"(SELECT node, count(*) AS visits, max(recorded_utc) AS last_utc "
+                                     u"FROM visit GROUP BY node)"_s;
+        if (!query.exec(u"SELECT node, visits, last_utc FROM %1 ORDER BY last_utc DESC, node"_s.arg(counts)))
             return Fail(
                 u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         while (query.next())
@@ -613,13 +654,16 @@ std::optional<QHash<QString, THistoryVisit>> THistoryStore::NetworkVisits() {
             return true;
         QSqlQuery query(QSqlDatabase::database(FConnection, false));
         query.setForwardOnly(true);
+        // A file of a layout before networks were kept knows of none.
+        if (!FVisitColumns.contains(u"network"_s))
+            return true;
         // Oldest first, so the newest of each network is the one kept.
         if (!query.exec(u"SELECT %1 FROM visit WHERE network IS NOT NULL AND network <> '' "
-                        u"ORDER BY recorded_utc, id"_s.arg(VisitSelectList(TVisitDatabase::Sqlite))))
+                        u"ORDER BY recorded_utc, id"_s.arg(VisitSelection())))
             return Fail(
                 u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
         while (query.next()) {
-            THistoryVisit visit = WithOrigin(VisitFromRow(query));
+            THistoryVisit visit = VisitOfRow(query);
             visits.insert(visit.Network, std::move(visit));
         }
         return true;
@@ -639,6 +683,17 @@ THistoryVisit THistoryStore::WithOrigin(THistoryVisit visit) {
     if (visit.Origin.isEmpty())
         visit.Origin = Origin();
     return visit;
+}
+
+QString THistoryStore::VisitSelection() const {
+    return VisitSelectListOf(FVisitColumns, !FVisitColumns.contains(u"uuid"_s));
+}
+
+THistoryVisit THistoryStore::VisitOfRow(const QSqlQuery &row) {
+    THistoryVisit visit = VisitFromRow(row);
+    if (!FVisitColumns.contains(u"uuid"_s))
+        visit.Uuid = DerivedVisitUuid(row);
+    return WithOrigin(std::move(visit));
 }
 
 std::optional<TTeamSyncState> THistoryStore::TeamSyncState(const QString &server) {
@@ -706,7 +761,7 @@ bool THistoryStore::MarkSent(const QString &server, qint64 throughId) {
 }
 
 std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
-                                                qint64 throughSeq) {
+                                                qint64 throughSeq, QList<THistoryVisit> *conflicting) {
     if (FAccess != THistoryAccess::Record || !Open())
         return std::nullopt;
     const QSqlDatabase database = QSqlDatabase::database(FConnection, false);
@@ -724,13 +779,31 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
     if (!insert.prepare(u"INSERT INTO visit (%1, team_seq) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
             VisitValueColumns(), VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?)"_s)))
         return fail(insert);
+    QSqlQuery held(database);
+    held.setForwardOnly(true);
+    if (!held.prepare(u"SELECT %1 FROM visit WHERE uuid = ?"_s.arg(VisitSelectList(TVisitDatabase::Sqlite))))
+        return fail(held);
     int added = 0;
     for (const THistoryVisit &visit : visits) {
         BindVisit(insert, 0, visit);
         insert.bindValue(VisitValueCount, visit.Id);
         if (!insert.exec())
             return fail(insert);
-        added += insert.numRowsAffected() > 0 ? 1 : 0;
+        if (insert.numRowsAffected() > 0) {
+            ++added;
+            continue;
+        }
+        // Most often this laptop's own visit, or one received before; another visit under its identity is
+        // told, never taken for it.
+        held.bindValue(0, visit.Uuid);
+        if (!held.exec())
+            return fail(held);
+        if (held.next()) {
+            THistoryVisit here = VisitOfRow(held);
+            if (conflicting && !SameRecordedVisit(here, visit))
+                conflicting->append(std::move(here));
+        }
+        held.finish();
     }
     insert.finish();
     if (!SaveSyncState(query, server, u"received_through"_s, throughSeq) || !query.exec(u"COMMIT"_s))

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -90,6 +91,11 @@ public:
     // The visits of one node, or of all; newest first unless told otherwise.
     std::optional<QList<THistoryVisit>> Visits(std::optional<quint16> node = std::nullopt,
                                                bool newestFirst = true);
+    // Every visit, handed to take as it is read, in the file's own order (unsorted: a report over millions
+    // of visits holds none of them whole); restart is called before each reading, which begins again when
+    // the file changed under a look. Each visit tells whether it was received from the team's server.
+    bool EachVisit(const std::function<void()> &restart,
+                   const std::function<void(const THistoryVisit &)> &take);
     // Every node with visits, the most recently visited first.
     std::optional<QList<THistoryNode>> Nodes();
     // The newest visit recorded on each Wi-Fi network, by network name.
@@ -107,8 +113,10 @@ public:
     bool MarkSent(const QString &server, qint64 throughId);
     // Adds the visits received from the server (Id: the server's sequence number) that are not here yet,
     // and moves the cursor to throughSeq, in one transaction: all of it or nothing. How many were new.
+    // A visit whose uuid is here for another visit is left out too, and this history's visit goes to
+    // conflicting.
     std::optional<int> ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
-                                     qint64 throughSeq);
+                                     qint64 throughSeq, QList<THistoryVisit> *conflicting = nullptr);
 
 private:
     enum class TCheck { Ours, Unreadable, Newer, Failed };
@@ -141,6 +149,9 @@ private:
     bool BeginWrite(QSqlQuery &query);
     void KeepLogShort();
     THistoryVisit WithOrigin(THistoryVisit visit);
+    // The select list of a visit for the open file, whatever its layout, and a row of it as a visit.
+    QString VisitSelection() const;
+    THistoryVisit VisitOfRow(const QSqlQuery &row);
     bool SaveSyncState(QSqlQuery &query, const QString &server, const QString &column, qint64 value);
 
     QString FPath;
@@ -154,6 +165,7 @@ private:
     bool FMissing = false;     // read-only look at a file that does not exist yet
     bool FUnversioned = false; // our layout without its version number: adopted when recording
     int FFileVersion = 0;
+    QStringList FVisitColumns; // of the open file's visit table
     QString FError;
     THistoryProblem FProblem = THistoryProblem::None;
     QString FNotice;

@@ -34,3 +34,12 @@ std::optional<TClockDrift> THistoryVisit::ClockDrift() const {
 bool SameConfig(const TBeaconConfig &a, const TBeaconConfig &b) {
     return std::memcmp(&a, &b, sizeof(TBeaconConfig)) == 0;
 }
+
+bool SameRecordedVisit(const THistoryVisit &a, const THistoryVisit &b) {
+    const bool sameConfig =
+        a.Config.has_value() == b.Config.has_value() && (!a.Config || SameConfig(*a.Config, *b.Config));
+    return sameConfig && a.RecordedAt == b.RecordedAt && a.Node == b.Node && a.Version == b.Version &&
+           a.BatteryRaw == b.BatteryRaw && a.BatteryVolts == b.BatteryVolts &&
+           a.DeviceClock == b.DeviceClock && a.ComputerClock == b.ComputerClock && a.Source == b.Source &&
+           a.Outcome == b.Outcome && a.Network == b.Network;
+}

@@ -47,6 +47,9 @@ struct THistoryVisit {
     QString BackupFile; // the backup holding the configuration, when one was kept
     std::optional<TBeaconConfig> Config;
     QString Network; // the Wi-Fi network joined to reach the beacon; empty when unknown
+    // Received from the team's server: recorded by another computer, so BackupFile names a file there.
+    // Set by the reads that tell (THistoryStore::EachVisit).
+    bool Received = false;
 
     // Fills version, battery and both clocks from a device information read at readAt.
     void SetInfo(const TBeaconInfo &info, const QDateTime &readAt);
@@ -54,3 +57,6 @@ struct THistoryVisit {
 };
 
 bool SameConfig(const TBeaconConfig &a, const TBeaconConfig &b);
+// The same visit as it was recorded: everything read and when, where and how, whatever name the laptop
+// that holds it gives its origin or where it keeps the backup.
+bool SameRecordedVisit(const THistoryVisit &a, const THistoryVisit &b);

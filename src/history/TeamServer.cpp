@@ -5,13 +5,16 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +38,19 @@ QByteArray BackupBytes(const QString &path) {
     if (file.size() > LargestBackupBytes || !file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+// The classes of SQLSTATE that say a value was refused: a data exception (a malformed uuid, a byte the
+// encoding cannot hold) or an integrity constraint. Anything else (the connection, the server's
+// resources, its privileges) fails every batch alike.
+bool RefusesData(const QSqlError &error) {
+    const QString state = error.nativeErrorCode();
+    return state.startsWith(u"22"_s) || state.startsWith(u"23"_s);
+}
+
+// An array bound as its text, '{a,b}', for values that need no quoting (numbers, uuids).
+QString ArrayLiteral(const QStringList &values) {
+    return u"{"_s + values.join(u',') + u"}"_s;
 }
 
 bool Has(const QStringList &options, const QString &name) {
@@ -163,24 +179,39 @@ bool TTeamServer::CreateSchema() {
     return true;
 }
 
-std::optional<int> TTeamServer::Send(const QList<THistoryVisit> &visits) {
+QList<TSequenceRun> SequenceRuns(QList<qint64> sequences) {
+    std::sort(sequences.begin(), sequences.end());
+    QList<TSequenceRun> runs;
+    for (const qint64 sequence : sequences) {
+        if (!runs.isEmpty() && sequence <= runs.back().Last + 1)
+            runs.back().Last = std::max(runs.back().Last, sequence);
+        else
+            runs.append({sequence, sequence});
+    }
+    return runs;
+}
+
+std::optional<TSentVisits> TTeamServer::Send(const QList<THistoryVisit> &visits) {
+    FRefusedVisits = false;
+    TSentVisits sent;
     if (visits.isEmpty())
-        return 0;
+        return sent;
     QSqlDatabase database = QSqlDatabase::database(FConnection, false);
     const QString row = VisitValuePlaceholders(TVisitDatabase::Postgres).chopped(1) + u", ?)"_s;
     QStringList rows;
     rows.fill(row, visits.size());
     QSqlQuery insert(database);
-    const auto fail = [&](const QSqlError &error) -> std::optional<int> {
+    insert.setForwardOnly(true);
+    const auto fail = [&](const QSqlError &error) -> std::optional<TSentVisits> {
+        FRefusedVisits = RefusesData(error);
         Fail(error.databaseText().isEmpty() ? error.text() : error.databaseText());
         database.rollback();
         return std::nullopt;
     };
     if (!database.transaction())
         return fail(database.lastError());
-    if (!insert.prepare(
-            u"INSERT INTO zybeacon.visit (%1, backup) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
-                VisitValueColumns(), rows.join(u", "_s))))
+    if (!insert.prepare(u"INSERT INTO zybeacon.visit (%1, backup) VALUES %2 ON CONFLICT (uuid) DO NOTHING "
+                        u"RETURNING seq, uuid::text"_s.arg(VisitValueColumns(), rows.join(u", "_s))))
         return fail(insert.lastError());
     constexpr int PerVisit = VisitValueCount + 1;
     for (int index = 0; index < visits.size(); ++index) {
@@ -190,30 +221,94 @@ std::optional<int> TTeamServer::Send(const QList<THistoryVisit> &visits) {
     }
     if (!insert.exec())
         return fail(insert.lastError());
-    const int added = insert.numRowsAffected();
+    QSet<QString> added;
+    while (insert.next()) {
+        sent.AddedSequences.append(insert.value(0).toLongLong());
+        added.insert(insert.value(1).toString());
+    }
     insert.finish();
+    sent.Added = int(added.size());
+    // A visit the server already holds is most often this one sent again after a connection was lost;
+    // one that differs is another visit under the same identity, which nobody should find by chance.
+    QList<THistoryVisit> held;
+    for (const THistoryVisit &visit : visits) {
+        if (!added.contains(visit.Uuid.toLower()))
+            held.append(visit);
+    }
+    if (!held.isEmpty()) {
+        QStringList uuids;
+        for (const THistoryVisit &visit : held)
+            uuids.append(visit.Uuid);
+        QSqlQuery stored(database);
+        stored.setForwardOnly(true);
+        stored.prepare(u"SELECT %1 FROM zybeacon.visit WHERE uuid = ANY (?::uuid[])"_s.arg(
+            VisitSelectList(TVisitDatabase::Postgres, u"seq"_s)));
+        stored.addBindValue(ArrayLiteral(uuids));
+        if (!stored.exec())
+            return fail(stored.lastError());
+        QHash<QString, THistoryVisit> byUuid;
+        while (stored.next()) {
+            THistoryVisit visit = VisitFromRow(stored);
+            byUuid.insert(visit.Uuid, std::move(visit));
+        }
+        for (const THistoryVisit &visit : held) {
+            const auto server = byUuid.constFind(visit.Uuid.toLower());
+            if (server != byUuid.cend() && !SameRecordedVisit(*server, visit))
+                sent.Conflicting.append(*server);
+        }
+    }
     if (!database.commit()) {
         // A commit that failed ended the transaction, or the connection went with it: nothing to undo.
         Fail(database.lastError().databaseText().isEmpty() ? database.lastError().text()
                                                            : database.lastError().databaseText());
         return std::nullopt;
     }
-    return added;
+    return sent;
 }
 
-std::optional<QList<THistoryVisit>> TTeamServer::VisitsAfter(qint64 sequence, int limit) {
-    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+std::optional<TReceivedVisits> TTeamServer::VisitsAfter(qint64 sequence, int limit,
+                                                        const QList<TSequenceRun> &skip) {
+    const QSqlDatabase database = QSqlDatabase::database(FConnection, false);
+    TReceivedVisits received;
+    // The batch's end first, so that a batch of visits all left out still moves the cursor on.
+    QSqlQuery through(database);
+    through.prepare(
+        u"SELECT max(seq) FROM (SELECT seq FROM zybeacon.visit WHERE seq > ? ORDER BY seq LIMIT ?) "
+        u"AS batch"_s);
+    through.addBindValue(sequence);
+    through.addBindValue(limit);
+    if (!through.exec() || !through.next()) {
+        Fail(through.lastError().databaseText());
+        return std::nullopt;
+    }
+    if (through.isNull(0)) {
+        received.Through = sequence;
+        return received;
+    }
+    received.Through = through.value(0).toLongLong();
+    QStringList firsts;
+    QStringList lasts;
+    for (const TSequenceRun &run : skip) {
+        if (run.Last > sequence && run.First <= received.Through) {
+            firsts.append(QString::number(run.First));
+            lasts.append(QString::number(run.Last));
+        }
+    }
+    QSqlQuery query(database);
     query.setForwardOnly(true);
-    query.prepare(u"SELECT %1 FROM zybeacon.visit WHERE seq > ? ORDER BY seq LIMIT ?"_s.arg(
-        VisitSelectList(TVisitDatabase::Postgres, u"seq"_s)));
+    query.prepare(
+        u"SELECT %1 FROM zybeacon.visit WHERE seq > ? AND seq <= ? AND NOT EXISTS (SELECT FROM "
+        u"unnest(?::bigint[], ?::bigint[]) AS skipped (first, last) WHERE seq BETWEEN first AND last) "
+        u"ORDER BY seq"_s.arg(VisitSelectList(TVisitDatabase::Postgres, u"seq"_s)));
     query.addBindValue(sequence);
-    query.addBindValue(limit);
+    query.addBindValue(received.Through);
+    query.addBindValue(ArrayLiteral(firsts));
+    query.addBindValue(ArrayLiteral(lasts));
     if (!query.exec()) {
         Fail(query.lastError().databaseText());
         return std::nullopt;
     }
-    QList<THistoryVisit> visits;
     while (query.next())
-        visits.append(VisitFromRow(query));
-    return visits;
+        received.Visits.append(VisitFromRow(query));
+    return received;
 }

@@ -21,6 +21,27 @@ QString TeamSchemaSql();
 // A script's statements, one by one.
 QStringList SqlStatements(const QString &script);
 
+// Consecutive sequence numbers of the server, First to Last.
+struct TSequenceRun {
+    qint64 First = 0;
+    qint64 Last = 0;
+    bool operator==(const TSequenceRun &) const = default;
+};
+// The numbers as runs, in order.
+QList<TSequenceRun> SequenceRuns(QList<qint64> sequences);
+
+struct TSentVisits {
+    int Added = 0;
+    QList<qint64> AddedSequences; // the numbers the server gave the visits it added
+    // Visits sent whose uuid the server already holds for another visit: the server's, as it holds them.
+    QList<THistoryVisit> Conflicting;
+};
+
+struct TReceivedVisits {
+    QList<THistoryVisit> Visits;
+    qint64 Through = 0; // the last sequence number looked at; the next batch begins after it
+};
+
 class TTeamServer {
 public:
     explicit TTeamServer(TTeamServerAddress address);
@@ -38,10 +59,16 @@ public:
 
     bool CreateSchema();
     // Adds the visits the server does not hold yet, in one transaction, with their backups' bytes; a visit
-    // it holds (the same uuid) is left as it is. How many were new.
-    std::optional<int> Send(const QList<THistoryVisit> &visits);
-    // Up to limit visits received after the sequence number, in its order; each visit's Id is its number.
-    std::optional<QList<THistoryVisit>> VisitsAfter(qint64 sequence, int limit);
+    // it holds (the same uuid) is left as it is, and told apart when what it holds under that uuid is
+    // another visit.
+    std::optional<TSentVisits> Send(const QList<THistoryVisit> &visits);
+    // The last Send failed because the server refused what a visit holds (a value it cannot take, a
+    // constraint), not because of the connection or the server itself: the same visits fail again.
+    bool RefusedVisits() const { return FRefusedVisits; }
+    // The visits among the next limit sequence numbers after sequence, in their order, leaving out those
+    // numbered in skip; each visit's Id is its number.
+    std::optional<TReceivedVisits> VisitsAfter(qint64 sequence, int limit,
+                                               const QList<TSequenceRun> &skip = {});
 
 private:
     bool Fail(const QString &what);
@@ -49,5 +76,6 @@ private:
     TTeamServerAddress FAddress;
     QString FConnection;
     bool FNeedsPassword = false;
+    bool FRefusedVisits = false;
     QString FError;
 };

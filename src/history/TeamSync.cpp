@@ -3,12 +3,18 @@
 #include "HistoryStore.h"
 #include "TeamServer.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 TSyncResult Failed(TSyncFailure failure, const QString &error, const TSyncCounts &counts = {}) {
-    return {failure, error, counts};
+    TSyncResult result;
+    result.Failure = failure;
+    result.Error = error;
+    result.Counts = counts;
+    return result;
 }
 
 bool ConnectAskingOnce(TTeamServer &server, const TSyncRequest &request, TSyncResult &result) {
@@ -31,6 +37,54 @@ bool ConnectAskingOnce(TTeamServer &server, const TSyncRequest &request, TSyncRe
     return false;
 }
 
+// PostgreSQL's text cannot hold the character U+0000: bound, it would be cut there or refused.
+QString WhyTheServerCannotKeep(const THistoryVisit &visit) {
+    const QList<std::pair<const QString *, QString>> texts{
+        {&visit.Network, u"network name"_s}, {&visit.Origin, u"origin"_s},
+        {&visit.Version, u"version"_s},      {&visit.Source, u"source"_s},
+        {&visit.Outcome, u"outcome"_s},      {&visit.BackupFile, u"backup file name"_s}};
+    for (const auto &[text, name] : texts) {
+        if (text->contains(QChar(u'\0')))
+            return u"its %1 holds a NUL character, which the team server cannot keep"_s.arg(name);
+    }
+    return {};
+}
+
+TSyncIssue ConflictOf(const THistoryVisit &visit, qint64 id, const QString &side) {
+    return {id, visit.Uuid,
+            u"%1 holds another visit under the same identity; each side keeps its own"_s.arg(side)};
+}
+
+// Sends the visits; a batch the server refuses for what one of its visits holds is halved until that
+// visit is found, which is set aside. The server's numbers of the visits it added go to sentSequences.
+bool SendSettingAside(TTeamServer &server, const QList<THistoryVisit> &visits, TSyncResult &result,
+                      QList<qint64> &sentSequences) {
+    if (visits.isEmpty())
+        return true;
+    const std::optional<TSentVisits> sent = server.Send(visits);
+    if (sent) {
+        result.Counts.Sent += sent->Added;
+        result.Counts.AlreadyThere += int(visits.size()) - sent->Added;
+        sentSequences += sent->AddedSequences;
+        for (const THistoryVisit &conflicting : sent->Conflicting) {
+            const auto here = std::find_if(visits.cbegin(), visits.cend(), [&](const THistoryVisit &visit) {
+                return visit.Uuid.compare(conflicting.Uuid, Qt::CaseInsensitive) == 0;
+            });
+            result.Conflicts.append(ConflictOf(*here, here->Id, u"the team server"_s));
+        }
+        return true;
+    }
+    if (!server.RefusedVisits())
+        return false;
+    if (visits.size() == 1) {
+        result.SetAside.append({visits.front().Id, visits.front().Uuid, server.ErrorText()});
+        return true;
+    }
+    const qsizetype half = visits.size() / 2;
+    return SendSettingAside(server, visits.first(half), result, sentSequences) &&
+           SendSettingAside(server, visits.sliced(half), result, sentSequences);
+}
+
 } // namespace
 
 TSyncResult SyncHistory(const TSyncRequest &request) {
@@ -48,38 +102,71 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
         return Failed(TSyncFailure::History, store.ErrorText());
 
     TSyncCounts &counts = result.Counts;
+    const auto counted = [&] {
+        counts.SetAside = int(result.SetAside.size());
+        counts.Conflicts = int(result.Conflicts.size());
+    };
+    const auto failed = [&](TSyncFailure failure, const QString &error) {
+        counted();
+        result.Failure = failure;
+        result.Error = error;
+        return result;
+    };
+    QList<qint64> sentSequences;
     for (qint64 sentThrough = state->SentThrough;;) {
         const auto visits = store.VisitsToSend(sentThrough, request.BatchSize);
         if (!visits)
-            return Failed(TSyncFailure::History, store.ErrorText(), counts);
+            return failed(TSyncFailure::History, store.ErrorText());
         if (visits->isEmpty())
             break;
-        const std::optional<int> added = server.Send(*visits);
-        if (!added)
-            return Failed(TSyncFailure::Server, server.ErrorText(), counts);
-        counts.Sent += *added;
-        counts.AlreadyThere += int(visits->size()) - *added;
+        QList<THistoryVisit> sendable;
+        for (const THistoryVisit &visit : *visits) {
+            const QString why = WhyTheServerCannotKeep(visit);
+            if (why.isEmpty())
+                sendable.append(visit);
+            else
+                result.SetAside.append({visit.Id, visit.Uuid, why});
+        }
+        if (!SendSettingAside(server, sendable, result, sentSequences))
+            return failed(TSyncFailure::Server, server.ErrorText());
         sentThrough = visits->back().Id;
         if (!store.MarkSent(key, sentThrough))
-            return Failed(TSyncFailure::History, store.ErrorText(), counts);
+            return failed(TSyncFailure::History, store.ErrorText());
     }
+    // What this sync has just sent is here already: it is not read back.
+    const QList<TSequenceRun> sentRuns = SequenceRuns(sentSequences);
     for (qint64 receivedThrough = state->ReceivedThrough;;) {
-        const auto visits = server.VisitsAfter(receivedThrough, request.BatchSize);
-        if (!visits)
-            return Failed(TSyncFailure::Server, server.ErrorText(), counts);
-        if (visits->isEmpty())
+        const auto batch = server.VisitsAfter(receivedThrough, request.ReceiveBatchSize, sentRuns);
+        if (!batch)
+            return failed(TSyncFailure::Server, server.ErrorText());
+        if (batch->Through == receivedThrough)
             break;
-        receivedThrough = visits->back().Id;
-        const std::optional<int> added = store.ReceiveVisits(key, *visits, receivedThrough);
+        receivedThrough = batch->Through;
+        QList<THistoryVisit> conflicting;
+        const std::optional<int> added =
+            store.ReceiveVisits(key, batch->Visits, receivedThrough, &conflicting);
         if (!added)
-            return Failed(TSyncFailure::History, store.ErrorText(), counts);
+            return failed(TSyncFailure::History, store.ErrorText());
         counts.Received += *added;
+        for (const THistoryVisit &here : conflicting) {
+            // Told once: the same identity may have been found in conflict as it was sent.
+            const bool told = std::any_of(result.Conflicts.cbegin(), result.Conflicts.cend(),
+                                          [&](const TSyncIssue &issue) { return issue.Uuid == here.Uuid; });
+            if (!told)
+                result.Conflicts.append(ConflictOf(here, here.Id, u"this laptop's history"_s));
+        }
     }
+    counted();
     return result;
 }
 
 QString SyncCountsText(const TSyncCounts &counts) {
-    return u"%1 sent, %2 received, %3 already there"_s.arg(counts.Sent)
-        .arg(counts.Received)
-        .arg(counts.AlreadyThere);
+    QString text = u"%1 sent, %2 received, %3 already there"_s.arg(counts.Sent)
+                       .arg(counts.Received)
+                       .arg(counts.AlreadyThere);
+    if (counts.SetAside > 0)
+        text += u", %1 set aside"_s.arg(counts.SetAside);
+    if (counts.Conflicts > 0)
+        text += u", %1 in conflict"_s.arg(counts.Conflicts);
+    return text;
 }

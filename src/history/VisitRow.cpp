@@ -65,21 +65,24 @@ void BindVisit(QSqlQuery &query, int first, const THistoryVisit &visit) {
     bind(NullableText(visit.Network));
 }
 
-QString VisitSelectList(TVisitDatabase database, const QString &idColumn) {
+QStringList VisitSelectColumns(TVisitDatabase database, const QString &idColumn) {
     const QString uuid = database == TVisitDatabase::Postgres ? u"uuid::text"_s : u"uuid"_s;
     const QString time =
         database == TVisitDatabase::Postgres
             ? u"to_char(recorded_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"_s
             : u"recorded_utc"_s;
-    return QStringList{idColumn,          uuid,
-                       u"origin"_s,       time,
-                       u"node"_s,         u"version"_s,
-                       u"battery_raw"_s,  u"battery_volts"_s,
-                       u"device_clock"_s, u"computer_clock"_s,
-                       u"source"_s,       u"outcome"_s,
-                       u"backup_file"_s,  u"config_hex"_s,
-                       u"network"_s}
-        .join(u", "_s);
+    return {idColumn,          uuid,
+            u"origin"_s,       time,
+            u"node"_s,         u"version"_s,
+            u"battery_raw"_s,  u"battery_volts"_s,
+            u"device_clock"_s, u"computer_clock"_s,
+            u"source"_s,       u"outcome"_s,
+            u"backup_file"_s,  u"config_hex"_s,
+            u"network"_s};
+}
+
+QString VisitSelectList(TVisitDatabase database, const QString &idColumn) {
+    return VisitSelectColumns(database, idColumn).join(u", "_s);
 }
 
 THistoryVisit VisitFromRow(const QSqlQuery &row) {

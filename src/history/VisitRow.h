@@ -7,6 +7,7 @@
 #include "HistoryVisit.h"
 
 #include <QString>
+#include <QStringList>
 
 class QSqlQuery;
 class QVariant;
@@ -23,6 +24,8 @@ inline constexpr int VisitValueCount = 14;
 
 // The select list that VisitFromRow reads: the id (or another key of the database's own) comes first.
 QString VisitSelectList(TVisitDatabase database, const QString &idColumn = QStringLiteral("id"));
+// The same, one entry per column (in SQLite each is the column's plain name).
+QStringList VisitSelectColumns(TVisitDatabase database, const QString &idColumn = QStringLiteral("id"));
 THistoryVisit VisitFromRow(const QSqlQuery &row);
 
 // Times are kept as UTC ISO 8601 text with milliseconds, which sorts as the times do.

@@ -135,12 +135,16 @@ TBackupResult TBackupFolder::Store(quint16 node, const TBeaconConfig &config, co
     const QString folder = NodeFolder(node);
     if (!QDir().mkpath(folder)) {
         result.Error = u"cannot create the backup folder %1"_s.arg(QDir::toNativeSeparators(folder));
+        result.ErrorKey = u"BACKUP_NO_FOLDER"_s;
+        result.ErrorArguments = {QDir::toNativeSeparators(folder)};
         return result;
     }
     if (!InsideRoot(folder, FRoot)) {
         result.Error =
             u"the backup folder %1 leads out of %2 (a symbolic link); nothing is written there"_s.arg(
                 QDir::toNativeSeparators(folder), QDir::toNativeSeparators(FRoot));
+        result.ErrorKey = u"BACKUP_OUTSIDE"_s;
+        result.ErrorArguments = {QDir::toNativeSeparators(folder), QDir::toNativeSeparators(FRoot)};
         return result;
     }
 
@@ -158,6 +162,8 @@ TBackupResult TBackupFolder::Store(quint16 node, const TBeaconConfig &config, co
         if (!file.open() || !WriteAllBytes(file, bytes)) {
             result.Error = u"cannot write a backup in %1: %2"_s.arg(QDir::toNativeSeparators(folder),
                                                                     file.errorString());
+            result.ErrorKey = u"BACKUP_NOT_WRITTEN"_s;
+            result.ErrorArguments = {QDir::toNativeSeparators(folder), file.errorString()};
             return result;
         }
         if (file.rename(path)) {
@@ -170,11 +176,15 @@ TBackupResult TBackupFolder::Store(quint16 node, const TBeaconConfig &config, co
         if (!Taken(path)) {
             result.Error =
                 u"cannot write the backup %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+            result.ErrorKey = u"BACKUP_NOT_NAMED"_s;
+            result.ErrorArguments = {QDir::toNativeSeparators(path), file.errorString()};
             return result;
         }
         // Another program claimed the name since it was looked at: the next one.
     }
     result.Error = u"cannot write a backup in %1: %2 backups already made in that second"_s.arg(
         QDir::toNativeSeparators(folder), QString::number(LargestSequence));
+    result.ErrorKey = u"BACKUP_SECOND_FULL"_s;
+    result.ErrorArguments = {QDir::toNativeSeparators(folder), QString::number(LargestSequence)};
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,6 +21,9 @@ struct TBackupResult {
     QString Path;         // the backup holding the configuration: the new file, or the newest one it equals
     bool Written = false; // false when the node's newest backup already held these bytes
     QString Error;        // what went wrong, for the operator; empty on success
+    // The same for a reader of another language: the message's key and what fills its %1, %2, ...
+    QString ErrorKey;
+    QStringList ErrorArguments;
     bool Ok() const { return Error.isEmpty(); }
 };
 

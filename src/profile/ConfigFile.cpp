@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TConfigInput Failure(const QString &message) {
-    return {std::nullopt, {QString(), message}};
+TConfigInput Failure(const QString &message, const QString &key, const QStringList &arguments = {}) {
+    return {std::nullopt, {QString(), message, key, arguments}};
 }
 
 bool IsWhiteSpace(char c) {
@@ -58,17 +58,18 @@ QByteArray ReadUpTo(QIODevice &device, qint64 limit) {
 
 TConfigInput ReadConfigText(const QByteArray &original, std::optional<TConfigFormat> format) {
     if (original.size() > LargestConfigFile)
-        return Failure(u"larger than %1 bytes, too large for a profile or backup"_s.arg(LargestConfigFile));
+        return Failure(u"larger than %1 bytes, too large for a profile or backup"_s.arg(LargestConfigFile),
+                       u"INPUT_FILE_TOO_LARGE"_s, {QString::number(LargestConfigFile)});
     // Notepad's "Unicode" and its big-endian twin; every byte of their text would be misread.
     if (StartsWith(original, "\xFF\xFE"))
-        return Failure(u"saved as UTF-16 (little-endian); save it as UTF-8 instead"_s);
+        return Failure(u"saved as UTF-16 (little-endian); save it as UTF-8 instead"_s, u"INPUT_FILE_UTF16"_s);
     if (StartsWith(original, "\xFE\xFF"))
-        return Failure(u"saved as UTF-16 (big-endian); save it as UTF-8 instead"_s);
+        return Failure(u"saved as UTF-16 (big-endian); save it as UTF-8 instead"_s, u"INPUT_FILE_UTF16"_s);
 
     const QByteArray text = WithoutLeadingMarks(original);
     const QByteArray visible = text.trimmed();
     if (visible.isEmpty())
-        return Failure(u"empty; expected a JSON profile or a hex backup"_s);
+        return Failure(u"empty; expected a JSON profile or a hex backup"_s, u"INPUT_FILE_EMPTY"_s);
     if (!format)
         format = visible.front() == '{' || visible.front() == '[' ? TConfigFormat::Json : TConfigFormat::Hex;
     return *format == TConfigFormat::Json ? ConfigFromProfileJson(text) : ConfigFromHex(text);
@@ -81,7 +82,8 @@ TConfigInput ReadConfigDevice(QIODevice &device, std::optional<TConfigFormat> fo
 TConfigInput ReadConfigFile(const QString &path, std::optional<TConfigFormat> format) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Failure(u"cannot be read: "_s + file.errorString());
+        return Failure(u"cannot be read: "_s + file.errorString(), u"INPUT_FILE_UNREADABLE"_s,
+                       {file.errorString()});
     return ReadConfigDevice(file, format);
 }
 

@@ -84,8 +84,8 @@ public:
             return std::nullopt;
         const auto mode = value.isString() ? ModeByName(value.toString()) : std::nullopt;
         if (!mode) {
-            Fail(u"mode"_s,
-                 u"must be \"off\", \"always-on\" or \"scheduled\", not %1"_s.arg(Describe(value)));
+            Fail(u"mode"_s, u"must be \"off\", \"always-on\" or \"scheduled\", not %1"_s.arg(Describe(value)),
+                 u"INPUT_MODE"_s, {Describe(value)});
             return std::nullopt;
         }
         profile.Mode = *mode;
@@ -98,7 +98,8 @@ public:
                 !Integer(value, u"flashPattern"_s, 0, FlashPatternCount - 1, profile.FlashPattern))
                 return std::nullopt;
         } else if (root.contains(u"flashPattern")) {
-            Fail(u"flashPattern"_s, u"is only used in mode \"always-on\"; remove it"_s);
+            Fail(u"flashPattern"_s, u"is only used in mode \"always-on\"; remove it"_s,
+                 u"INPUT_FLASH_ONLY_ALWAYS_ON"_s);
             return std::nullopt;
         }
 
@@ -106,17 +107,22 @@ public:
             if (!Required(root, u"schedules"_s, {}, value) || !Schedules(value, profile.Schedules))
                 return std::nullopt;
         } else if (root.contains(u"schedules")) {
-            Fail(u"schedules"_s, u"are only used in mode \"scheduled\"; remove them"_s);
+            Fail(u"schedules"_s, u"are only used in mode \"scheduled\"; remove them"_s,
+                 u"INPUT_SCHEDULES_ONLY_SCHEDULED"_s);
             return std::nullopt;
         }
         return profile;
     }
 
 private:
-    bool Fail(const QString &field, const QString &message) {
-        Error = {field, message};
+    bool Fail(const QString &field, const QString &message, const QString &key = {},
+              const QStringList &arguments = {}) {
+        Error = {field, message, key, arguments, FSlot};
         return false;
     }
+
+    // The slot of the schedule being read, once read.
+    int FSlot = 0;
 
     static QString Path(const QString &parent, const QString &key) {
         // An empty key is shown as "" so the operator still sees which field is meant.
@@ -132,7 +138,8 @@ private:
                 for (const QStringView name : known)
                     names.append(name.toString());
                 return Fail(Path(path, field.key()),
-                            u"unknown field; the fields here are %1"_s.arg(names.join(u", "_s)));
+                            u"unknown field; the fields here are %1"_s.arg(names.join(u", "_s)),
+                            u"INPUT_UNKNOWN_FIELD"_s, {names.join(u", "_s)});
             }
         }
         return true;
@@ -141,17 +148,25 @@ private:
     bool Required(const QJsonObject &object, const QString &key, const QString &path, QJsonValue &value) {
         value = object.value(key);
         if (value.isUndefined())
-            return Fail(Path(path, key), u"is missing"_s);
+            return Fail(Path(path, key), u"is missing"_s, u"INPUT_MISSING"_s);
         return true;
     }
 
+    // dayOfMonth: the month (0 to 11) whose last day is the highest, for a day of that month.
     bool Integer(const QJsonValue &value, const QString &field, int lowest, int highest, int &into,
-                 const QString &note = {}) {
+                 std::optional<int> dayOfMonth = std::nullopt) {
         const double number = value.toDouble();
-        if (!value.isDouble() || std::trunc(number) != number || number < lowest || number > highest)
+        if (!value.isDouble() || std::trunc(number) != number || number < lowest || number > highest) {
+            const QString note =
+                dayOfMonth ? u" (the last day of %1)"_s.arg(MonthName(*dayOfMonth)) : QString();
+            QStringList arguments{QString::number(lowest), QString::number(highest), Describe(value)};
+            if (dayOfMonth)
+                arguments.insert(2, QString::number(*dayOfMonth));
             return Fail(field,
                         u"must be a whole number from %1 to %2%3, not %4"_s.arg(lowest).arg(highest).arg(
-                            note, Describe(value)));
+                            note, Describe(value)),
+                        dayOfMonth ? u"INPUT_DAY_OF_MONTH"_s : u"INPUT_WHOLE_NUMBER"_s, arguments);
+        }
         into = static_cast<int>(number);
         return true;
     }
@@ -159,8 +174,8 @@ private:
     bool Addresses(const QJsonValue &value, std::array<int, 3> &addresses) {
         const QJsonArray array = value.toArray();
         if (!value.isArray() || array.size() != 3)
-            return Fail(u"sendScheduleTo"_s,
-                        u"must be a list of three device addresses, such as [0, 0, 0]"_s);
+            return Fail(u"sendScheduleTo"_s, u"must be a list of three device addresses, such as [0, 0, 0]"_s,
+                        u"INPUT_ADDRESSES"_s);
         for (int i = 0; i < 3; ++i) {
             if (!Integer(array[i], u"sendScheduleTo[%1]"_s.arg(i), 0, LargestSlaveAddress,
                          addresses[std::size_t(i)]))
@@ -171,27 +186,34 @@ private:
 
     bool Schedules(const QJsonValue &value, QList<TProfileSchedule> &schedules) {
         if (!value.isArray())
-            return Fail(u"schedules"_s, u"must be a list of schedules, not %1"_s.arg(Describe(value)));
+            return Fail(u"schedules"_s, u"must be a list of schedules, not %1"_s.arg(Describe(value)),
+                        u"INPUT_SCHEDULES_LIST"_s, {Describe(value)});
         const QJsonArray array = value.toArray();
         if (array.isEmpty())
-            return Fail(u"schedules"_s, u"mode \"scheduled\" needs at least one schedule"_s);
+            return Fail(u"schedules"_s, u"mode \"scheduled\" needs at least one schedule"_s,
+                        u"INPUT_SCHEDULES_NONE"_s);
         if (array.size() > ScheduleSlotCount)
             return Fail(u"schedules"_s,
                         u"at most %1 schedules, one per slot; there are %2"_s.arg(ScheduleSlotCount)
-                            .arg(array.size()));
+                            .arg(array.size()),
+                        u"INPUT_SCHEDULES_TOO_MANY"_s,
+                        {QString::number(ScheduleSlotCount), QString::number(array.size())});
         for (qsizetype i = 0; i < array.size(); ++i) {
             TProfileSchedule schedule;
             const QString path = u"schedules[%1]"_s.arg(i);
+            FSlot = 0;
             if (!Schedule(array[i], path, schedule))
                 return false;
             for (qsizetype earlier = 0; earlier < schedules.size(); ++earlier) {
                 if (schedules[earlier].Slot == schedule.Slot)
-                    return Fail(
-                        path + u".slot"_s,
-                        u"slot %1 is already used by schedules[%2]"_s.arg(schedule.Slot).arg(earlier));
+                    return Fail(path + u".slot"_s,
+                                u"slot %1 is already used by schedules[%2]"_s.arg(schedule.Slot).arg(earlier),
+                                u"INPUT_SLOT_TWICE"_s,
+                                {QString::number(schedule.Slot), QString::number(earlier + 1)});
             }
             schedules.append(schedule);
         }
+        FSlot = 0;
         std::sort(schedules.begin(), schedules.end(),
                   [](const TProfileSchedule &left, const TProfileSchedule &right) {
                       return left.Slot < right.Slot;
@@ -201,14 +223,18 @@ private:
 
     bool Schedule(const QJsonValue &value, const QString &path, TProfileSchedule &schedule) {
         if (!value.isObject())
-            return Fail(path, u"must be an object, not %1"_s.arg(Describe(value)));
+            return Fail(path, u"must be an object, not %1"_s.arg(Describe(value)), u"INPUT_OBJECT"_s,
+                        {Describe(value)});
         const QJsonObject object = value.toObject();
         if (!OnlyKnownFields(object, path, {u"slot", u"from", u"to", u"days", u"flashPattern"}))
             return false;
         QJsonValue field;
-        return Required(object, u"slot"_s, path, field) &&
-               Integer(field, Path(path, u"slot"_s), 1, ScheduleSlotCount, schedule.Slot) &&
-               Required(object, u"from"_s, path, field) &&
+        if (!Required(object, u"slot"_s, path, field) ||
+            !Integer(field, Path(path, u"slot"_s), 1, ScheduleSlotCount, schedule.Slot))
+            return false;
+        // What goes wrong from here on is in the window's tab of that slot.
+        FSlot = schedule.Slot;
+        return Required(object, u"from"_s, path, field) &&
                Boundary(field, Path(path, u"from"_s), schedule.From) &&
                Required(object, u"to"_s, path, field) && Boundary(field, Path(path, u"to"_s), schedule.To) &&
                Required(object, u"days"_s, path, field) &&
@@ -219,7 +245,8 @@ private:
 
     bool Boundary(const QJsonValue &value, const QString &path, TScheduleBoundary &boundary) {
         if (!value.isObject())
-            return Fail(path, u"must be an object with day, month and time, not %1"_s.arg(Describe(value)));
+            return Fail(path, u"must be an object with day, month and time, not %1"_s.arg(Describe(value)),
+                        u"INPUT_BOUNDARY"_s, {Describe(value)});
         const QJsonObject object = value.toObject();
         if (!OnlyKnownFields(object, path, {u"day", u"month", u"time"}))
             return false;
@@ -231,13 +258,13 @@ private:
         if (!month)
             return Fail(Path(path, u"month"_s),
                         u"must be an English month name such as \"january\" or \"jan\", not %1"_s.arg(
-                            Describe(field)));
+                            Describe(field)),
+                        u"INPUT_MONTH"_s, {Describe(field)});
         boundary.Month = *month;
 
         const int largest = LargestDay(boundary.Month);
         if (!Required(object, u"day"_s, path, field) ||
-            !Integer(field, Path(path, u"day"_s), 1, largest, boundary.Day,
-                     u" (the last day of %1)"_s.arg(MonthName(boundary.Month))))
+            !Integer(field, Path(path, u"day"_s), 1, largest, boundary.Day, boundary.Month))
             return false;
 
         if (!Required(object, u"time"_s, path, field))
@@ -250,7 +277,8 @@ private:
         if (!field.isString() || hour < 0 || hour > 23 || minute < 0 || minute > 59)
             return Fail(
                 Path(path, u"time"_s),
-                u"must be a time \"HH:MM\" from \"00:00\" to \"23:59\", not %1"_s.arg(Describe(field)));
+                u"must be a time \"HH:MM\" from \"00:00\" to \"23:59\", not %1"_s.arg(Describe(field)),
+                u"INPUT_TIME"_s, {Describe(field)});
         boundary.Hour = hour;
         boundary.Minute = minute;
         return true;
@@ -258,8 +286,10 @@ private:
 
     bool Days(const QJsonValue &value, const QString &path, std::uint8_t &daysOfWeek) {
         if (!value.isArray())
-            return Fail(path, u"must be a list of weekday names such as [\"mon\", \"tue\"], not %1"_s.arg(
-                                  Describe(value)));
+            return Fail(
+                path,
+                u"must be a list of weekday names such as [\"mon\", \"tue\"], not %1"_s.arg(Describe(value)),
+                u"INPUT_DAYS"_s, {Describe(value)});
         const QJsonArray array = value.toArray();
         daysOfWeek = 0;
         for (qsizetype i = 0; i < array.size(); ++i) {
@@ -269,10 +299,12 @@ private:
                 return Fail(
                     field,
                     u"must be a weekday: sun, mon, tue, wed, thu, fri or sat (or the full name), not %1"_s
-                        .arg(Describe(array[i])));
+                        .arg(Describe(array[i])),
+                    u"INPUT_WEEKDAY"_s, {Describe(array[i])});
             const auto bit = static_cast<std::uint8_t>(1 << *weekday);
             if (daysOfWeek & bit)
-                return Fail(field, u"%1 is listed twice"_s.arg(WeekdayName(*weekday)));
+                return Fail(field, u"%1 is listed twice"_s.arg(WeekdayName(*weekday)),
+                            u"INPUT_WEEKDAY_TWICE"_s, {WeekdayName(*weekday)});
             daysOfWeek |= bit;
         }
         return true;
@@ -320,9 +352,11 @@ TProfileInput ProfileFromJson(const QByteArray &json) {
     if (parseError.error != QJsonParseError::NoError)
         return {std::nullopt,
                 {u"profile"_s,
-                 u"not valid JSON: %1 at offset %2"_s.arg(parseError.errorString()).arg(parseError.offset)}};
+                 u"not valid JSON: %1 at offset %2"_s.arg(parseError.errorString()).arg(parseError.offset),
+                 u"INPUT_JSON"_s,
+                 {parseError.errorString(), QString::number(parseError.offset)}}};
     if (!document.isObject())
-        return {std::nullopt, {u"profile"_s, u"must be a JSON object { ... }"_s}};
+        return {std::nullopt, {u"profile"_s, u"must be a JSON object { ... }"_s, u"INPUT_NOT_OBJECT"_s, {}}};
     TProfileReader reader;
     const auto profile = reader.Read(document.object());
     return {profile, reader.Error};

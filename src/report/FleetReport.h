@@ -12,9 +12,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 inline constexpr double DefaultLowVolts = 11.5;
@@ -23,6 +25,11 @@ inline constexpr int DefaultStaleDays = 90;
 inline constexpr int LowSoonDays = 30;
 // The trend's month: a twelfth of a year of 365.25 days.
 inline constexpr double DaysPerMonth = 365.25 / 12.0;
+// A trend predicts a date only when it is more than noise: at least this many readings, over at least
+// this many days, falling by more than TrendErrorFactor times the slope's standard error.
+inline constexpr int TrendLeastReadings = 3;
+inline constexpr int TrendLeastDays = 14;
+inline constexpr double TrendErrorFactor = 2.0;
 
 struct TReportOptions {
     double LowVolts = DefaultLowVolts;
@@ -48,12 +55,15 @@ struct TBeaconRow {
     QDate LastVisitDate; // in the report's zone
     qint64 DaysSinceVisit = 0;
     QString LastOutcome;
+    bool LastFailed = false;             // the last visit failed, or read nothing beyond the node address
     std::optional<double> Battery;       // volts at the last visit that read them
     QList<TBatteryPoint> BatteryHistory; // oldest first
     std::optional<double> TrendPerMonth; // volts per month, least squares over every reading
+    bool TrendSure = false;              // the trend passes the rule above, so it may predict a date
     std::optional<QDate> LowDate; // when the trend reaches the low mark; the last reading's date when low now
     bool LowNow = false;
     std::optional<TClockDrift> Drift; // at the last visit that read the clock
+    bool DriftFlagged() const { return Drift && Drift->Flagged(); }
     TStandardState Standard = TStandardState::NoStandard;
     QList<TFieldDifference> Differences; // the last configuration read against the standard
 };
@@ -64,6 +74,8 @@ struct TFleetSummary {
     int LowSoon = 0; // not low now, but expected to be within LowSoonDays
     int Stale = 0;   // not visited for StaleDays or more
     int Differing = 0;
+    int LastFailed = 0;
+    int Drifting = 0; // clock beyond ClockDriftLimitSeconds at the last visit that read it
 };
 
 struct TFleetReport {
@@ -73,8 +85,33 @@ struct TFleetReport {
     TFleetSummary Summary;
 };
 
-// visits: of any nodes, in any order. The configuration of a visit that kept none in the history is read
-// from the backup it names, when there is one.
+// Whether an outcome as the history keeps it is a failed visit: a provisioning that failed, or a visit
+// that read neither the configuration nor the device information.
+bool IsFailedOutcome(const QString &outcome);
+
+// The report built from visits taken one at a time, of any nodes and in any order: each beacon keeps only
+// what its row needs (its newest visit, network, clock and configuration, and its battery readings), so a
+// history of millions of visits is never held whole. The configuration of a visit that kept none in the
+// history is read from the backup it names, when there is one and the visit was recorded on this
+// computer: a received visit's path names a file of another computer.
+class TFleetReportBuilder {
+public:
+    explicit TFleetReportBuilder(const TReportOptions &options);
+    ~TFleetReportBuilder();
+    TFleetReportBuilder(const TFleetReportBuilder &) = delete;
+    TFleetReportBuilder &operator=(const TFleetReportBuilder &) = delete;
+
+    void Take(const THistoryVisit &visit);
+    // Forgets every visit taken, for a reading that starts again.
+    void Restart();
+    TFleetReport Finish() const;
+
+private:
+    struct TBeacon;
+    TReportOptions FOptions;
+    std::unique_ptr<QMap<quint16, TBeacon>> FBeacons;
+};
+
 TFleetReport BuildFleetReport(const QList<THistoryVisit> &visits, const TReportOptions &options);
 
 // Where a beacon's battery curve puts its points, as fractions of its box (0 to 1: left to right, top to
@@ -96,3 +133,13 @@ private:
 // Least squares slope of the readings in volts per day; none with fewer than two readings or when they
 // span less than a day.
 std::optional<double> VoltsPerDay(const QList<TBatteryPoint> &points);
+
+struct TBatteryTrend {
+    double PerDay = 0;        // the least squares slope, volts a day
+    double StandardError = 0; // of that slope; infinite with two readings
+    double Days = 0;          // from the first reading to the last
+    qsizetype Readings = 0;
+    // Falling by more than noise: the rule of TrendLeastReadings, TrendLeastDays and TrendErrorFactor.
+    bool SurelyFalling() const;
+};
+std::optional<TBatteryTrend> BatteryTrend(const QList<TBatteryPoint> &points);

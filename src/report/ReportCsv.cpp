@@ -1,5 +1,6 @@
 #include "ReportCsv.h"
 
+#include "BeaconText.h"
 #include "CsvField.h"
 #include "WordedDifference.h"
 
@@ -35,7 +36,8 @@ QByteArray FleetReportCsv(const TFleetReport &report) {
             differences.append(
                 WordedDifference(difference, report.Options.Language, TComparedWith::Standard));
         const QStringList fields{
-            QString::number(row.Node),
+            // Five digits, as the beacon, the window and the provisioning log write a node.
+            NodeAddressText(row.Node),
             CsvField(row.Network),
             row.LastVisitDate.toString(Qt::ISODate),
             QString::number(row.DaysSinceVisit),

@@ -3,9 +3,9 @@
 #include "BeaconText.h"
 #include "ReportTexts.h"
 #include "WordedDifference.h"
+#include "WordedOutcome.h"
 
 #include <QLocale>
-
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +16,7 @@ QString Escaped(const QString &text) {
 }
 
 // The battery over the visits: a polyline in a small box, the low mark dashed across it.
-QString BatteryCurve(const TBeaconRow &row, double lowVolts, const QString &title) {
+QString BatteryCurve(const TBeaconRow &row, double lowVolts, const QString &title, const QString &lowLabel) {
     if (row.BatteryHistory.isEmpty())
         return {};
     constexpr double width = 160;
@@ -28,9 +28,14 @@ QString BatteryCurve(const TBeaconRow &row, double lowVolts, const QString &titl
     QString points;
     for (const TBatteryPoint &point : row.BatteryHistory)
         points += u"%1,%2 "_s.arg(x(point.Time), 0, 'f', 1).arg(y(point.Volts), 0, 'f', 1);
-    QString svg = u"<svg class=\"curve\" viewBox=\"0 0 160 40\" width=\"160\" height=\"40\" role=\"img\" "
+    QString svg = u"<svg class=\"curve\" viewBox=\"0 0 160 40\" width=\"120\" height=\"30\" role=\"img\" "
                   u"aria-label=\"%1\"><title>%1</title>"_s.arg(Escaped(title));
     svg += u"<line x1=\"0\" y1=\"%1\" x2=\"160\" y2=\"%1\" class=\"low\"/>"_s.arg(y(lowVolts), 0, 'f', 1);
+    // The mark's label on the side of the line away from the box's nearer edge.
+    const bool above = y(lowVolts) > height / 2;
+    svg += u"<text x=\"2\" y=\"%1\" class=\"low\">%2</text>"_s
+               .arg(above ? y(lowVolts) - 2 : y(lowVolts) + 11, 0, 'f', 1)
+               .arg(Escaped(lowLabel));
     if (row.BatteryHistory.size() == 1)
         svg += u"<circle cx=\"%1\" cy=\"%2\" r=\"2.5\"/>"_s.arg(x(row.BatteryHistory.front().Time), 0, 'f', 1)
                    .arg(y(row.BatteryHistory.front().Volts), 0, 'f', 1);
@@ -49,7 +54,14 @@ p.meta{margin:.2em 0;color:#555}
 table{border-collapse:collapse;width:100%}
 th,td{border-bottom:1px solid #ddd;padding:.3em .4em;text-align:left;vertical-align:top}
 th{background:#f0f0f0}
-td.num{text-align:right;white-space:nowrap}
+td.num,th.num{text-align:right;white-space:nowrap}
+th{white-space:nowrap}
+.phrase{white-space:nowrap}
+.drift-flag{color:#b00020;font-weight:bold}
+.outcome-alert{color:#b00020}
+p.rule{color:#555;font-size:.9em}
+div.table{overflow-x:auto}
+td.standard{min-width:14em}
 .nowrap{white-space:nowrap}
 .low-now{color:#b00020;font-weight:bold}
 .differs{color:#b00020}
@@ -57,6 +69,7 @@ ul.diff{margin:.2em 0;padding-left:1.2em}
 svg.curve polyline{fill:none;stroke:#1565c0;stroke-width:1.5}
 svg.curve circle{fill:#1565c0}
 svg.curve line.low{stroke:#b00020;stroke-width:1;stroke-dasharray:4 3}
+svg.curve text.low{fill:#b00020;font-size:12px}
 @media (max-width:700px){
  table,thead,tbody,tr,td{display:block}
  thead{display:none}
@@ -64,14 +77,23 @@ svg.curve line.low{stroke:#b00020;stroke-width:1;stroke-dasharray:4 3}
  td{border:none;padding:.15em .3em}
  td::before{content:attr(data-label) ": ";font-weight:bold}
  td.num{text-align:left}
+ th{white-space:normal}
 }
 @media print{
- @page{size:A4;margin:12mm}
+ @page{size:A4 landscape;margin:12mm}
  body{margin:0;font-size:9pt}
  tr{break-inside:avoid}
  th{background:none}
 }
 )";
+
+// An outcome broken only between its phrases: "Provisioning failed:" / "no acknowledgement".
+QString PhrasesKeptWhole(const QString &outcome) {
+    QString html;
+    for (const QString &phrase : OutcomePhrases(outcome))
+        html += u"<span class=\"phrase\">%1</span> "_s.arg(Escaped(phrase));
+    return html.trimmed();
+}
 
 } // namespace
 
@@ -99,6 +121,8 @@ QByteArray FleetReportHtml(const TFleetReport &report) {
             box(text("REPORT_LOW_NOW").arg(low), summary.LowNow) +
             box(text("REPORT_LOW_SOON").arg(low), summary.LowSoon) +
             box(text("REPORT_STALE").arg(report.Options.StaleDays), summary.Stale);
+    html += box(text("REPORT_LAST_FAILED"), summary.LastFailed) +
+            box(text("REPORT_DRIFTING").arg(texts.DriftLimit()), summary.Drifting);
     if (report.Options.Standard)
         html += box(text("REPORT_DIFFERING"), summary.Differing);
     html += u"</div>\n"_s;
@@ -118,13 +142,18 @@ QByteArray FleetReportHtml(const TFleetReport &report) {
                         text("REPORT_COL_DRIFT")};
     if (report.Options.Standard)
         headers.append(text("REPORT_COL_STANDARD"));
-    html += u"<table><thead><tr>"_s;
-    for (const QString &header : std::as_const(headers))
-        html += u"<th>%1</th>"_s.arg(Escaped(header));
+    // A table wider than the screen scrolls rather than cut its last column.
+    html += u"<div class=\"table\"><table><thead><tr>"_s;
+    // The numbers' columns: right-aligned, their headers too.
+    const QList<int> numbers{4, 5, 7};
+    for (qsizetype column = 0; column < headers.size(); ++column)
+        html += u"<th%1>%2</th>"_s.arg(numbers.contains(int(column)) ? u" class=\"num\""_s : QString(),
+                                       Escaped(headers[column]));
     html += u"</tr></thead><tbody>\n"_s;
 
     const QString none = text("REPORT_NONE");
     const QString chartTitle = text("REPORT_CHART");
+    const QString lowLabel = text("REPORT_LOW_MARK").arg(low);
     for (const TBeaconRow &row : report.Rows) {
         const auto cell = [&headers](int column, const QString &content, const QString &cssClass = {}) {
             return u"<td%1 data-label=\"%2\">%3</td>"_s.arg(
@@ -132,18 +161,23 @@ QByteArray FleetReportHtml(const TFleetReport &report) {
                 content);
         };
         html += u"<tr>"_s;
-        html += cell(0, Escaped(NodeAddressText(row.Node)));
-        html += cell(1, Escaped(row.Network.isEmpty() ? none : row.Network));
+        html += cell(0, Escaped(NodeAddressText(row.Node)), u"nowrap"_s);
+        html += cell(1, Escaped(row.Network.isEmpty() ? none : row.Network), u"nowrap"_s);
         html += cell(2, u"<span class=\"nowrap\">"_s + Escaped(texts.Date(row.LastVisitDate)) +
                             u"</span><br>"_s + Escaped(texts.DaysAgo(row.DaysSinceVisit)));
-        html += cell(3, Escaped(texts.Outcome(row.LastOutcome)));
+        html += cell(3, PhrasesKeptWhole(texts.Outcome(row.LastOutcome)),
+                     row.LastFailed ? u"outcome-alert"_s : QString());
         html += cell(4,
                      Escaped(row.Battery ? texts.Volts(*row.Battery) : none) + u"<br>"_s +
-                         BatteryCurve(row, report.Options.LowVolts, chartTitle),
+                         BatteryCurve(row, report.Options.LowVolts, chartTitle, lowLabel),
                      row.LowNow ? u"num low-now"_s : u"num"_s);
         html += cell(5, Escaped(texts.Trend(row)), u"num"_s);
-        html += cell(6, Escaped(texts.LowDate(row)), row.LowNow ? u"num low-now"_s : u"num"_s);
-        html += cell(7, Escaped(texts.Drift(row)), u"num"_s);
+        html += cell(6, Escaped(texts.LowDate(row)), row.LowNow ? u"nowrap low-now"_s : u"nowrap"_s);
+        html += cell(7,
+                     row.DriftFlagged()
+                         ? Escaped(texts.Drift(row)) + u"<br>"_s + Escaped(text("REPORT_DRIFT_FLAG"))
+                         : Escaped(texts.Drift(row)),
+                     row.DriftFlagged() ? u"num drift-flag"_s : u"num"_s);
         if (report.Options.Standard) {
             QString standard = Escaped(texts.StandardState(row));
             if (!row.Differences.isEmpty()) {
@@ -153,10 +187,13 @@ QByteArray FleetReportHtml(const TFleetReport &report) {
                         WordedDifference(difference, report.Options.Language, TComparedWith::Standard)));
                 standard += u"</ul>"_s;
             }
-            html += cell(8, standard, row.Standard == TStandardState::Differs ? u"differs"_s : QString());
+            html += cell(8, standard,
+                         row.Standard == TStandardState::Differs ? u"standard differs"_s : u"standard"_s);
         }
         html += u"</tr>\n"_s;
     }
-    html += u"</tbody></table>\n</body></html>\n"_s;
+    html += u"</tbody></table></div>\n"_s;
+    html += u"<p class=\"rule\">%1</p>\n</body></html>\n"_s.arg(
+        Escaped(texts.TrendRule(report.Options.LowVolts)));
     return html.toUtf8();
 }

@@ -17,7 +17,7 @@
 class QCoreApplication;
 
 // What the program and the module must agree on; raised with every change of the report's types.
-inline constexpr int ReportPdfInterface = 1;
+inline constexpr int ReportPdfInterface = 2;
 
 // programFile: argv[0] (the application object does not exist yet). The application for a program that
 // will write a PDF report: a QGuiApplication on the offscreen platform made by the module; nothing when the

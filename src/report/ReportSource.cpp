@@ -21,14 +21,13 @@ std::optional<TFleetReport> FleetReportOfHistory(const QString &historyPath, con
         options.Standard = standard.Config;
         options.StandardName = standardFile;
     }
-    std::optional<QList<THistoryVisit>> visits;
-    {
-        THistoryStore store(historyPath, THistoryAccess::ReadOnly);
-        visits = store.Visits();
-        if (!visits) {
-            error = u"the history %1 cannot be read: %2"_s.arg(historyPath, store.ErrorText());
-            return std::nullopt;
-        }
+    TFleetReportBuilder builder(options);
+    THistoryStore store(historyPath, THistoryAccess::ReadOnly);
+    if (!store.EachVisit([&builder] { builder.Restart(); },
+                         [&builder](const THistoryVisit &visit) { builder.Take(visit); })) {
+        error = u"the history %1 cannot be read: %2"_s.arg(historyPath, store.ErrorText());
+        return std::nullopt;
     }
-    return BuildFleetReport(*visits, options);
+    store.Close();
+    return builder.Finish();
 }

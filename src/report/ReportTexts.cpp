@@ -1,6 +1,7 @@
 #include "ReportTexts.h"
 
 #include "TranslationTable.h"
+#include "WordedOutcome.h"
 
 #include <QLocale>
 
@@ -10,13 +11,16 @@ namespace {
 
 constexpr QStringView SectionReport = u"Report";
 constexpr QStringView SectionHistory = u"History";
+// The texts added for the report a manager hands over.
+constexpr QStringView SectionManagers = u"ReportForManagers";
 
 } // namespace
 
 TReportTexts::TReportTexts(int language) : FLanguage(language) {}
 
 QString TReportTexts::Text(const QString &key) const {
-    return TTranslationTable::Builtin().Text(SectionReport, key, FLanguage);
+    const QString text = TTranslationTable::Builtin().Text(SectionReport, key, FLanguage);
+    return text.isEmpty() ? TTranslationTable::Builtin().Text(SectionManagers, key, FLanguage) : text;
 }
 
 QString TReportTexts::Number(double value, int decimals) const {
@@ -76,15 +80,25 @@ QString TReportTexts::Drift(const TBeaconRow &row) const {
     return (row.Drift->Fast() ? u"+"_s : QString(QChar(0x2212))) + amount;
 }
 
+QString TReportTexts::DriftLimit() const {
+    TBeaconRow limit;
+    limit.Drift = TClockDrift{ClockDriftLimitSeconds};
+    QString text = Drift(limit);
+    if (text.startsWith(u'+'))
+        text.remove(0, 1);
+    return text;
+}
+
+QString TReportTexts::TrendRule(double lowVolts) const {
+    return Text(u"REPORT_TREND_RULE"_s)
+        .arg(Number(lowVolts, 1))
+        .arg(TrendLeastReadings)
+        .arg(TrendLeastDays)
+        .arg(TrendErrorFactor);
+}
+
 QString TReportTexts::Outcome(const QString &outcome) const {
-    const auto history = [this](const QString &key) {
-        return TTranslationTable::Builtin().Text(SectionHistory, key, FLanguage);
-    };
-    static const QString failed = u"failed: "_s;
-    if (outcome.startsWith(failed))
-        return history(u"IDS_HISTORY_OUTCOME_failed"_s).arg(outcome.sliced(failed.size()));
-    const QString text = history(QString(u"IDS_HISTORY_OUTCOME_"_s + outcome));
-    return text.isEmpty() ? outcome : text;
+    return WordedOutcome(outcome, FLanguage);
 }
 
 QString TReportTexts::StandardState(const TBeaconRow &row) const {

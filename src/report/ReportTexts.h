@@ -24,6 +24,8 @@ public:
     QString Outcome(const QString &outcome) const;
     QString StandardState(const TBeaconRow &row) const; // empty without a standard
     QString Number(double value, int decimals) const;
+    QString DriftLimit() const;               // "2 min": beyond it a drift is flagged
+    QString TrendRule(double lowVolts) const; // when a trend predicts a date
 
 private:
     int FLanguage;

@@ -8,7 +8,8 @@
 // runs that thread's event loop: queued calls, timers and deferred deletes of the thread wait until the call
 // has returned, so nothing can destroy the object while one of its calls waits. Every wait (a scan, a join
 // coming up, the network coming back) ends at its deadline or as soon as its stop token is asked to stop,
-// whichever comes first; a stop asked before the call begins is honoured at once.
+// whichever comes first. A stop asked before the call begins is honoured at once: a join joins nothing, and
+// a scan or the way back home is asked for but not waited for.
 
 #include <QList>
 #include <QString>
@@ -94,9 +95,9 @@ public:
     virtual TNetworkList Networks(int maxAgeMs = DefaultScanAgeMs, std::stop_token stop = {}) = 0;
     // Leaves the network joined before (if any), then joins the network and waits until it is up. With a
     // Bssid the join is locked to that access point: the computer never roams to another of the same name.
-    // The network entry made for it is temporary and the computer's own: it is not the default route, takes
-    // no name servers, belongs to the running user only, and disappears when left and when the program
-    // ends.
+    // The network entry made for it is temporary: it disappears when left and when the program ends (on
+    // Windows, at the latest when the next run starts). With NetworkManager it also leaves the computer its
+    // own default route, name servers and routes, and belongs to the running user only.
     //
     // The home network: when a Join begins while the computer is not on a network joined by this object,
     // the network it is on then is remembered as the one to go back to. So it is the network of this join

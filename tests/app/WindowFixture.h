@@ -108,26 +108,35 @@ Control *FindSlot(TfrmMain &window, const char *prefix, int slot) {
     return Find<Control>(window, QString::fromLatin1(prefix) + QString::number(slot));
 }
 
-// Answers every message box and error box at once, recording their texts.
+// Answers every message box, error box and question at once, recording their texts. A question is
+// answered with Proceed (not to go on, unless a test says otherwise).
 class TMessageCapture {
 public:
     TMessageCapture() {
         FPreviousMessage = SetMessagePresenter([this](const QString &text) { Messages.append(text); });
         FPreviousError = SetErrorPresenter([this](const QString &text) { Errors.append(text); });
+        FPreviousQuestion = SetQuestionPresenter([this](const TQuestion &question) {
+            Questions.append(question.Text);
+            return Proceed;
+        });
     }
     ~TMessageCapture() {
         SetMessagePresenter(FPreviousMessage);
         SetErrorPresenter(FPreviousError);
+        SetQuestionPresenter(FPreviousQuestion);
     }
     TMessageCapture(const TMessageCapture &) = delete;
     TMessageCapture &operator=(const TMessageCapture &) = delete;
 
     QStringList Messages;
     QStringList Errors;
+    QStringList Questions;
+    bool Proceed = false;
 
 private:
     TMessagePresenter FPreviousMessage;
     TMessagePresenter FPreviousError;
+    TQuestionPresenter FPreviousQuestion;
 };
 
 // Every value the operator can change in the editor, by control name, to see that nothing moved.

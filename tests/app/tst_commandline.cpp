@@ -1,7 +1,9 @@
 // The window program's command line, parsed and as a whole process.
 
 #include "CommandLine.h"
+#include "QtTranslations.h"
 #include "StartUp.h"
+#include "TranslationTable.h"
 
 #include <QProcess>
 #include <QTest>
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void startWithoutADisplaySaysWhatIsNeeded();
     void toolkitOptions_data();
     void toolkitOptions();
+    void qtsDialogsFormatInTheWindowsLanguage_data();
+    void qtsDialogsFormatInTheWindowsLanguage();
 };
 
 namespace {
@@ -162,6 +166,36 @@ void TestCommandLine::toolkitOptions() {
     QFETCH(QString, argument);
     QFETCH(bool, toolkit);
     QCOMPARE(IsToolkitOption(argument), toolkit);
+}
+
+void TestCommandLine::qtsDialogsFormatInTheWindowsLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QList<QByteArray>>("variables");
+    QTest::addColumn<QByteArray>("standIn");
+    const int french = LANGUAGE_FRENCH;
+    const int english = LANGUAGE_ENGLISH;
+    QTest::newRow("French, nothing set")
+        << french << QList<QByteArray>{"", "", ""} << QByteArray("fr_FR.UTF-8");
+    QTest::newRow("French, C") << french << QList<QByteArray>{"", "", "C"} << QByteArray("fr_FR.UTF-8");
+    QTest::newRow("French, C.UTF-8 and POSIX")
+        << french << QList<QByteArray>{"C.UTF-8", "", "POSIX"} << QByteArray("fr_FR.UTF-8");
+    QTest::newRow("English, nothing set") << english << QList<QByteArray>{} << QByteArray("en_US.UTF-8");
+    QTest::newRow("French, the system's own French kept")
+        << french << QList<QByteArray>{"", "", "fr_CA.UTF-8"} << QByteArray();
+    QTest::newRow("French, the system's English kept")
+        << french << QList<QByteArray>{"", "en_GB.UTF-8", "C"} << QByteArray();
+}
+
+void TestCommandLine::qtsDialogsFormatInTheWindowsLanguage() {
+    QFETCH(int, language);
+    QFETCH(QList<QByteArray>, variables);
+    QFETCH(QByteArray, standIn);
+    QCOMPARE(StandInLocale(language, variables), standIn);
+    if (standIn.isEmpty())
+        return;
+    // What Qt's file dialog then shows of a file's size.
+    const QString size = QLocale(QString::fromLatin1(standIn)).formattedDataSize(1536);
+    QCOMPARE(size, language == LANGUAGE_FRENCH ? u"1,50 Kio"_s : u"1.50 KiB"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

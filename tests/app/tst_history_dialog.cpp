@@ -2,8 +2,10 @@
 // read the battery, at its time and voltage; the table of visits; the differences of a selected visit
 // from the visit before, in the words of zybeacon diff; another node from the list; loading a visit.
 
+#include "BatteryChart.h"
 #include "BeaconText.h"
 #include "ConfigDiff.h"
+#include "EarlierHistories.h"
 #include "HistoryDialog.h"
 #include "HistoryStore.h"
 #include "TsiLang.h"
@@ -116,6 +118,32 @@ class TestHistoryDialog : public QObject {
     Q_OBJECT
 
 private slots:
+    void theChartsTimeLabelsNeverRepeatADate_data() {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("format");
+        // One visit, or several within a day: the chart spans a day and a tenth.
+        QTest::newRow("a day and a tenth, five ticks") << 1.1 << 5 << u"MM-dd HH:mm"_s;
+        QTest::newRow("three days, five ticks") << 3.0 << 5 << u"MM-dd HH:mm"_s;
+        QTest::newRow("four days, five ticks: a day apart") << 4.0 << 5 << u"yyyy-MM-dd"_s;
+        QTest::newRow("a year, five ticks") << 365.0 << 5 << u"yyyy-MM-dd"_s;
+        QTest::newRow("a day, one tick") << 1.0 << 1 << u"yyyy-MM-dd"_s;
+    }
+    void theChartsTimeLabelsNeverRepeatADate() {
+        QFETCH(double, days);
+        QFETCH(int, ticks);
+        QFETCH(QString, format);
+        const auto range = qint64(days * 24 * 3600 * 1000);
+        QCOMPARE(TimeAxisFormat(range, ticks), format);
+        // The labels the axis would show, from its start to its end.
+        const QDateTime start(QDate(2026, 12, 16), QTime(6, 15));
+        QStringList labels;
+        for (int tick = 0; tick < ticks; ++tick)
+            labels << start.addMSecs(ticks > 1 ? range * tick / (ticks - 1) : 0).toString(format);
+        labels.removeDuplicates();
+        QCOMPARE(labels.size(), ticks);
+    }
+
     void theChartHasOnePointPerVisitWithItsVoltage() {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
@@ -274,6 +302,39 @@ private slots:
                  (QStringList{u"Complète"_s, u"Informations non lues"_s,
                               u"Configurée par le provisionnement"_s, u"Déjà configurée (provisionnement)"_s,
                               u"Échec du provisionnement : no acknowledgement"_s, u"something-new"_s}));
+    }
+
+    void aHistoryOfAnEarlierLayoutIsShownAndLeftAsItIs_data() {
+        QTest::addColumn<TEarlierLayout>("layout");
+        QTest::newRow("first layout") << TEarlierLayout::First;
+        QTest::newRow("identity layout") << TEarlierLayout::Identity;
+    }
+
+    void aHistoryOfAnEarlierLayoutIsShownAndLeftAsItIs() {
+        QFETCH(TEarlierLayout, layout);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        WriteEarlierHistory(path, layout);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        TLanguage english(1);
+        {
+            THistoryDialog dialog(path, std::nullopt, english.Lang);
+            QVERIFY2(dialog.ErrorText().isEmpty(), qPrintable(dialog.ErrorText()));
+            QCOMPARE(dialog.ShownNode(), std::optional<quint16>(12));
+            auto *nodes = dialog.findChild<QComboBox *>(u"cbHistoryNode"_s);
+            QCOMPARE(nodes->count(), 2);
+            QCOMPARE(nodes->itemText(1), u"00007 (3 visits)"_s);
+            nodes->setCurrentIndex(1);
+            QCOMPARE(dialog.ShownVisits().size(), 3);
+            QCOMPARE(dialog.findChild<QTableWidget *>(u"tblVisits"_s)->rowCount(), 3);
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(!QFile::exists(path + u"-wal"_s));
     }
 
     void aBeaconWithoutVisitsAMissingOrAnUnreadableHistory() {

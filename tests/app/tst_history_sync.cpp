@@ -152,7 +152,31 @@ private slots:
         QVERIFY(!QFile::exists(history));
     }
 
-    void aServerThatIsDownIsOneLineAndTheDialogStays() {
+    void theResultIsWholeBesideTheButton() {
+        // The French words are the longest; the dialog at the size it opens with.
+        QTemporaryDir folder;
+        TLanguage french(2);
+        THistoryDialog dialog(folder.filePath(u"history.sqlite"_s), std::nullopt, french.Lang);
+        dialog.SyncBar()->SetSettingsFile(folder.filePath(u"none.ini"_s));
+        dialog.SyncBar()->SetBeaconNetworkCheck([] { return false; });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnSyncHistory"_s), Qt::LeftButton);
+        QTRY_VERIFY(!Line(dialog).isEmpty());
+        QCoreApplication::processEvents(); // the layout after the new text
+        const auto *line = dialog.findChild<QLabel *>(u"LabelSyncResult"_s);
+        QVERIFY2(line->text().startsWith(u"Pas encore de serveur d'équipe"_s), qPrintable(line->text()));
+        const QRect room = line->contentsRect();
+        const QRect needed = line->fontMetrics().boundingRect(
+            QRect(0, 0, room.width(), 100000), line->wordWrap() ? int(Qt::TextWordWrap) : 0, line->text());
+        QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                 qPrintable(u"needs %1x%2, has %3x%4"_s.arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
+
+    void aServerThatIsDownIsToldAndTheDialogStays() {
         QTemporaryDir folder;
         const QString settingsPath = folder.filePath(u"team.ini"_s);
         {

@@ -121,14 +121,6 @@ THistoryVisit VisitHolding(const TBeaconConfig &config) {
     return visit;
 }
 
-// The command byte of each request the beacon received: "14 28 32".
-QString Commands(const TSimulatorThread &beacon) {
-    QStringList commands;
-    for (const QByteArray &request : beacon.Requests())
-        commands << QString::fromLatin1(request.mid(1, 1).toHex());
-    return commands.join(u' ');
-}
-
 QStringList BackupsOf(const THistoryRig &rig, const QString &node) {
     return QDir(rig.Folder.filePath(u"backups/"_s + node)).entryList(QDir::Files);
 }
@@ -228,7 +220,7 @@ private slots:
         QFETCH(QString, tooltip);
 
         THistoryRig rig(language, offset);
-        const QColor usual = rig.Clock()->palette().color(QPalette::WindowText);
+        const QColor usual = rig.Window->palette().color(QPalette::WindowText);
         rig.Window->RefreshConnectionDetails();
 
         QCOMPARE(rig.Clock()->text(), LocalClockText(Info(offset).Clock, SystemTimeSeparator()));
@@ -236,6 +228,15 @@ private slots:
         const QColor shown = rig.Clock()->palette().color(QPalette::WindowText);
         QCOMPARE(shown, tooltip.isEmpty() ? usual : DriftColour(*rig.Window));
         QVERIFY(DriftColour(*rig.Window) != usual);
+        // Seen without hovering: the note on the details' title line, in the warning colour; and heard.
+        const auto *note = Find<QLabel>(*rig.Window, u"LabelDetailsNote"_s);
+        QCOMPARE(note->isVisibleTo(rig.Window.get()), !tooltip.isEmpty());
+        if (tooltip.isEmpty())
+            return;
+        QCOMPARE(note->palette().color(QPalette::WindowText), DriftColour(*rig.Window));
+        QVERIFY2(note->text().startsWith(u"\u26a0 "_s), qPrintable(note->text()));
+        QVERIFY2(note->accessibleName().endsWith(tooltip), qPrintable(note->accessibleName()));
+        QVERIFY2(rig.Clock()->accessibleName().endsWith(tooltip), qPrintable(rig.Clock()->accessibleName()));
     }
 
     void aClockThatCouldNotBeReadIsNoLongerMarked() {
@@ -285,7 +286,8 @@ private slots:
         QVERIFY(partial.Config && !partial.BatteryRaw && !partial.DeviceClock);
         // The same bytes again: the newest backup already holds them.
         QCOMPARE(partial.BackupFile, full.BackupFile);
-        QCOMPARE(rig.BottomBar(), QString());
+        // The last refresh says what it could not do.
+        QCOMPARE(rig.BottomBar(), u"La balise n'a pas répondu : détails d'une lecture précédente."_s);
         QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
     }
 
@@ -426,14 +428,14 @@ private slots:
     void aVisitTheEditorCannotShowIsRefusedAndTheEditorKept_data() {
         QTest::addColumn<TBeaconConfig>("config");
         QTest::addColumn<QString>("reason");
-        // The profile numbers the slots in use from 0: the only one here is the beacon's fourth.
+        // The schedule named by its tab, as the window shows it: the beacon's fourth.
         TBeaconConfig lateHour = Config(303);
         lateHour.Schedules[3].FromHour = 25;
         TBeaconConfig thirteenthMonth = Config(303);
         thirteenthMonth.Schedules[3].ToMonth = 12;
-        QTest::newRow("hour 25") << lateHour << u"schedules[0].from.time: must be a time"_s;
+        QTest::newRow("hour 25") << lateHour << u"Schedule 4, From, time: must be a time"_s;
         QTest::newRow("a thirteenth month")
-            << thirteenthMonth << u"schedules[0].to.month: must be an English month name"_s;
+            << thirteenthMonth << u"Schedule 4, To, month: must be an English month name"_s;
     }
 
     void aVisitTheEditorCannotShowIsRefusedAndTheEditorKept() {
@@ -550,9 +552,10 @@ private slots:
         QTest::newRow("the information after a retry")
             << QStringList{u""_s, u""_s, u"silent"_s} << 1 << u"14 28 32 32"_s << true << true << false
             << u"info-unread"_s << QString();
+        // Nothing came of the configuration read: the information at its first attempt is the node's.
         QTest::newRow("the configuration not read, the information at once")
             << QStringList{u""_s, u"silent"_s, u"silent"_s, u"silent"_s} << 1 << u"14 28 28 28 32"_s << false
-            << false << false << u"config-and-info-unread"_s << QString();
+            << false << true << u"config-unread"_s << u"Configuration not read: the editor is as it was."_s;
     }
 
     void readsAfterARetryAreShownButNotFiledUnderTheNode() {

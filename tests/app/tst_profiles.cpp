@@ -214,19 +214,41 @@ void TestProfiles::badFilesLeaveTheEditorAsItWas_data() {
 
     TBeaconConfig lateHour = ExampleConfig();
     lateHour.Schedules[0] = TBeaconSchedule{1, 1, 0, 25, 0, 31, 11, 23, 59, 0x7F, 0x10};
-    QTest::newRow("not JSON") << u"p.json"_s << QByteArray("{mode: off}") << u"profile: not valid JSON"_s;
+    // In the window's language, each field named as the window shows it.
+    QTest::newRow("not JSON") << u"p.json"_s << QByteArray("{mode: off}")
+                              << u"Profil : n'est pas du JSON valide"_s;
     QTest::newRow("a field out of range")
         << u"p.json"_s << QByteArray(ExampleProfile).replace("30000", "30001")
-        << u"sendScheduleTo[2]: must be a whole number from 0 to 30000, not 30001"_s;
-    QTest::newRow("85 bytes of hex") << u"b.hex"_s << ConfigToHex(ExampleConfig()).left(170)
-                                     << u"hex: 85 bytes; a backup holds exactly 86 bytes"_s;
+        << u"Envoyer la cédule à l'appareil 3 : doit être un nombre entier de 0 à 30000, pas 30001"_s;
+    const QByteArray onTab3 = R"({"mode": "scheduled", "sendScheduleTo": [0, 0, 0], "schedules": [
+        {"slot": 3, "from": {"day": 30, "month": "feb", "time": "08:00"},
+         "to": {"day": 1, "month": "mar", "time": "09:00"}, "days": ["mon"], "flashPattern": 0}]})";
+    QTest::newRow("a day past its month, on the schedule of tab 3")
+        << u"p.json"_s << onTab3
+        << u"Cédule 3, De, jour : doit être un nombre entier de 1 à 28 (le dernier jour de février), pas 30"_s;
+    QTest::newRow("a weekday the window does not know")
+        << u"p.json"_s
+        << QByteArray(onTab3)
+               .replace(R"("day": 30)", R"("day": 28)")
+               .replace(R"(["mon"])", R"(["mon", "lun"])")
+        << u"Cédule 3, jour n° 2 de la liste : doit être un jour : sun, mon"_s;
+    QTest::newRow("a schedule whose tab is not known yet")
+        << u"p.json"_s << QByteArray(onTab3).replace(R"("slot": 3)", R"("slot": [3])")
+        << u"Cédule n° 1 du profil, onglet : doit être un nombre entier de 1 à 7, pas une liste"_s;
+    QTest::newRow("a field of the file's own")
+        << u"p.json"_s
+        << QByteArray(onTab3).replace(R"("flashPattern": 0)", R"("flashPattern": 0, "colour": 1)")
+        << u"Cédule n° 1 du profil, \"colour\" : champ inconnu ; les champs ici sont slot, from"_s;
+    QTest::newRow("85 bytes of hex")
+        << u"b.hex"_s << ConfigToHex(ExampleConfig()).left(170)
+        << u"Sauvegarde : 85 octets ; une sauvegarde contient exactement 86 octets"_s;
     QTest::newRow("UTF-16") << u"p.json"_s << QByteArray("\xFF\xFE{\0}\0", 6)
-                            << u"saved as UTF-16 (little-endian); save it as UTF-8 instead"_s;
-    QTest::newRow("empty") << u"p.json"_s << QByteArray() << u"empty; expected a JSON profile"_s;
+                            << u"enregistré en UTF-16 ; enregistrez-le plutôt en UTF-8"_s;
+    QTest::newRow("empty") << u"p.json"_s << QByteArray() << u"vide ; un profil JSON"_s;
     QTest::newRow("an hour the editor cannot show")
-        << u"b.hex"_s << ConfigToHex(lateHour) << u"schedules[0].from.time: must be a time"_s;
-    QTest::newRow("an unreadable path") << u"missing.json"_s << QByteArray() << u"cannot be read: "_s;
-    QTest::newRow("a folder") << u"folder"_s << QByteArray() << u"cannot be read: "_s;
+        << u"b.hex"_s << ConfigToHex(lateHour) << u"Cédule 1, De, heure : doit être une heure"_s;
+    QTest::newRow("an unreadable path") << u"missing.json"_s << QByteArray() << u"ne peut pas être lu ("_s;
+    QTest::newRow("a folder") << u"folder"_s << QByteArray() << u"ne peut pas être lu ("_s;
 }
 
 void TestProfiles::badFilesLeaveTheEditorAsItWas() {
@@ -408,19 +430,20 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QVERIFY(window->ControlsToConfig(shown));
     QCOMPARE(RecordBytes(shown), RecordBytes(ExampleConfig()));
     QCOMPARE(Find<QLabel>(*window, u"LabelDeviceVersion"_s)->text(), u"1.0.0"_s);
-    QVERIFY2(window->StatusLine().Text().startsWith(u"Échec de la sauvegarde automatique : cannot create"_s),
+    QVERIFY2(window->StatusLine().Text().startsWith(
+                 u"Échec de la sauvegarde automatique : impossible de créer le dossier de sauvegarde "_s),
              qPrintable(window->StatusLine().Text()));
     QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(boxes.Messages, QStringList());
 
-    // Told once: a later message in the bar is not pushed aside by the same failure again.
+    // Told once: the next refresh tells what else it did (here: the profile opened and not applied is
+    // replaced), not the same failure again.
     QTemporaryDir folder;
     const QString profile = folder.filePath(u"p.json"_s);
     QVERIFY(WriteFile(profile, ExampleProfile));
     QVERIFY(window->Profiles().Open(profile));
     window->RefreshConnectionDetails();
-    QVERIFY2(window->StatusLine().Text().startsWith(u"p.json ouvert"_s),
-             qPrintable(window->StatusLine().Text()));
+    QCOMPARE(window->StatusLine().Text(), u"p.json (non appliqué) remplacé par la configuration lue."_s);
     QCOMPARE(boxes.Errors, QStringList());
 }
 

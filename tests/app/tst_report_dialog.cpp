@@ -12,10 +12,13 @@
 #include "WholeFile.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +121,52 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         // The configuration read at the visits is the standard: the CSV says so.
         QVERIFY2(file.readAll().contains(",yes,"), "the beacon should hold the standard");
+    }
+
+    // Both files start where a technician keeps files: the documents folder, the home folder without one;
+    // never wherever the program happened to be started.
+    void theFileDialogsStartInTheDocumentsFolder_data() {
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("none: the home folder") << false;
+    }
+
+    void theFileDialogsStartInTheDocumentsFolder() {
+        QFETCH(bool, documents);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u".config"_s)));
+        if (documents)
+            QVERIFY(QDir(home.path()).mkdir(u"Documents"_s));
+        TLanguage french(LANGUAGE_FRENCH);
+        TReportDialog dialog(home.filePath(u"history.sqlite"_s), french.Lang);
+        QList<TFileRequest> requests;
+        dialog.SetFileChooser([&](QWidget *, const TFileRequest &request) {
+            requests.append(request);
+            return QString();
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnReportChooseStandard"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnReportWrite"_s), Qt::LeftButton);
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        const QString expected = documents ? home.filePath(u"Documents"_s) : home.path();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].Folder, expected);
+        QCOMPARE(requests[1].Folder, expected);
+    }
+
+    // Without a standard the label says what that means, not the button's own word beside it.
+    void theLabelWithoutAStandardIsNotTheButtonsWord() {
+        TLanguage french(LANGUAGE_FRENCH);
+        TReportDialog dialog(u"history.sqlite"_s, french.Lang);
+        const QString label = dialog.findChild<QLabel *>(u"LabelReportStandard"_s)->text();
+        QCOMPARE(label, u"Sans standard : les différences ne sont pas listées"_s);
+        QVERIFY(label != dialog.findChild<QPushButton *>(u"btnReportNoStandard"_s)->text());
     }
 
     void anUnreadableStandardIsToldAndNothingOpened() {

@@ -223,11 +223,12 @@ void TestWindowWaits::anOperationRefusesOthersAndDefersACloseUntilItEnds() {
     QFETCH(TOperation, second);
     QFETCH(bool, close);
 
-    // The first attempt of the refresh's configuration read, or of Apply's write, goes unanswered: the
-    // second click or the close is queued while the link waits for it, and delivered in the pause after.
+    // The first attempt of the refresh's configuration read, or of Apply's write (after the node and the
+    // configuration it replaces were read), goes unanswered: the second click or the close is queued while
+    // the link waits for it, and delivered in the pause after.
     TSimulatorThread beacon(StillBeacon({42, {}}, ExampleConfig()));
-    beacon.SetConnectionScript(
-        Script(first == TOperation::Refresh ? QStringList{u""_s, u"silent"_s} : QStringList{u"silent"_s}));
+    beacon.SetConnectionScript(Script(first == TOperation::Refresh ? QStringList{u""_s, u"silent"_s}
+                                                                   : QStringList{u""_s, u""_s, u"silent"_s}));
     TChooser chooser;
     const auto window = MakeWindow(
         {.Endpoint = beacon.Endpoint(), .Runner = QuickRunner(300, 20), .ChooseFile = chooser.Function()});
@@ -248,7 +249,7 @@ void TestWindowWaits::anOperationRefusesOthersAndDefersACloseUntilItEnds() {
         QueueClick(*window, ControlOf(*window, first));
         queueSecond();
     } else {
-        const int silentRequest = first == TOperation::Refresh ? 2 : 1;
+        const int silentRequest = first == TOperation::Refresh ? 2 : 3;
         whileWaiting.setInterval(1);
         connect(&whileWaiting, &QTimer::timeout, window.get(), [&] {
             if (beacon.RequestCount() < silentRequest)
@@ -271,8 +272,8 @@ void TestWindowWaits::anOperationRefusesOthersAndDefersACloseUntilItEnds() {
         expected << u"busy off after 4 requests"_s;
         break;
     case TOperation::Apply:
-        requests = u"29 29"_s;
-        expected << u"message Opération réussie"_s << u"busy off after 2 requests"_s;
+        requests = u"14 28 29 29"_s; // what it replaces read and kept first
+        expected << u"message Opération réussie"_s << u"busy off after 4 requests"_s;
         break;
     default:
         expected << u"busy off after 0 requests"_s;

@@ -121,6 +121,10 @@ private Q_SLOTS:
     void commandLineErrorsGiveCode4_data();
     void commandLineErrorsGiveCode4();
     void helpAndVersion();
+    void helpOfOneCommand_data();
+    void helpOfOneCommand();
+    void helpOfAnUnknownCommandIsAUsageError_data();
+    void helpOfAnUnknownCommandIsAUsageError();
     void verboseShowsEachFrameAndAttemptForThisRunOnly();
     void againstTheSimulator();
     void diffNamesEachDifferingField_data();
@@ -196,6 +200,7 @@ void TestCommandLine::infoAsJsonIgnoresRegionalSettings() {
                                {u"clockText"_s, u"1969-12-31 23:59:59"_s},
                                {u"batteryRaw"_s, 710},
                                {u"battery"_s, u"12.2 V"_s},
+                               {u"batteryVolts"_s, 12.202},
                                {u"clockDrift"_s, -1},
                                {u"clockDriftFlagged"_s, false}};
     QCOMPARE(QJsonDocument::fromJson(run.Output.toUtf8()).object(), expected);
@@ -524,6 +529,68 @@ void TestCommandLine::helpAndVersion() {
     const TRun version = Run({u"read"_s, u"--version"_s});
     QCOMPARE(version.Code, int(ExitSuccess));
     QCOMPARE(version.Output, u"zybeacon "_s + ZyBeaconVersion() + u'\n');
+}
+
+void TestCommandLine::helpOfOneCommand_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("usage");
+    QTest::addColumn<QStringList>("options"); // the command's own, listed
+    QTest::addColumn<QStringList>("others");  // of other commands only, never listed
+    QTest::newRow("write --help") << QStringList{u"write"_s, u"--help"_s}
+                                  << u"Usage: zybeacon write FILE [options]"_s
+                                  << QStringList{u"--verify"_s, u"--beacon HOST[:PORT]"_s, u"--verbose"_s}
+                                  << QStringList{u"--standard"_s, u"Exit codes"_s, u"provision PROFILE"_s};
+    QTest::newRow("help write") << QStringList{u"help"_s, u"write"_s}
+                                << u"Usage: zybeacon write FILE [options]"_s << QStringList{u"--verify"_s}
+                                << QStringList{u"--standard"_s, u"Exit codes"_s};
+    QTest::newRow("with its argument")
+        << QStringList{u"write"_s, u"profile.json"_s, u"-h"_s} << u"Usage: zybeacon write FILE [options]"_s
+        << QStringList{u"--verify"_s} << QStringList{u"--standard"_s};
+    QTest::newRow("help report") << QStringList{u"help"_s, u"report"_s}
+                                 << u"Usage: zybeacon report [options]"_s
+                                 << QStringList{u"--standard PROFILE"_s, u"--output FILE"_s, u"--low VOLTS"_s}
+                                 << QStringList{u"--verify"_s, u"--beacon"_s};
+    QTest::newRow("info --help") << QStringList{u"info"_s, u"--help"_s} << u"Usage: zybeacon info [options]"_s
+                                 << QStringList{u"--json"_s, u"--record"_s, u"--beacon"_s}
+                                 << QStringList{u"--output"_s};
+    QTest::newRow("help alone is the whole help")
+        << QStringList{u"help"_s} << u"Usage: zybeacon COMMAND"_s
+        << QStringList{u"Exit codes"_s, u"provision PROFILE"_s} << QStringList{};
+}
+
+void TestCommandLine::helpOfOneCommand() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, usage);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, others);
+    const TRun run = Run(arguments);
+    QCOMPARE(run.Errors, QString());
+    QCOMPARE(run.Code, int(ExitSuccess));
+    QVERIFY2(run.Output.startsWith(usage), qPrintable(run.Output));
+    for (const QString &option : std::as_const(options))
+        QVERIFY2(run.Output.contains(option), qPrintable(option + u"\n"_s + run.Output));
+    for (const QString &other : std::as_const(others))
+        QVERIFY2(!run.Output.contains(other), qPrintable(other + u"\n"_s + run.Output));
+}
+
+void TestCommandLine::helpOfAnUnknownCommandIsAUsageError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("errorPart");
+    QTest::newRow("help of no such command")
+        << QStringList{u"help"_s, u"frobnicate"_s} << u"unknown command \"frobnicate\""_s;
+    QTest::newRow("--help of no such command")
+        << QStringList{u"frobnicate"_s, u"--help"_s} << u"unknown command \"frobnicate\""_s;
+    QTest::newRow("help of two") << QStringList{u"help"_s, u"read"_s, u"write"_s}
+                                 << u"help takes one command"_s;
+}
+
+void TestCommandLine::helpOfAnUnknownCommandIsAUsageError() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, errorPart);
+    const TRun run = Run(arguments);
+    QCOMPARE(run.Code, int(ExitUsage));
+    QCOMPARE(run.Output, QString());
+    QVERIFY2(run.Errors.contains(errorPart), qPrintable(run.Errors));
 }
 
 void TestCommandLine::verboseShowsEachFrameAndAttemptForThisRunOnly() {

@@ -4,6 +4,7 @@
 
 #include "ClientRun.h"
 #include "CommandLine.h"
+#include "EarlierHistories.h"
 #include "HexBackup.h"
 #include "HistoryStore.h"
 #include "SimulatorThread.h"
@@ -307,6 +308,38 @@ private slots:
                      .arg(Computer.toSecsSinceEpoch())
                      .arg(oldest[u"uuid"_s].toString(), LocalOriginName()));
         QCOMPARE(rows[5], QString());
+    }
+
+    void historyListsAFileOfAnEarlierLayoutAndLeavesItAsItIs_data() {
+        QTest::addColumn<TEarlierLayout>("layout");
+        QTest::newRow("first layout") << TEarlierLayout::First;
+        QTest::newRow("identity layout") << TEarlierLayout::Identity;
+    }
+
+    void historyListsAFileOfAnEarlierLayoutAndLeavesItAsItIs() {
+        QFETCH(TEarlierLayout, layout);
+        TClientRig rig;
+        const QList<TEarlierVisit> written = WriteEarlierHistory(rig.HistoryPath(), layout);
+        const QByteArray before = FileBytes(rig.HistoryPath());
+
+        const TRun text = rig.Run({u"history"_s});
+        QVERIFY2(text.Code == ExitSuccess, qPrintable(text.Errors));
+        QCOMPARE(text.Output.count(u'\n'), 1 + written.size());
+        QVERIFY2(text.Output.contains(u"2025-03-06 09:15:30  00012  2.5.0    11.8 V"_s),
+                 qPrintable(text.Output));
+        const TRun json = rig.Run({u"history"_s, u"7"_s, u"--json"_s});
+        QVERIFY2(json.Code == ExitSuccess, qPrintable(json.Errors));
+        const QJsonArray array = QJsonDocument::fromJson(json.Output.toUtf8()).array();
+        QCOMPARE(array.size(), 3);
+        QSet<QString> uuids;
+        for (const QJsonValue &visit : array)
+            uuids.insert(visit[u"uuid"_s].toString());
+        QCOMPARE(uuids.size(), 3);
+        QVERIFY(!QUuid::fromString(array[0][u"uuid"_s].toString()).isNull());
+
+        QCOMPARE(FileBytes(rig.HistoryPath()), before);
+        QVERIFY(!QFile::exists(rig.HistoryPath() + u"-wal"_s));
+        QVERIFY(!QFile::exists(rig.HistoryPath() + u"-shm"_s));
     }
 
     void historyWithoutVisitsOrWithoutAFile() {

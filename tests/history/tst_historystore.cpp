@@ -3,6 +3,7 @@
 // looking that leaves the folder as it was, and several programs recording into one file at once.
 
 #include "BeaconText.h"
+#include "EarlierHistories.h"
 #include "HistorySchema.h"
 #include "HistoryStore.h"
 #include "HistoryTestVisits.h"
@@ -529,7 +530,10 @@ private slots:
         const QList<THistoryVisit> visits = *store.Visits();
         QSet<QString> uuids;
         for (const THistoryVisit &each : visits) {
-            QVERIFY2(QUuid::fromString(each.Uuid).version() == QUuid::Random, qPrintable(each.Uuid));
+            // The visits of the first layout get theirs from what the file holds of them; a new one, at
+            // random.
+            const QUuid::Version expected = each.Id == visit.Id ? QUuid::Random : QUuid::Sha1;
+            QVERIFY2(QUuid::fromString(each.Uuid).version() == expected, qPrintable(each.Uuid));
             uuids.insert(each.Uuid);
             // Recorded here before names were kept: this computer's.
             QCOMPARE(each.Origin, u"laptop-a"_s);
@@ -551,6 +555,97 @@ private slots:
         DumpCopy(path, copy);
         THistoryStore look(copy, THistoryAccess::ReadOnly);
         QCOMPARE(look.Visits()->at(0).Uuid, visits.at(0).Uuid);
+    }
+
+    void aLookAtAnEarlierLayoutReadsItAsItStands_data() {
+        QTest::addColumn<TEarlierLayout>("layout");
+        QTest::addColumn<bool>("withVersionNumber");
+        QTest::newRow("first layout") << TEarlierLayout::First << true;
+        QTest::newRow("first layout, copied with dump") << TEarlierLayout::First << false;
+        QTest::newRow("identity layout") << TEarlierLayout::Identity << true;
+        QTest::newRow("identity layout, copied with dump") << TEarlierLayout::Identity << false;
+    }
+
+    void aLookAtAnEarlierLayoutReadsItAsItStands() {
+        QFETCH(TEarlierLayout, layout);
+        QFETCH(bool, withVersionNumber);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        const QList<TEarlierVisit> written = WriteEarlierHistory(path, layout, withVersionNumber);
+        const QStringList before = FolderState(folder.path());
+        QThread::msleep(30);
+
+        THistoryStore look(path, THistoryAccess::ReadOnly);
+        look.SetOrigin(u"this-laptop"_s);
+        const auto visits = look.Visits(std::nullopt, false);
+        QVERIFY2(visits, qPrintable(look.ErrorText()));
+        QCOMPARE(visits->size(), written.size());
+        QSet<QString> uuids;
+        for (int index = 0; index < written.size(); ++index) {
+            const THistoryVisit &visit = visits->at(index);
+            const TEarlierVisit &expected = written[index];
+            QCOMPARE(visit.Id, expected.Id);
+            QCOMPARE(visit.RecordedAt, expected.RecordedAt);
+            QCOMPARE(visit.Node, expected.Node);
+            QCOMPARE(visit.Version, expected.Version);
+            QCOMPARE(visit.BatteryVolts, expected.BatteryVolts);
+            QCOMPARE(visit.Source, expected.Source);
+            QVERIFY(visit.Config);
+            QVERIFY(visit.Network.isEmpty());
+            QCOMPARE(visit.Origin, expected.Origin.isEmpty() ? u"this-laptop"_s : expected.Origin);
+            if (expected.Uuid.isEmpty())
+                QVERIFY2(QUuid::fromString(visit.Uuid).version() == QUuid::Sha1, qPrintable(visit.Uuid));
+            else
+                QCOMPARE(visit.Uuid, expected.Uuid);
+            uuids.insert(visit.Uuid);
+        }
+        QCOMPARE(uuids.size(), written.size());
+
+        const auto nodes = look.Nodes();
+        QVERIFY2(nodes, qPrintable(look.ErrorText()));
+        QCOMPARE(nodes->size(), 2);
+        QCOMPARE(nodes->at(0).Node, quint16(12));
+        QCOMPARE(nodes->at(0).Visits, 1);
+        QCOMPARE(nodes->at(1).Node, quint16(7));
+        QCOMPARE(nodes->at(1).Visits, 3);
+        QCOMPARE(nodes->at(1).LastVisit, written[2].RecordedAt);
+        QCOMPARE(look.Visits(7)->size(), 3);
+        const auto networks = look.NetworkVisits();
+        QVERIFY2(networks, qPrintable(look.ErrorText()));
+        QVERIFY(networks->isEmpty());
+        look.Close();
+        QCOMPARE(FolderState(folder.path()), before);
+    }
+
+    // A history of the first layout copied to other laptops (the file itself, or through .dump) is brought
+    // up to date on each: every copy gives each visit the identity a look showed, so the team's server
+    // gets each visit once.
+    void aFirstLayoutVisitHasTheSameIdentityInEveryCopy() {
+        QTemporaryDir folder;
+        const QString original = folder.filePath(u"history.sqlite"_s);
+        WriteEarlierHistory(original, TEarlierLayout::First);
+        const QString fileCopy = folder.filePath(u"copy.sqlite"_s);
+        const QString dumpCopy = folder.filePath(u"dump.sqlite"_s);
+        QVERIFY(QFile::copy(original, fileCopy));
+        DumpCopy(original, dumpCopy);
+        const auto uuidsOf = [](const QList<THistoryVisit> &visits) {
+            QStringList uuids;
+            for (const THistoryVisit &visit : visits)
+                uuids.append(visit.Uuid);
+            return uuids;
+        };
+        const QStringList looked = uuidsOf(*THistoryStore(original, THistoryAccess::ReadOnly).Visits());
+        QCOMPARE(QSet<QString>(looked.cbegin(), looked.cend()).size(), 4);
+
+        int laptop = 0;
+        for (const QString &path : {original, fileCopy, dumpCopy}) {
+            THistoryStore store(path);
+            store.SetOrigin(u"laptop-%1"_s.arg(++laptop));
+            QVERIFY2(store.Open(), qPrintable(store.ErrorText()));
+            QCOMPARE(store.FileSchemaVersion(), HistorySchemaVersion);
+            QCOMPARE(uuidsOf(*store.Visits()), looked);
+            QCOMPARE(uuidsOf(*store.VisitsToSend(0, 10)), QStringList(looked.crbegin(), looked.crend()));
+        }
     }
 
     void aVisitAddedWithoutAnIdentityByAnotherProgramGetsOne() {
@@ -598,6 +693,31 @@ private slots:
         QVERIFY(store.MarkSent(u"server"_s, own.front().Id));
         QCOMPARE(store.TeamSyncState(u"server"_s)->SentThrough, own.back().Id);
         QVERIFY(store.VisitsToSend(own.back().Id, 10)->isEmpty());
+    }
+
+    void aReceivedVisitUnderAnIdentityHeldHereForAnotherIsTold() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        RecordVisits(path, 7, 2);
+        THistoryStore store(path);
+        const QList<THistoryVisit> own = *store.VisitsToSend(0, 10);
+        THistoryVisit same = own[0];
+        same.Origin = u"named elsewhere"_s; // a name is no part of what was recorded
+        THistoryVisit other = own[1];
+        other.Node = 8;
+        THistoryVisit fresh = HistoryTestVisit(9, 5, Start.addSecs(500));
+        fresh.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QList<THistoryVisit> received{same, other, fresh};
+        for (int index = 0; index < received.size(); ++index)
+            received[index].Id = 200 + index;
+
+        QList<THistoryVisit> conflicting;
+        QCOMPARE(store.ReceiveVisits(u"server"_s, received, 202, &conflicting), 1);
+        QCOMPARE(conflicting.size(), 1);
+        QCOMPARE(conflicting[0].Id, own[1].Id);
+        QCOMPARE(conflicting[0].Node, quint16(7));
+        QCOMPARE(store.Visits(7)->size(), 2);
+        QVERIFY(store.Visits(8)->isEmpty());
     }
 
     void aCopyWithoutItsIndexIsAdoptedWithIt() {

@@ -108,6 +108,8 @@ private slots:
                                                            {u"AccessibleNames"_s, 27},
                                                            {u"HistoryAccessibleNames"_s, 7},
                                                            {u"BeaconNetworksAccessibleNames"_s, 11},
+                                                           {u"WindowReadings"_s, 76},
+                                                           {u"ReportForManagers"_s, 22},
                                                            {u"RoundInTheField"_s, 5}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())

@@ -127,12 +127,7 @@ QString TMockNetworkManager::RestartNetworkManager() {
     QList<TSettings> inMemory;
     for (const auto &[path, settings] : Connections())
         (ours.contains(path) ? inMemory : saved).append(settings);
-    FMock.terminate();
-    FMock.waitForFinished(5000);
-    QElapsedTimer waited;
-    waited.start();
-    while (Bus().interface()->isServiceRegistered(Service).value() && waited.elapsed() < 5000)
-        QThread::msleep(10);
+    StopNetworkManager();
 
     ++FRestarts;
     if (const QString problem = StartNetworkManager(); !problem.isEmpty())

@@ -38,6 +38,13 @@ void SetInfo(TSimulatorThread &beacon, const TBeaconInfo &info) {
     beacon.SetState(state);
 }
 
+QString Commands(const TSimulatorThread &beacon) {
+    QStringList commands;
+    for (const QByteArray &request : beacon.Requests())
+        commands << QString::fromLatin1(request.mid(1, 1).toHex());
+    return commands.join(u' ');
+}
+
 TRunnerSettings QuickRunner(int readTimeoutMs, int retryPauseMs, int maxAttempts) {
     return {.ConnectTimeoutMs = 1000,
             .ReadTimeoutMs = readTimeoutMs,

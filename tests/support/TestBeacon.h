@@ -27,6 +27,9 @@ void SetInfo(TSimulatorThread &beacon, const TBeaconInfo &info);
 // own clock (its fixed settings have tests of their own).
 TRunnerSettings QuickRunner(int readTimeoutMs = 300, int retryPauseMs = 10, int maxAttempts = MAX_ATTEMPTS);
 
+// The command byte of each request the beacon received, in hex, in order: "14 28 32".
+QString Commands(const TSimulatorThread &beacon);
+
 // Faults from their texts; a text that does not parse fails loudly, as a broken test should.
 QList<TFault> Faults(const QStringList &texts);
 // The options with these standing faults (every connection).

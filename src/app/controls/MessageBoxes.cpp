@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -21,6 +22,18 @@ void RealError(const QString &text) {
     box.exec();
 }
 
+bool RealQuestion(const TQuestion &question) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("ZyBeaconCfg"), question.Text, QMessageBox::NoButton,
+                    ActiveWindow());
+    QPushButton *proceed = box.addButton(question.Proceed, QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(question.Cancel, QMessageBox::RejectRole);
+    // What the beacon holds is at stake: Enter alone never goes on.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == proceed;
+}
+
 TMessagePresenter &MessagePresenter() {
     static TMessagePresenter presenter = RealMessage;
     return presenter;
@@ -28,6 +41,11 @@ TMessagePresenter &MessagePresenter() {
 
 TMessagePresenter &ErrorPresenter() {
     static TMessagePresenter presenter = RealError;
+    return presenter;
+}
+
+TQuestionPresenter &QuestionPresenter() {
+    static TQuestionPresenter presenter = RealQuestion;
     return presenter;
 }
 
@@ -39,6 +57,14 @@ void ShowMessage(const QString &text) {
 
 void ShowErrorBox(const QString &text) {
     ErrorPresenter()(text);
+}
+
+bool AskQuestion(const TQuestion &question) {
+    return QuestionPresenter()(question);
+}
+
+TQuestionPresenter SetQuestionPresenter(TQuestionPresenter presenter) {
+    return std::exchange(QuestionPresenter(), presenter ? std::move(presenter) : RealQuestion);
 }
 
 TMessagePresenter SetMessagePresenter(TMessagePresenter presenter) {

@@ -26,6 +26,14 @@ public:
     virtual QList<QPointF> Points() const = 0;
 };
 
+// The time axis' labels: the day alone when its ticks are a day or more apart, else the day and the hour,
+// so that no two labels read the same.
+inline QString TimeAxisFormat(qint64 rangeMilliseconds, int tickCount) {
+    constexpr qint64 Day = 24LL * 3600 * 1000;
+    const qint64 step = tickCount > 1 ? rangeMilliseconds / (tickCount - 1) : rangeMilliseconds;
+    return step >= Day ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("MM-dd HH:mm");
+}
+
 // What the program and the module must agree on; raised with every change of TBatteryChart.
 inline constexpr int BatteryChartInterface = 1;
 

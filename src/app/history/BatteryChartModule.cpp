@@ -51,6 +51,7 @@ public:
         if (points.isEmpty()) {
             const QDateTime now = QDateTime::currentDateTime();
             FTimeAxis->setRange(now.addDays(-1), now);
+            FTimeAxis->setFormat(TimeAxisFormat(now.addDays(-1).msecsTo(now), FTimeAxis->tickCount()));
             FVoltAxis->setRange(0, 15);
             return;
         }
@@ -61,6 +62,7 @@ public:
         // A single visit, or visits within an hour, still get a readable span of days.
         const qint64 span = std::max<qint64>(first.msecsTo(last), 24LL * 3600 * 1000);
         FTimeAxis->setRange(first.addMSecs(-span / 20), first.addMSecs(span + span / 20));
+        FTimeAxis->setFormat(TimeAxisFormat(span + span / 10, FTimeAxis->tickCount()));
         // Whole volts at the ends, a tick on each (or nice steps when the span is wide).
         const double low = std::floor(lowest->y() - 0.3);
         const double high = std::ceil(highest->y() + 0.3);

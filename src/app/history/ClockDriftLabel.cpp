@@ -1,19 +1,32 @@
 #include "ClockDriftLabel.h"
 
+#include "AccessibleControls.h"
+#include "AccessibleNames.h"
+#include "DetailsNote.h"
 #include "HistoryTexts.h"
+#include "TsiLang.h"
 
 #include <QLabel>
 #include <QPalette>
 
-QColor DriftColour(const QWidget &window) {
-    return window.palette().color(QPalette::Active, QPalette::Highlight);
+using namespace Qt::StringLiterals;
+
+QColor DriftColour(const QWidget &) {
+    return WarningColour();
 }
 
-void ShowClockDrift(QLabel &label, const std::optional<TClockDrift> &drift, const TsiLang &lang) {
+void ShowClockDrift(QLabel &label, QLabel &note, const std::optional<TClockDrift> &drift,
+                    const TsiLang &lang) {
+    const QString name = lang.AddedText(SECTION_ACCESSIBLE_NAMES, label.objectName());
+    // Named here, perhaps before the window names its controls: the label reads its text as its value.
+    UseNamedControlInterface(label);
     if (!drift || !drift->Flagged()) {
         // An empty palette resolves nothing: the label takes its parent's colours again.
         label.setPalette(QPalette());
         label.setToolTip(QString());
+        label.setAccessibleDescription(QString());
+        label.setAccessibleName(name);
+        ShowDetailsNote(note, QString());
         return;
     }
     QPalette palette = label.palette();
@@ -21,5 +34,14 @@ void ShowClockDrift(QLabel &label, const std::optional<TClockDrift> &drift, cons
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, QPalette::WindowText, colour);
     label.setPalette(palette);
-    label.setToolTip(DriftSentence(*drift, lang));
+    const QString sentence = DriftSentence(*drift, lang);
+    label.setToolTip(sentence);
+    label.setAccessibleDescription(sentence);
+    label.setAccessibleName(lang.AddedText(SECTION_WINDOW_READINGS, u"IDS_DRIFT_NAME"_s).arg(name, sentence));
+    const QString amount = DriftAmountText(drift->Seconds, DriftUnits(lang));
+    ShowDetailsNote(note,
+                    lang.AddedText(SECTION_WINDOW_READINGS,
+                                   drift->Fast() ? u"IDS_DRIFT_NOTE_FAST"_s : u"IDS_DRIFT_NOTE_SLOW"_s)
+                        .arg(amount),
+                    lang.AddedText(SECTION_WINDOW_READINGS, u"IDS_DRIFT_WARNING"_s).arg(sentence));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Points out a drifted beacon clock on the label that shows it: a colour from the window's palette and a
-// tooltip that says how far and which way. The label's text (and so its fitted font) stays as it is.
+// Points out a drifted beacon clock on the label that shows it, seen without hovering: the label in the
+// warning colour, the details' note saying how far and which way, a tooltip with the whole sentence, and
+// the same in the label's accessible name. The label's text (and so its fitted font) stays as it is.
 
 #include "ClockDrift.h"
 
@@ -12,8 +13,10 @@ class QLabel;
 class QWidget;
 class TsiLang;
 
-// drift: empty when the clock was not read; within the limit or empty, the label looks as usual.
-void ShowClockDrift(QLabel &label, const std::optional<TClockDrift> &drift, const TsiLang &lang);
+// drift: empty when the clock was not read; within the limit or empty, the label looks as usual and the
+// note is hidden.
+void ShowClockDrift(QLabel &label, QLabel &note, const std::optional<TClockDrift> &drift,
+                    const TsiLang &lang);
 
-// The colour of a drifted clock: the palette's highlight, which stands out from the text in every theme.
+// The colour of a drifted clock: the warning colour, which stands out from the text in every theme.
 QColor DriftColour(const QWidget &window);

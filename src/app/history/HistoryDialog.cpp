@@ -133,7 +133,8 @@ void THistoryDialog::BuildControls(const QString &historyFile) {
     connect(FSyncBar, &THistorySyncBar::Finished, this, &THistoryDialog::Reload);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(new TReportButton(FStore.Path(), FLang, this));
-    buttons->addWidget(FSyncBar, 1);
+    buttons->addWidget(FSyncBar);
+    buttons->addStretch(1);
     buttons->addWidget(FRestore);
     buttons->addWidget(close);
 
@@ -143,6 +144,7 @@ void THistoryDialog::BuildControls(const QString &historyFile) {
     layout->addWidget(chart, 3);
     layout->addWidget(FTable, 4);
     layout->addWidget(FDifferences, 1);
+    layout->addWidget(&FSyncBar->ResultLine());
     layout->addLayout(buttons);
     resize(620, 640);
 

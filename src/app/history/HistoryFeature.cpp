@@ -56,6 +56,8 @@ void THistoryFeature::LoadVisit(const THistoryVisit &visit) {
         TConfigInput{visit.Config, {}}, checkText(u"IDS_VISIT_NOT_LOADED"_s).arg(when));
     if (!shown)
         return;
+    FWindow.SetUnappliedConfig(
+        FWindow.siLang->AddedText(SECTION_WINDOW_READINGS, u"IDS_VISIT_REPLACED"_s).arg(when));
     FStatusLine.Show(SameBytes(*shown, *visit.Config)
                          ? HistoryText(*FWindow.siLang, u"IDS_HISTORY_RESTORED"_s).arg(when)
                          : checkText(u"IDS_VISIT_LOADED_INEXACT"_s).arg(when));

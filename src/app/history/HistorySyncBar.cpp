@@ -29,14 +29,16 @@ THistorySyncBar::THistorySyncBar(QString historyFile, const TsiLang &lang, QWidg
     FButton->setObjectName(u"btnSyncHistory"_s);
     FLine = new QLabel(this);
     FLine->setObjectName(u"LabelSyncResult"_s);
-    // One line: a long reason is cut here and whole in the tooltip.
+    // As many lines as the text needs, on the row the dialog gives it (ResultLine): a reason or what to do
+    // is never cut. Hidden while there is nothing to tell.
     FLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FLine->setWordWrap(true);
     FLine->setMinimumWidth(0);
-    FLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    FLine->hide();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FButton);
-    layout->addWidget(FLine, 1);
     connect(FButton, &QPushButton::clicked, this, &THistorySyncBar::Synchronize);
 }
 
@@ -50,6 +52,8 @@ QString THistorySyncBar::ResultText() const {
 
 void THistorySyncBar::ShowResult(const QString &text, bool failed) {
     FLine->setText(text);
+    FLine->setVisible(!text.isEmpty());
+    FLine->setVisible(!text.isEmpty());
     FLine->setToolTip(text);
     FLine->setForegroundRole(failed ? QPalette::Highlight : QPalette::WindowText);
 }

@@ -31,6 +31,9 @@ public:
     void Synchronize();
     bool Running() const { return FRunning; }
     QString ResultText() const;
+    // The line that tells the sync's result: the dialog gives it a row of its own, the whole width of the
+    // dialog, beside no button.
+    QLabel &ResultLine() const { return *FLine; }
 
 signals:
     // A sync has ended; the visits it received are in the history.

@@ -31,6 +31,9 @@ inline constexpr QStringView SECTION_ADDED_TEXTS = u"stAddedTexts_Unicode";
 // The window's checks on where a configuration comes from and where it goes: a read a refresh cannot
 // attribute to the beacon, a visit the editor has no place for, a history file that cannot be used.
 inline constexpr QStringView SECTION_WINDOW_CHECKS = u"WindowChecks";
+// What the window read and kept, and what it could not: the refresh's and Apply's outcomes, the state of
+// the device details, a failed connect.
+inline constexpr QStringView SECTION_WINDOW_READINGS = u"WindowReadings";
 
 struct TTranslationRow {
     QString Key;

@@ -3,6 +3,7 @@
 #include "BeaconFrame.h"
 #include "BeaconText.h"
 #include "ConfigFile.h"
+#include "InputErrorText.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
 #include "StatusLine.h"
@@ -116,6 +117,8 @@ bool TProfilesAndBackups::Open(const QString &path) {
         return false;
     const bool exact = SameBytes(*shown, *input.Config);
     FProfileHeld.emplace(QFileInfo(path).fileName(), *shown);
+    FWindow.SetUnappliedConfig(FWindow.siLang->AddedText(SECTION_WINDOW_READINGS, u"IDS_PROFILE_REPLACED"_s)
+                                   .arg(QFileInfo(path).fileName()));
     FStatusLine.Show(Text(exact ? u"IDS_PROFILE_OPENED"_s : u"IDS_PROFILE_OPENED_INEXACT"_s)
                          .arg(QFileInfo(path).fileName()));
     return true;
@@ -143,25 +146,23 @@ std::optional<QString> TProfilesAndBackups::ProfileHeld(const TBeaconConfig &edi
     return std::nullopt;
 }
 
-QString TProfilesAndBackups::KeepBackup(quint16 node, const TBeaconConfig &config) {
+TKeptBackup TProfilesAndBackups::KeepBackup(quint16 node, const TBeaconConfig &config) {
     // One folder object for the window's life: it remembers each node's newest backup between refreshes.
     if (!FBackups || FBackups->Root() != BackupFolder())
         FBackups.emplace(BackupFolder());
     const TBackupResult backup = FBackups->Store(node, config);
     if (backup.Ok()) {
-        if (FBackupNotice != TBackupNotice::None)
-            FStatusLine.Show({});
-        FBackupNotice = TBackupNotice::None;
-        return backup.Path;
+        FBackupFailing = false;
+        return {backup.Path, {}, {}};
     }
     // Never a reason to stop the refresh, and told once rather than at every refresh.
-    if (FBackupNotice != TBackupNotice::Failing)
-        FStatusLine.Show(Text(u"IDS_BACKUP_FAILED"_s).arg(backup.Error));
-    FBackupNotice = TBackupNotice::Failing;
-    return {};
+    const QString why = WordedMessage(backup.ErrorKey, backup.ErrorArguments, backup.Error, *FWindow.siLang);
+    QString notice;
+    if (!std::exchange(FBackupFailing, true))
+        notice = Text(u"IDS_BACKUP_FAILED"_s).arg(why);
+    return {{}, why, notice};
 }
 
-void TProfilesAndBackups::ShowConfigNotKept() {
-    FStatusLine.Show(FWindow.siLang->AddedText(SECTION_WINDOW_CHECKS, u"IDS_CONFIG_NOT_KEPT"_s));
-    FBackupNotice = TBackupNotice::NotKept;
+QString TProfilesAndBackups::ConfigNotKeptNotice() {
+    return FWindow.siLang->AddedText(SECTION_WINDOW_CHECKS, u"IDS_CONFIG_NOT_KEPT"_s);
 }

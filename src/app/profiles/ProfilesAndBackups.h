@@ -16,6 +16,13 @@ class QPushButton;
 class TStatusLine;
 class TfrmMain;
 
+// The backup of a configuration read from a beacon.
+struct TKeptBackup {
+    QString Path;   // the backup holding it; empty when it could not be kept
+    QString Error;  // why not, when not
+    QString Notice; // what the bottom bar should say of it: a failure, told once until one succeeds again
+};
+
 struct TProfileButtons {
     QPushButton *Open = nullptr;
     QPushButton *Save = nullptr;
@@ -43,11 +50,12 @@ public:
     std::optional<QString> ProfileHeld(const TBeaconConfig &editor) const;
     QString BackupFolder() const;
 
-    // The refresh's backup of the configuration it read; the backup's path, empty when it could not be
-    // kept (told in the status line, once until one succeeds again).
-    QString KeepBackup(quint16 node, const TBeaconConfig &config);
-    // The refresh read a configuration it cannot tell is the node's: shown, not kept.
-    void ShowConfigNotKept();
+    // The backup of a configuration read from the node (by a refresh, or by Apply before it writes);
+    // the caller tells the notice in the bottom bar with the rest of its outcome.
+    TKeptBackup KeepBackup(quint16 node, const TBeaconConfig &config);
+    // What the bottom bar says when a refresh read a configuration it cannot tell is the node's: shown,
+    // not kept. Said at each refresh that reads one.
+    QString ConfigNotKeptNotice();
 
 private:
     void OpenClicked();
@@ -62,10 +70,8 @@ private:
     QString FBackupFolder;
     TFileChooser FChooseFile;
     QString FProfileFolder; // where Open and Save start: the folder used last
-    // What the status line tells about the backups of the refreshes: a failed backup is shown once, until
-    // one succeeds again; a configuration not kept is shown at each refresh that reads one.
-    enum class TBackupNotice { None, Failing, NotKept };
-    TBackupNotice FBackupNotice = TBackupNotice::None;
+    // A failed backup is told once, until one succeeds again.
+    bool FBackupFailing = false;
     // The refreshes' backups, made at the first one.
     std::optional<TBackupFolder> FBackups;
     // The profile last opened or saved: its file name and the configuration the editor then held.

@@ -17,6 +17,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QStringView SectionReport = u"Report";
+constexpr QStringView SectionManagers = u"ReportForManagers";
+
+// Where the files a technician keeps live: the documents folder, or the home folder where there is none
+// (a file dialog told a folder that does not exist opens wherever the program happens to run).
+QString KeptFilesFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 } // namespace
 
@@ -59,13 +67,16 @@ TReportDialog::TReportDialog(const QString &historyFile, const TsiLang &lang, QW
 }
 
 QString TReportDialog::Text(const QString &key) const {
+    // The key itself when a section lacks it.
     const QString text = FLang.AddedText(SectionReport, key);
-    return text.isEmpty() ? key : text;
+    return text == key ? FLang.AddedText(SectionManagers, key) : text;
 }
 
 void TReportDialog::SetStandardFile(const QString &path) {
     FStandardFile = path;
-    FStandardName->setText(path.isEmpty() ? Text(u"IDS_REPORT_CLEAR"_s) : QFileInfo(path).fileName());
+    // Not the button's word: the label says what the report will do.
+    FStandardName->setText(path.isEmpty() ? Text(u"IDS_REPORT_NO_STANDARD_CHOSEN"_s)
+                                          : QFileInfo(path).fileName());
     FStandardName->setToolTip(QDir::toNativeSeparators(path));
 }
 
@@ -73,7 +84,7 @@ void TReportDialog::ChooseStandard() {
     TFileRequest request;
     request.Purpose = TFilePurpose::OpenProfile;
     request.Title = Text(u"IDS_REPORT_STANDARD_LABEL"_s);
-    request.Folder = FStandardFile.isEmpty() ? QDir::homePath() : QFileInfo(FStandardFile).path();
+    request.Folder = FStandardFile.isEmpty() ? KeptFilesFolder() : QFileInfo(FStandardFile).path();
     request.Filter = Text(u"IDS_REPORT_PROFILE_FILTER"_s);
     const QString path = FChooser(this, request);
     if (!path.isEmpty())
@@ -84,9 +95,7 @@ void TReportDialog::ChooseFileAndWrite() {
     TFileRequest request;
     request.Purpose = TFilePurpose::SaveReport;
     request.Title = Text(u"IDS_REPORT_TITLE"_s);
-    request.Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (request.Folder.isEmpty())
-        request.Folder = QDir::homePath();
+    request.Folder = KeptFilesFolder();
     request.SuggestedName =
         u"%1-%2.html"_s.arg(Text(u"IDS_REPORT_FILE_NAME"_s), QDate::currentDate().toString(Qt::ISODate));
     request.Filter = Text(u"IDS_REPORT_FILE_FILTER"_s);

@@ -1,6 +1,7 @@
 #include "ReportWriting.h"
 
 #include "ReportCsv.h"
+#include "ReportFormat.h"
 #include "ReportHtml.h"
 #include "ReportPdf.h"
 #include "ReportSource.h"
@@ -19,14 +20,18 @@ QString WriteFleetReportFile(const QString &historyFile, const QString &standard
     if (!report)
         return error;
     QByteArray bytes;
-    const QString name = outputFile.toLower();
-    if (name.endsWith(u".pdf"_s)) {
+    // As zybeacon report: the name's format, HTML for a name that asks for none.
+    switch (ReportFormatOfFile(outputFile).value_or(TReportFormat::Html)) {
+    case TReportFormat::Pdf:
         if (!FleetReportPdf(*report, bytes, error))
             return error;
-    } else if (name.endsWith(u".csv"_s)) {
+        break;
+    case TReportFormat::Csv:
         bytes = FleetReportCsv(*report);
-    } else {
+        break;
+    case TReportFormat::Html:
         bytes = FleetReportHtml(*report);
+        break;
     }
     return ReplaceFileWhole(outputFile, bytes);
 }
