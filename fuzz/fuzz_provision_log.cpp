@@ -14,17 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QByteArray CsvLine(const QStringList &fields) {
-    QStringList quoted;
-    for (const QString &field : fields)
-        quoted.append(CsvField(field));
-    return quoted.join(u',').toUtf8() + "\r\n";
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);

@@ -31,13 +31,6 @@ QStringList Columns(TProvisionLogLayout layout) {
     return columns;
 }
 
-QByteArray CsvLine(const QStringList &fields) {
-    QStringList row;
-    for (const QString &field : fields)
-        row.append(CsvField(field));
-    return row.join(u',').toUtf8() + "\r\n";
-}
-
 } // namespace
 
 QByteArray ProvisionLogHeader(TProvisionLogLayout layout) {
