@@ -181,6 +181,14 @@ void AnswerPrompt(QWidget &parent, const QString &passphrase, bool remember) {
     prompt->findChild<QPushButton *>(u"btnPassphraseOk"_s)->click();
 }
 
+// The passphrase prompt on screen now (one answered before may linger until its deferred delete).
+TPassphrasePrompt *ShownPrompt(QWidget &parent) {
+    for (TPassphrasePrompt *prompt : parent.findChildren<TPassphrasePrompt *>())
+        if (prompt->isVisible())
+            return prompt;
+    return nullptr;
+}
+
 void ConfirmApplyToAll(QWidget &parent) {
     QMessageBox *confirm = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((confirm = parent.findChild<QMessageBox *>(u"ConfirmApplyToAll"_s)) != nullptr,
@@ -652,6 +660,11 @@ private slots:
         dialog->ApplyToSelected();
         ConfirmApplyToAll(*dialog);
         AnswerPrompt(*dialog, Passphrase, true); // once, for both
+        // BALISE-2 refuses it and asks again; the technician has no other to give.
+        QTRY_COMPARE_WITH_TIMEOUT(site.Mock().Joins().size(), 2, 10000);
+        TPassphrasePrompt *again = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((again = ShownPrompt(*dialog)) != nullptr, 10000);
+        again->reject();
         QVERIFY(finished.wait(20000));
         QCOMPARE(dialog->Outcomes()->item(0, TRoundOutcomes::ColumnOutcome)->text(), u"Configurée"_s);
         QCOMPARE(dialog->Outcomes()->item(1, TRoundOutcomes::ColumnOutcome)->text(),
@@ -660,6 +673,54 @@ private slots:
         QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-1"_s), std::optional<QString>(Passphrase));
         QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
         QCOMPARE(LogRows(window.LogPath()).value(2).value(4), u"failed: passphrase refused"_s);
+    }
+
+    void aPassphraseRefusedDuringARoundIsAskedAgain_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("typed again") << true << u"Configurée"_s;
+        QTest::newRow("prompt cancelled") << false << u"Échec : la phrase secrète a été refusée"_s;
+    }
+
+    void aPassphraseRefusedDuringARoundIsAskedAgain() {
+        QFETCH(bool, answer);
+        QFETCH(QString, outcome);
+        TBeaconSite site;
+        START_SITE(site,
+                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig()),
+                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
+                   (QList<TSiteNetwork>{
+                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}}));
+        site.Mock().SetBehaviour(u"BALISE-1"_s, u"refuse"_s);
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
+        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
+        dialog->ApplyToSelected();
+        ConfirmApplyToAll(*dialog);
+        AnswerPrompt(*dialog, u"mistyped"_s, false); // once, for both
+        // BALISE-1 refuses it: its prompt comes again, mid-round.
+        QTRY_COMPARE_WITH_TIMEOUT(site.Mock().Joins().size(), 1, 10000);
+        TPassphrasePrompt *again = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((again = ShownPrompt(*dialog)) != nullptr, 10000);
+        bool named = false;
+        for (const QLabel *label : again->findChildren<QLabel *>())
+            named = named || label->text().contains(u"BALISE-1 a refusé la phrase secrète"_s);
+        QVERIFY(named);
+        site.Mock().SetBehaviour(u"BALISE-1"_s, u"up"_s);
+        if (answer) {
+            again->Field()->setText(Passphrase);
+            again->findChild<QPushButton *>(u"btnPassphraseOk"_s)->click();
+        } else {
+            again->reject();
+        }
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(dialog->Outcomes()->item(0, TRoundOutcomes::ColumnOutcome)->text(), outcome);
+        QCOMPARE(site.Mock().Joins(), answer ? (QStringList{u"BALISE-1"_s, u"BALISE-1"_s, u"BALISE-2"_s})
+                                             : (QStringList{u"BALISE-1"_s, u"BALISE-2"_s}));
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
 
     void aRoundStoppedDuringAWriteEndsAfterItsReadBack_data() {

@@ -571,6 +571,19 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     request.BackupRoot = window.Profiles().BackupFolder();
     request.HistoryFile = window.History().File();
     request.Stop = FWorker.NextRequest();
+    // Posted to the feature, which outlives every round; the dialog may be gone by then (the round is
+    // then stopping, and its wait ends with its stop).
+    QPointer<TBeaconNetworksDialog> alive(this);
+    TBeaconNetworks *feature = &FFeature;
+    request.AskAgain = [alive, feature](const TWifiNetwork &network,
+                                        std::shared_ptr<TPassphraseQuestion> question) {
+        QMetaObject::invokeMethod(feature, [alive, network, question] {
+            if (alive)
+                alive->AskAgainInRound(network, question);
+            else
+                question->Answer(std::nullopt);
+        });
+    };
 
     FRoundRunning = true;
     FRoundSize = int(networks.size());
@@ -610,6 +623,25 @@ void TBeaconNetworksDialog::RoundStepped(int index, const QString &network, TRou
     const QString what =
         onBeacon ? Text(keys.value(step)).arg(NodeAddressText(node)) : Text(keys.value(step));
     FCurrent->setText(Text(u"IDS_NET_ROUND_CURRENT"_s).arg(index + 1).arg(FRoundSize).arg(network, what));
+}
+
+void TBeaconNetworksDialog::AskAgainInRound(const TWifiNetwork &network,
+                                            const std::shared_ptr<TPassphraseQuestion> &question) {
+    auto *prompt =
+        new TPassphrasePrompt(RoundText(FFeature.Lang(), u"IDS_ROUND_PASSPHRASE_AGAIN"_s).arg(network.Name),
+                              false, FFeature.Lang(), this);
+    connect(prompt, &TPassphrasePrompt::Answered, this,
+            [this, question, name = network.Name](const QString &passphrase, bool) {
+                question->Answer(passphrase);
+                FRoundPassphrases.insert(name, passphrase);
+                FFeature.KeepForSession(name, passphrase);
+            });
+    // Cancelled: that network keeps its refusal, and the round goes on.
+    connect(prompt, &QDialog::finished, this, [question](int result) {
+        if (result != QDialog::Accepted) // an accepted prompt answers right after
+            question->Answer(std::nullopt);
+    });
+    prompt->open();
 }
 
 void TBeaconNetworksDialog::RoundRecorded(const TBeaconRecord &record) {

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -100,6 +101,8 @@ private:
                     const QHash<QString, QString> &passphrases, const QStringList &remember);
     void RoundStepped(int index, const QString &network, TRoundStep step, quint16 node);
     void RoundRecorded(const TBeaconRecord &record);
+    // A network of the round refused its passphrase: the prompt again, its answer to the worker.
+    void AskAgainInRound(const TWifiNetwork &network, const std::shared_ptr<TPassphraseQuestion> &question);
     void RoundEnded(const TNetworkRoundSummary &summary, TRoundRefusal refusal, const QString &detail);
     void KeepRememberedPassphrases();
     void SaveCsv();
