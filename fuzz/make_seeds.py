@@ -194,6 +194,29 @@ def sim_state():
     write("fuzz_sim_state", "bad_other_script_digits", '{"nodeReserved": "00\u0660\u066100"}')
 
 
+def team_address():
+    def url(name, text):
+        write("fuzz_team_address", "url_" + name, b"\x00" + text.encode())
+
+    def service(name, entry, text):
+        write("fuzz_team_address", "service_" + name, b"\x01" + (entry + "\n" + text).encode())
+
+    url("documented", "postgresql://tech1@db.example/fleet")
+    url("options", "postgresql://tech1@db.example:5433/fleet?sslmode=verify-full&sslrootcert=/etc/team%20root.crt")
+    url("quotes", "postgres://tech1@[::1]/fleet?application_name=it%27s%5C&options=-c%20a%3Db")
+    url("socket", "postgresql://postgres@/fleet?host=/run/postgresql&port=5432")
+    url("service", "postgresql://?service=team")
+    url("password", "postgresql://tech1:secret-one@db.example/fleet")
+    url("password_option", "postgresql://tech1@db.example/fleet?password=secret-two&sslpassword=secret-three")
+    url("password_option_escaped", "postgresql://db.example/fleet?%73slpassword=secret-four&%50assword=secret-five")
+    url("bad_password", "postgresql://tech1:sec ret@db example/fleet")
+    url("bad_scheme", "mysql://tech1@db.example/fleet")
+    url("bad_option", "postgresql://tech1@db.example/fleet?Bad-Name=1&semi=a;b")
+    service("found", "team", "# the team\n[team]\nhost = db.example\nsslmode=require\n\n[other]\nsslmode=disable\n")
+    service("missing", "team", "[other]\nsslmode=disable\n")
+    service("later_entry", "other", "[team]\nhost=a\n[other]\n  sslmode =  verify-ca  \r\n")
+
+
 def history_layout():
     # byte 0: the layout to start from (0 to the current version); then operations of four bytes and more:
     # table, column, other name, operation (8: a visit, one byte per column).
@@ -237,5 +260,6 @@ if __name__ == "__main__":
     hex_backup()
     sim_requests()
     sim_state()
+    team_address()
     history_layout()
     provision_log()

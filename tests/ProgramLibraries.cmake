@@ -1,7 +1,7 @@
 # Fails when the program named by PROGRAM loads a library whose name matches FORBIDDEN (a regular
 # expression; WHAT names them in the messages); says "skipped" where there is no ldd.
-if(NOT CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
-    message("${WHAT} check skipped: not Linux")
+if(NOT CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" OR PROGRAM MATCHES "[.]exe$")
+    message("${WHAT} check skipped: not a Linux program")
     return()
 endif()
 find_program(LDD ldd)

@@ -24,18 +24,20 @@ int CreateSchema(const TTeamServerAddress &address, const TCommandLineSettings &
             connected = server.Connect(*password);
     }
     if (!connected) {
-        errors << "zybeacon: cannot reach the team server " << address.Url << ": " << server.ErrorText()
-               << Qt::endl;
+        errors << "zybeacon: cannot reach the team server " << AddressForDisplay(address.Url) << ": "
+               << server.ErrorText() << Qt::endl;
         return ExitSyncFailed;
     }
     if (!server.CreateSchema()) {
-        errors << "zybeacon: the team server " << address.Url
+        errors << "zybeacon: the team server " << AddressForDisplay(address.Url)
                << " refused to make the tables and roles: " << server.ErrorText() << Qt::endl;
         return ExitSyncFailed;
     }
-    output << "The team's tables and roles are ready on " << address.Url << "." << Qt::endl
-           << "Give each technician a login in the technicians' role, for example:" << Qt::endl
-           << "  CREATE ROLE tech1 LOGIN PASSWORD '...' IN ROLE zybeacon_technician;" << Qt::endl;
+    output << "The team's tables and roles are ready on " << AddressForDisplay(address.Url) << "." << Qt::endl
+           << "Give each technician a login in the technicians' role, its password typed at the prompt:"
+           << Qt::endl
+           << "  createuser --pwprompt --role=zybeacon_technician tech1" << Qt::endl
+           << "then run this again, so that the new login gets the technicians' time limits." << Qt::endl;
     return ExitSuccess;
 }
 
@@ -72,6 +74,8 @@ int TSyncCommand::Run(const TCommandContext &context) {
     request.AskPassword = settings.AskPassword;
     request.Origin = LocalOriginName(settings.TeamSettingsPath);
     const TSyncResult result = SyncHistory(request);
+    if (!result.Warning.isEmpty())
+        errors << "zybeacon: warning: " << result.Warning << Qt::endl;
     for (const TSyncIssue &visit : result.SetAside)
         errors << "zybeacon: visit " << visit.Id << " (" << visit.Uuid
                << ") set aside, the team server did not take it: " << visit.Reason << Qt::endl;
@@ -84,7 +88,8 @@ int TSyncCommand::Run(const TCommandContext &context) {
         if (result.Failure == TSyncFailure::History)
             errors << "the history could not be synchronised: " << result.Error;
         else
-            errors << "cannot synchronise with the team server " << address->Url << ": " << result.Error;
+            errors << "cannot synchronise with the team server " << AddressForDisplay(address->Url) << ": "
+                   << result.Error;
         if (partly)
             errors << " (before that: " << SyncCountsText(result.Counts)
                    << "; the next sync finishes the work)";

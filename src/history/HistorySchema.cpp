@@ -73,6 +73,10 @@ const QList<QStringList> &HistorySchemaSteps() {
         // 2 -> 3: the Wi-Fi network the computer had joined to reach the beacon, when the program knew it
         // (the round without the Wi-Fi menu); older visits have none.
         {u"ALTER TABLE visit ADD COLUMN network TEXT"_s},
+        // 3 -> 4: when the team's server received a visit received from it, by the server's clock: a visit
+        // from a laptop whose clock ran ahead is shown at that time, never in the future. Visits recorded
+        // here, and those received before, have none.
+        {u"ALTER TABLE visit ADD COLUMN received_utc TEXT"_s},
     };
     return steps;
 }

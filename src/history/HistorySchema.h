@@ -13,7 +13,7 @@
 class QSqlDatabase;
 class QSqlError;
 
-inline constexpr int HistorySchemaVersion = 3;
+inline constexpr int HistorySchemaVersion = 4;
 // The first version whose visits have an identity (uuid, origin) and whose nodes are counted.
 inline constexpr int HistoryIdentityVersion = 2;
 

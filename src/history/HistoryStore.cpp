@@ -604,12 +604,14 @@ bool THistoryStore::EachVisit(const std::function<void()> &restart,
             return true;
         QSqlQuery query(QSqlDatabase::database(FConnection, false));
         query.setForwardOnly(true);
+        const bool identities = FVisitColumns.contains(u"uuid"_s);
         // An earlier layout, read as it stands, had no team yet: nothing in it was received.
         const QString received = FVisitColumns.contains(u"team_seq"_s) ? u"team_seq IS NOT NULL"_s : u"0"_s;
         if (!query.exec(u"SELECT %1, %2 FROM visit"_s.arg(VisitSelection(), received)))
             return Fail(
                 u"cannot read the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
-        constexpr int receivedColumn = VisitValueCount + 1;
+        const int receivedColumn =
+            int(VisitSelectColumns(TVisitDatabase::Sqlite).size()) + (identities ? 0 : 1);
         while (query.next()) {
             THistoryVisit visit = VisitOfRow(query);
             visit.Received = query.value(receivedColumn).toBool();
@@ -760,6 +762,18 @@ bool THistoryStore::MarkSent(const QString &server, qint64 throughId) {
     return true;
 }
 
+bool THistoryStore::ForgetTeamSyncState(const QString &server) {
+    if (FAccess != THistoryAccess::Record || !Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.prepare(u"DELETE FROM team_sync WHERE server = ?"_s);
+    query.addBindValue(server);
+    if (!query.exec())
+        return Fail(
+            u"cannot write to the history file %1: %2"_s.arg(Native(FPath), query.lastError().text()));
+    return true;
+}
+
 std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
                                                 qint64 throughSeq, QList<THistoryVisit> *conflicting) {
     if (FAccess != THistoryAccess::Record || !Open())
@@ -776,8 +790,10 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
     if (!BeginWrite(query))
         return fail(query);
     // A visit already here (recorded here, or received before) is the same visit: it is left as it is.
-    if (!insert.prepare(u"INSERT INTO visit (%1, team_seq) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
-            VisitValueColumns(), VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?)"_s)))
+    if (!insert.prepare(
+            u"INSERT INTO visit (%1, team_seq, received_utc) VALUES %2 ON CONFLICT (uuid) DO NOTHING"_s.arg(
+                VisitValueColumns(),
+                VisitValuePlaceholders(TVisitDatabase::Sqlite).chopped(1) + u", ?, ?)"_s)))
         return fail(insert);
     QSqlQuery held(database);
     held.setForwardOnly(true);
@@ -787,6 +803,8 @@ std::optional<int> THistoryStore::ReceiveVisits(const QString &server, const QLi
     for (const THistoryVisit &visit : visits) {
         BindVisit(insert, 0, visit);
         insert.bindValue(VisitValueCount, visit.Id);
+        insert.bindValue(VisitValueCount + 1,
+                         visit.ReceivedAt.isValid() ? QVariant(StoredTime(visit.ReceivedAt)) : QVariant());
         if (!insert.exec())
             return fail(insert);
         if (insert.numRowsAffected() > 0) {

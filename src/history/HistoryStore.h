@@ -111,6 +111,8 @@ public:
     // Visits recorded here (none received from a team server) after the id, oldest first.
     std::optional<QList<THistoryVisit>> VisitsToSend(qint64 afterId, int limit);
     bool MarkSent(const QString &server, qint64 throughId);
+    // Forgets where the history stands with the server: everything is sent and read again.
+    bool ForgetTeamSyncState(const QString &server);
     // Adds the visits received from the server (Id: the server's sequence number) that are not here yet,
     // and moves the cursor to throughSeq, in one transaction: all of it or nothing. How many were new.
     // A visit whose uuid is here for another visit is left out too, and this history's visit goes to

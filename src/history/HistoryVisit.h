@@ -50,6 +50,14 @@ struct THistoryVisit {
     // Received from the team's server: recorded by another computer, so BackupFile names a file there.
     // Set by the reads that tell (THistoryStore::EachVisit).
     bool Received = false;
+    // When the team's server received it, by the server's clock: for a visit received from the server;
+    // invalid for one recorded here.
+    QDateTime ReceivedAt;
+
+    // The computer that recorded it had its clock ahead: it says it was recorded after the server had it.
+    bool RecordedAfterReceipt() const { return ReceivedAt.isValid() && RecordedAt > ReceivedAt; }
+    // When it took place as far as anyone can tell: the receipt time for a visit recorded "after" it.
+    QDateTime TrustedTime() const { return RecordedAfterReceipt() ? ReceivedAt : RecordedAt; }
 
     // Fills version, battery and both clocks from a device information read at readAt.
     void SetInfo(const TBeaconInfo &info, const QDateTime &readAt);

@@ -6,6 +6,8 @@
 
 #if defined(Q_OS_UNIX)
 #include <dlfcn.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 struct sqlite3; // SQLite's connection, only ever passed back to SQLite
@@ -35,6 +37,36 @@ TDbConfig DriverDbConfig(const QSqlDriver *driver) {
     void *symbol = dlsym(plugin, "sqlite3_db_config");
     dlclose(plugin); // only the reference NOLOAD took: Qt keeps the plug-in loaded
     return reinterpret_cast<TDbConfig>(symbol);
+#elif defined(Q_OS_WIN)
+    // The plug-in's module, found from an address inside it; Qt keeps it loaded, so no reference is taken.
+    HMODULE plugin = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(driver->metaObject()), &plugin))
+        return nullptr;
+    if (FARPROC own = GetProcAddress(plugin, "sqlite3_db_config"))
+        return reinterpret_cast<TDbConfig>(reinterpret_cast<void *>(own));
+    // Otherwise the DLLs the plug-in imports from, as its import table names them: the loader mapped them
+    // with the plug-in, so each is found by its name without loading anything.
+    const auto *base = reinterpret_cast<const unsigned char *>(plugin);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE)
+        return nullptr;
+    const auto *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    if (headers->Signature != IMAGE_NT_SIGNATURE)
+        return nullptr;
+    const IMAGE_DATA_DIRECTORY &imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return nullptr;
+    for (const auto *entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        const HMODULE imported = GetModuleHandleA(reinterpret_cast<const char *>(base + entry->Name));
+        if (imported == nullptr)
+            continue;
+        if (FARPROC symbol = GetProcAddress(imported, "sqlite3_db_config"))
+            return reinterpret_cast<TDbConfig>(reinterpret_cast<void *>(symbol));
+    }
+    return nullptr;
 #else
     Q_UNUSED(driver);
     return nullptr;

@@ -7,9 +7,10 @@
 //
 // Qt SQL has no setting for it; SQLite's C interface has (SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE). It is
 // reached through the copy of SQLite that Qt's driver plug-in itself calls, looked up from the plug-in,
-// so that a connection is never handed to another copy's code. Where the plug-in carries a private copy
-// that it does not export (Qt's own builds for Windows and macOS), nothing is found: the call changes
-// nothing and says so, and the log is copied in at close as before.
+// so that a connection is never handed to another copy's code (on Windows: the plug-in's own exports, then
+// the DLLs it imports from, such as the sqlite3.dll our Windows build ships). Where the plug-in carries a
+// private copy that it does not export (Qt's own builds for Windows and macOS), nothing is found: the call
+// changes nothing and says so, and the log is copied in at close as before.
 
 class QSqlDatabase;
 

@@ -58,6 +58,29 @@ bool Has(const QStringList &options, const QString &name) {
                        [&](const QString &option) { return option.startsWith(name + u'='); });
 }
 
+// libpq's refusals of a server that could not prove it is the team's, in the technician's words; its own
+// text follows in brackets. Nothing was sent to that server: libpq checks before it logs in.
+QString RefusalInPlainWords(const QString &why, const TTeamServerAddress &address) {
+    const QString rootFile = address.Option(u"sslrootcert"_s).isEmpty() ? u"~/.postgresql/root.crt"_s
+                                                                        : address.Option(u"sslrootcert"_s);
+    QString plain;
+    if (why.contains(u"root certificate file"_s) && why.contains(u"does not exist"_s))
+        plain = u"the team's root certificate is missing: put the file root.crt your administrator gives "
+                u"out at ~/.postgresql/root.crt, or name it in the address (?sslrootcert=PATH)"_s;
+    else if (why.contains(u"could not read root certificate file"_s))
+        plain = u"the team's root certificate %1 cannot be read"_s.arg(rootFile);
+    else if (why.contains(u"server does not support SSL"_s))
+        plain = u"the server offers no TLS, so it cannot prove it is the team's server; the password was not "
+                u"sent"_s;
+    else if (why.contains(u"does not match host name"_s))
+        plain = u"the server's certificate is made out to another name than %1: it may not be the team's "
+                u"server; the password was not sent"_s.arg(address.Key().section(u':', 0, 0));
+    else if (why.contains(u"certificate verify failed"_s))
+        plain = u"the server's certificate is not signed by the team's root certificate (%1): it may not "
+                u"be the team's server; the password was not sent"_s.arg(rootFile);
+    return plain.isEmpty() ? why : u"%1 (%2)"_s.arg(plain, why);
+}
+
 } // namespace
 
 QStringList SqlStatements(const QString &script) {
@@ -126,6 +149,11 @@ bool TTeamServer::Connect(const QString &password) {
     if (!SqlDriverAvailable(Driver))
         return Fail(u"the PostgreSQL driver of Qt is not installed (Debian: libqt6sql6-psql)"_s);
     QStringList options = FAddress.Options;
+    // A password goes only to a server that has proved, with a certificate signed by the team's root, to
+    // be the one named; a weaker mode only where the address, its service or PGSSLMODE asks for one.
+    FSslMode = FAddress.OverLocalSocket() ? QString() : FAddress.RequestedSslMode();
+    if (FSslMode.isEmpty() && !FAddress.OverLocalSocket())
+        options.append(u"sslmode=verify-full"_s);
     // A server that does not answer is given up on in seconds, never waited for without end; a link that
     // dies in the middle is noticed by the keepalives.
     if (!Has(options, u"connect_timeout"_s))
@@ -157,7 +185,19 @@ bool TTeamServer::Connect(const QString &password) {
     if (!opened) {
         Disconnect();
         FNeedsPassword = why.contains(u"no password supplied"_s);
-        return Fail(why);
+        return Fail(RefusalInPlainWords(why.simplified(), FAddress));
+    }
+    // Nothing this laptop does may hold the server up: a statement that runs away ends, a lock is waited
+    // for only briefly, and a transaction left open (the lid closed at the wrong moment) is ended by the
+    // server.
+    QSqlQuery session(QSqlDatabase::database(FConnection, false));
+    for (const QString &setting : {u"SET statement_timeout = '2min'"_s, u"SET lock_timeout = '10s'"_s,
+                                   u"SET idle_in_transaction_session_timeout = '1min'"_s}) {
+        if (!session.exec(setting)) {
+            const QString reason = session.lastError().databaseText();
+            Disconnect();
+            return Fail(reason);
+        }
     }
     return true;
 }
@@ -266,15 +306,77 @@ std::optional<TSentVisits> TTeamServer::Send(const QList<THistoryVisit> &visits)
     return sent;
 }
 
+std::optional<QString> TTeamServer::StoreIdentity() {
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    // Without the store's row the server has the first layout, or no store at all.
+    if (!query.exec(u"SELECT to_regclass('zybeacon.store') IS NOT NULL"_s) || !query.next()) {
+        Fail(query.lastError().databaseText());
+        return std::nullopt;
+    }
+    if (!query.value(0).toBool()) {
+        Fail(u"the team's store on this server is of an older layout, or not made yet: its administrator "
+             u"runs zybeacon sync --create-schema on it once"_s);
+        return std::nullopt;
+    }
+    if (!query.exec(
+            u"SELECT s.identity::text, s.layout, c.system_identifier::text, "
+            u"'zybeacon.visit'::regclass::oid::bigint, "
+            u"coalesce((SELECT max(seq) FROM zybeacon.visit) >= "
+            u"(pg_snapshot_xmax(pg_current_snapshot())::text::bigint + s.transaction_offset) * 1048576, "
+            u"false) FROM zybeacon.store s, pg_control_system() c"_s) ||
+        !query.next()) {
+        Fail(query.lastError().databaseText());
+        return std::nullopt;
+    }
+    const int layout = query.value(1).toInt();
+    if (layout > TeamStoreLayout) {
+        Fail(u"the team's store has layout %1, newer than this program knows (%2): update the program"_s
+                 .arg(layout)
+                 .arg(TeamStoreLayout));
+        return std::nullopt;
+    }
+    if (layout < TeamStoreLayout) {
+        Fail(u"the team's store has the older layout %1: its administrator runs zybeacon sync "
+             u"--create-schema on it once"_s.arg(layout));
+        return std::nullopt;
+    }
+    if (query.value(4).toBool()) {
+        Fail(u"the team's store was restored onto another server and needs its administrator: zybeacon "
+             u"sync --create-schema on it once"_s);
+        return std::nullopt;
+    }
+    return u"%1/%2/%3"_s.arg(query.value(0).toString(), query.value(2).toString(), query.value(3).toString());
+}
+
+std::optional<qint64> TTeamServer::HighestNumber() {
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    if (!query.exec(u"SELECT coalesce(max(seq), 0) FROM zybeacon.visit"_s) || !query.next()) {
+        Fail(query.lastError().databaseText());
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
+}
+
+std::optional<bool> TTeamServer::HoldsAny(const QStringList &uuids) {
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.prepare(u"SELECT EXISTS (SELECT FROM zybeacon.visit WHERE uuid = ANY (?::uuid[]))"_s);
+    query.addBindValue(ArrayLiteral(uuids));
+    if (!query.exec() || !query.next()) {
+        Fail(query.lastError().databaseText());
+        return std::nullopt;
+    }
+    return query.value(0).toBool();
+}
+
 std::optional<TReceivedVisits> TTeamServer::VisitsAfter(qint64 sequence, int limit,
                                                         const QList<TSequenceRun> &skip) {
     const QSqlDatabase database = QSqlDatabase::database(FConnection, false);
     TReceivedVisits received;
-    // The batch's end first, so that a batch of visits all left out still moves the cursor on.
+    // The batch's end first, so that a batch of visits all left out still moves the cursor on; never
+    // beyond the visits of finished transactions, so that none can later appear below it.
     QSqlQuery through(database);
-    through.prepare(
-        u"SELECT max(seq) FROM (SELECT seq FROM zybeacon.visit WHERE seq > ? ORDER BY seq LIMIT ?) "
-        u"AS batch"_s);
+    through.prepare(u"SELECT max(seq) FROM (SELECT seq FROM zybeacon.visit WHERE seq > ? AND seq < "
+                    u"zybeacon.settled_below() ORDER BY seq LIMIT ?) AS batch"_s);
     through.addBindValue(sequence);
     through.addBindValue(limit);
     if (!through.exec() || !through.next()) {

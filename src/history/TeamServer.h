@@ -57,7 +57,21 @@ public:
     // The server's or libpq's own reason for the last failure.
     const QString &ErrorText() const { return FError; }
 
+    // Whether libpq was left to check the server's certificate against the team's root (the default), and
+    // the weaker mode the address or its service asked for when not.
+    bool ServerVerified() const { return FSslMode.isEmpty() || FSslMode == u"verify-full"; }
+    const QString &SslMode() const { return FSslMode; }
+
     bool CreateSchema();
+    // What the laptop knows this store by: its identity (made with the store), the server's system
+    // identifier and its visits' table, so that a store rebuilt, or restored from a copy onto this or
+    // another server, is another store. Empty, with the reason, when the store is not of this program's
+    // layout or needs its administrator.
+    std::optional<QString> StoreIdentity();
+    // The highest number the store has given a visit (0 for none).
+    std::optional<qint64> HighestNumber();
+    // Whether the store holds any of the visits of those uuids.
+    std::optional<bool> HoldsAny(const QStringList &uuids);
     // Adds the visits the server does not hold yet, in one transaction, with their backups' bytes; a visit
     // it holds (the same uuid) is left as it is, and told apart when what it holds under that uuid is
     // another visit.
@@ -66,7 +80,8 @@ public:
     // constraint), not because of the connection or the server itself: the same visits fail again.
     bool RefusedVisits() const { return FRefusedVisits; }
     // The visits among the next limit sequence numbers after sequence, in their order, leaving out those
-    // numbered in skip; each visit's Id is its number.
+    // numbered in skip; each visit's Id is its number. Only the visits of finished transactions: none can
+    // later appear below the last one read.
     std::optional<TReceivedVisits> VisitsAfter(qint64 sequence, int limit,
                                                const QList<TSequenceRun> &skip = {});
 
@@ -78,4 +93,8 @@ private:
     bool FNeedsPassword = false;
     bool FRefusedVisits = false;
     QString FError;
+    QString FSslMode;
 };
+
+// The layout of the team's store this program reads and writes.
+inline constexpr int TeamStoreLayout = 2;

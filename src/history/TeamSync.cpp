@@ -3,6 +3,8 @@
 #include "HistoryStore.h"
 #include "TeamServer.h"
 
+#include <QUuid>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -85,21 +87,60 @@ bool SendSettingAside(TTeamServer &server, const QList<THistoryVisit> &visits, T
            SendSettingAside(server, visits.sliced(half), result, sentSequences);
 }
 
+QString UnverifiedWarning(const TTeamServer &server) {
+    return u"the team server was not verified (sslmode=%1 in its address or service): anyone posing as it "
+           u"could read the visits and the password; ask your administrator for the team's root certificate "
+           u"and drop sslmode"_s.arg(server.SslMode());
+}
+
+// Whether the store is still where this laptop left it: it holds the last visit sent from here, and its
+// numbers reach the last one read here.
+// Empty, with the side that failed, when either could not be asked.
+std::optional<bool> StoreAsLeft(TTeamServer &server, THistoryStore &store, const TTeamSyncState &state,
+                                TSyncFailure &failure) {
+    failure = TSyncFailure::Server;
+    if (state.ReceivedThrough > 0) {
+        const std::optional<qint64> highest = server.HighestNumber();
+        if (!highest)
+            return std::nullopt;
+        if (*highest < state.ReceivedThrough)
+            return false;
+    }
+    if (state.SentThrough > 0) {
+        // The last few visits sent: a store that holds none of them lost them (one of them alone may have
+        // been set aside).
+        constexpr int Witnesses = 16;
+        const auto lastSent =
+            store.VisitsToSend(std::max<qint64>(0, state.SentThrough - Witnesses), Witnesses);
+        if (!lastSent) {
+            failure = TSyncFailure::History;
+            return std::nullopt;
+        }
+        QStringList uuids;
+        for (const THistoryVisit &visit : *lastSent) {
+            // Another program's row may hold an identity the server cannot read (such a visit is set aside).
+            if (visit.Id <= state.SentThrough && !QUuid::fromString(visit.Uuid).isNull())
+                uuids.append(visit.Uuid);
+        }
+        if (!uuids.isEmpty())
+            return server.HoldsAny(uuids);
+    }
+    return true;
+}
+
 } // namespace
 
 TSyncResult SyncHistory(const TSyncRequest &request) {
     TSyncResult result;
     TTeamServer server(request.Server);
     // The server first: a laptop that cannot reach it leaves its own history as it was.
-    if (!ConnectAskingOnce(server, request, result))
+    const bool connected = ConnectAskingOnce(server, request, result);
+    if (!server.ServerVerified()) {
+        result.Warning = UnverifiedWarning(server);
+        result.SslMode = server.SslMode();
+    }
+    if (!connected)
         return result;
-    THistoryStore store(request.HistoryPath, THistoryAccess::Record);
-    if (!request.Origin.isEmpty())
-        store.SetOrigin(request.Origin);
-    const QString key = request.Server.Key();
-    const auto state = store.TeamSyncState(key);
-    if (!state)
-        return Failed(TSyncFailure::History, store.ErrorText());
 
     TSyncCounts &counts = result.Counts;
     const auto counted = [&] {
@@ -112,6 +153,25 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
         result.Error = error;
         return result;
     };
+    const std::optional<QString> key = server.StoreIdentity();
+    if (!key)
+        return failed(TSyncFailure::Server, server.ErrorText());
+    THistoryStore store(request.HistoryPath, THistoryAccess::Record);
+    if (!request.Origin.isEmpty())
+        store.SetOrigin(request.Origin);
+    auto state = store.TeamSyncState(*key);
+    if (!state)
+        return failed(TSyncFailure::History, store.ErrorText());
+    TSyncFailure which = TSyncFailure::None;
+    const std::optional<bool> asLeft = StoreAsLeft(server, store, *state, which);
+    if (!asLeft)
+        return failed(which, which == TSyncFailure::History ? store.ErrorText() : server.ErrorText());
+    if (!*asLeft) {
+        if (!store.ForgetTeamSyncState(*key))
+            return failed(TSyncFailure::History, store.ErrorText());
+        state = TTeamSyncState{};
+    }
+
     QList<qint64> sentSequences;
     for (qint64 sentThrough = state->SentThrough;;) {
         const auto visits = store.VisitsToSend(sentThrough, request.BatchSize);
@@ -130,7 +190,7 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
         if (!SendSettingAside(server, sendable, result, sentSequences))
             return failed(TSyncFailure::Server, server.ErrorText());
         sentThrough = visits->back().Id;
-        if (!store.MarkSent(key, sentThrough))
+        if (!store.MarkSent(*key, sentThrough))
             return failed(TSyncFailure::History, store.ErrorText());
     }
     // What this sync has just sent is here already: it is not read back.
@@ -144,7 +204,7 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
         receivedThrough = batch->Through;
         QList<THistoryVisit> conflicting;
         const std::optional<int> added =
-            store.ReceiveVisits(key, batch->Visits, receivedThrough, &conflicting);
+            store.ReceiveVisits(*key, batch->Visits, receivedThrough, &conflicting);
         if (!added)
             return failed(TSyncFailure::History, store.ErrorText());
         counts.Received += *added;

@@ -11,6 +11,12 @@
 //     is not read back.
 // A connection lost at any point loses nothing and doubles nothing: what was not confirmed is sent or
 // received again next time, and the visit's identity keeps it once.
+//
+// The laptop's place (what it sent, what it read) is kept per store, by the store's identity, never by
+// its address. A store that is not where the laptop left it (another store at the address, a store
+// restored from an older copy: it lacks the last visit sent from here, or its numbers stop short of the
+// last one read here) is treated as new: everything recorded here is sent again (the visits it holds are
+// left as they are) and it is read from its start, the visits already here kept once by their uuid.
 
 #include "TeamServerAddress.h"
 
@@ -46,6 +52,10 @@ struct TSyncResult {
     TSyncFailure Failure = TSyncFailure::None;
     QString Error; // the reason, the server's own words where it gave them
     TSyncCounts Counts;
+    // Said once, whatever the outcome: the server was not checked against the team's root certificate,
+    // because the address asked for a weaker TLS mode.
+    QString Warning;
+    QString SslMode; // that mode, when there is a warning
     // Visits recorded here that the server refused: skipped, so that the rest is sent and received.
     QList<TSyncIssue> SetAside;
     // Visits whose identity the server or this laptop already holds for another visit: each side keeps its

@@ -71,6 +71,10 @@ QStringList VisitSelectColumns(TVisitDatabase database, const QString &idColumn)
         database == TVisitDatabase::Postgres
             ? u"to_char(recorded_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"_s
             : u"recorded_utc"_s;
+    const QString received =
+        database == TVisitDatabase::Postgres
+            ? u"to_char(received_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"_s
+            : u"received_utc"_s;
     return {idColumn,          uuid,
             u"origin"_s,       time,
             u"node"_s,         u"version"_s,
@@ -78,7 +82,7 @@ QStringList VisitSelectColumns(TVisitDatabase database, const QString &idColumn)
             u"device_clock"_s, u"computer_clock"_s,
             u"source"_s,       u"outcome"_s,
             u"backup_file"_s,  u"config_hex"_s,
-            u"network"_s};
+            u"network"_s,      received};
 }
 
 QString VisitSelectList(TVisitDatabase database, const QString &idColumn) {
@@ -110,5 +114,7 @@ THistoryVisit VisitFromRow(const QSqlQuery &row) {
             visit.Config = *config.Config;
     }
     visit.Network = row.value(14).toString();
+    if (!row.isNull(15))
+        visit.ReceivedAt = TimeFromStore(row.value(15));
     return visit;
 }

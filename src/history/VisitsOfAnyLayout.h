@@ -19,7 +19,7 @@ QStringList VisitColumnsOf(const QSqlDatabase &database);
 // VisitOccurrenceColumn: the visit's place (0, 1, ...) among the visits the file holds alike in every
 // column that makes the identity, by id.
 QString VisitSelectListOf(const QStringList &fileColumns, bool withOccurrence = false);
-inline constexpr int VisitOccurrenceColumn = 15;
+inline constexpr int VisitOccurrenceColumn = 16;
 
 // The identity of a visit that has none, from a row of VisitSelectListOf(..., true).
 QString DerivedVisitUuid(const QSqlQuery &row);

@@ -28,8 +28,9 @@ struct TVisitKey {
     }
 };
 
+// A visit from a computer whose clock ran ahead is placed at the team server's receipt, never in the future.
 TVisitKey KeyOf(const THistoryVisit &visit) {
-    return {visit.RecordedAt, visit.Id, true};
+    return {visit.TrustedTime(), visit.Id, true};
 }
 
 bool ComesFirst(const TBeaconRow &a, const TBeaconRow &b) {
@@ -53,6 +54,8 @@ bool IsFailedOutcome(const QString &outcome) {
 struct TFleetReportBuilder::TBeacon {
     TVisitKey Newest;
     QString Outcome;
+    QString WrongClockOrigin;
+    QDateTime WrongClockTime;
     TVisitKey NetworkAt;
     QString Network;
     TVisitKey DriftAt;
@@ -80,6 +83,8 @@ void TFleetReportBuilder::Take(const THistoryVisit &visit) {
     if (key.IsNewerThan(beacon.Newest)) {
         beacon.Newest = key;
         beacon.Outcome = visit.Outcome;
+        beacon.WrongClockOrigin = visit.RecordedAfterReceipt() ? visit.Origin : QString();
+        beacon.WrongClockTime = visit.RecordedAfterReceipt() ? visit.RecordedAt : QDateTime();
     }
     if (!visit.Network.isEmpty() && key.IsNewerThan(beacon.NetworkAt)) {
         beacon.NetworkAt = key;
@@ -116,6 +121,8 @@ TFleetReport TFleetReportBuilder::Finish() const {
         row.LastVisitDate = DateIn(row.LastVisit, options.Zone);
         row.DaysSinceVisit = row.LastVisitDate.daysTo(report.Today);
         row.LastOutcome = beacon->Outcome;
+        row.WrongClockOrigin = beacon->WrongClockOrigin;
+        row.WrongClockTime = beacon->WrongClockTime;
         row.LastFailed = IsFailedOutcome(row.LastOutcome);
         row.Network = beacon->Network;
         row.Drift = beacon->Drift;

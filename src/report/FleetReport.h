@@ -51,7 +51,11 @@ enum class TStandardState { NoStandard, Holds, Differs, NeverRead };
 struct TBeaconRow {
     quint16 Node = 0;
     QString Network;     // the Wi-Fi network of its newest visit that knew one; empty when none did
-    QDateTime LastVisit; // UTC
+    QDateTime LastVisit; // UTC; a visit recorded after the team's server received it: its receipt
+    // The newest visit came from a computer whose clock ran ahead (recorded after the team's server
+    // received it): that computer, and the time its clock gave. Empty otherwise.
+    QString WrongClockOrigin;
+    QDateTime WrongClockTime;
     QDate LastVisitDate; // in the report's zone
     qint64 DaysSinceVisit = 0;
     QString LastOutcome;

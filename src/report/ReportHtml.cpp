@@ -163,8 +163,12 @@ QByteArray FleetReportHtml(const TFleetReport &report) {
         html += u"<tr>"_s;
         html += cell(0, Escaped(NodeAddressText(row.Node)), u"nowrap"_s);
         html += cell(1, Escaped(row.Network.isEmpty() ? none : row.Network), u"nowrap"_s);
-        html += cell(2, u"<span class=\"nowrap\">"_s + Escaped(texts.Date(row.LastVisitDate)) +
-                            u"</span><br>"_s + Escaped(texts.DaysAgo(row.DaysSinceVisit)));
+        const QStringList lastVisit = texts.LastVisit(row);
+        html += cell(2,
+                     u"<span class=\"nowrap\">"_s + Escaped(lastVisit[0]) + u"</span><br>"_s +
+                         Escaped(lastVisit[1]) +
+                         (lastVisit.size() > 2 ? u"<br>"_s + Escaped(lastVisit[2]) : QString()),
+                     lastVisit.size() > 2 ? u"drift-flag"_s : QString());
         html += cell(3, PhrasesKeptWhole(texts.Outcome(row.LastOutcome)),
                      row.LastFailed ? u"outcome-alert"_s : QString());
         html += cell(4,

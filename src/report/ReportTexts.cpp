@@ -13,6 +13,8 @@ constexpr QStringView SectionReport = u"Report";
 constexpr QStringView SectionHistory = u"History";
 // The texts added for the report a manager hands over.
 constexpr QStringView SectionManagers = u"ReportForManagers";
+// The team server's trust: a visit from a computer whose clock ran ahead.
+constexpr QStringView SectionTrust = u"TeamTrust";
 
 } // namespace
 
@@ -47,6 +49,15 @@ QString TReportTexts::DaysAgo(qint64 days) const {
     if (days == 1)
         return Text(u"REPORT_ONE_DAY_AGO"_s);
     return Text(u"REPORT_DAYS_AGO"_s).arg(days);
+}
+
+QStringList TReportTexts::LastVisit(const TBeaconRow &row) const {
+    QStringList lines{Date(row.LastVisitDate), DaysAgo(row.DaysSinceVisit)};
+    if (!row.WrongClockOrigin.isEmpty())
+        lines.append(TTranslationTable::Builtin()
+                         .Text(SectionTrust, u"REPORT_WRONG_CLOCK"_s, FLanguage)
+                         .arg(row.WrongClockOrigin, Date(row.WrongClockTime.toUTC().date())));
+    return lines;
 }
 
 QString TReportTexts::Trend(const TBeaconRow &row) const {

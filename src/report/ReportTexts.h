@@ -15,9 +15,12 @@ public:
     // The text of a key of the section Report.
     QString Text(const QString &key) const;
 
-    QString Volts(double volts) const;            // "12.2 V" with the language's decimal mark
-    QString Date(const QDate &date) const;        // "2026-12-16"
-    QString DaysAgo(qint64 days) const;           // "today", "1 day ago", "12 days ago"
+    QString Volts(double volts) const;     // "12.2 V" with the language's decimal mark
+    QString Date(const QDate &date) const; // "2026-12-16"
+    QString DaysAgo(qint64 days) const;    // "today", "1 day ago", "12 days ago"
+    // The date of the last visit and how long ago, a line per part; for a visit from a computer whose
+    // clock ran ahead, a third: "⚠ clock of origin laptop-b was wrong (it said 2031-06-01)".
+    QStringList LastVisit(const TBeaconRow &row) const;
     QString Trend(const TBeaconRow &row) const;   // "−0.12 V/month" or "—"
     QString LowDate(const TBeaconRow &row) const; // "2027-03-01", "now" or "—"
     QString Drift(const TBeaconRow &row) const;   // "+7 min", "−2 min 1 s" or "—"

@@ -134,6 +134,9 @@ void TestCommandLine::answersWithoutADisplay() {
 }
 
 void TestCommandLine::startWithoutADisplaySaysWhatIsNeeded() {
+#if defined(Q_OS_WIN)
+    QSKIP("a Windows program always has its desktop to show on");
+#endif
     QProcess program;
     program.setProcessEnvironment(WithoutDisplay());
     program.start(QStringLiteral(ZYBEACONCFG_PATH), QStringList{u"--lang"_s, u"en"_s});

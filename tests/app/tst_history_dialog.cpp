@@ -298,10 +298,68 @@ private slots:
         QStringList shown;
         for (int row = table->rowCount() - 1; row >= 0; --row)
             shown.append(Cell(*table, row, 5));
-        QCOMPARE(shown,
-                 (QStringList{u"Complète"_s, u"Informations non lues"_s,
-                              u"Configurée par le provisionnement"_s, u"Déjà configurée (provisionnement)"_s,
-                              u"Échec du provisionnement : no acknowledgement"_s, u"something-new"_s}));
+        QCOMPARE(shown, (QStringList{
+                            u"Complète"_s, u"Informations non lues"_s, u"Configurée par le provisionnement"_s,
+                            u"Déjà configurée (provisionnement)"_s,
+                            u"Échec du provisionnement : aucun accusé de réception"_s, u"something-new"_s}));
+    }
+
+    void aFailedProvisioningsReasonIsSaidInTheWindowsLanguage_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("french");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("no acknowledgement")
+            << u"no acknowledgement"_s << u"Échec du provisionnement : aucun accusé de réception"_s
+            << u"Provisioning failed: no acknowledgement"_s;
+        QTest::newRow("no acknowledgement, node not read again")
+            << u"no acknowledgement, and the node address was not read again"_s
+            << u"Échec du provisionnement : aucun accusé de réception, et l'adresse de la balise n'a pas pu "
+               u"être relue"_s
+            << u"Provisioning failed: no acknowledgement, and the node address was not read again"_s;
+        QTest::newRow("stopped")
+            << u"stopped before writing; nothing written"_s
+            << u"Échec du provisionnement : arrêté avant l'écriture ; rien n'a été écrit"_s
+            << u"Provisioning failed: stopped before writing; nothing written"_s;
+        QTest::newRow("configuration not read")
+            << u"configuration not read (no valid answer); nothing written"_s
+            << u"Échec du provisionnement : configuration non lue (aucune réponse valable) ; rien n'a été "
+               u"écrit"_s
+            << u"Provisioning failed: configuration not read (no valid answer); nothing written"_s;
+        // The system's own message stays as it came, in its parentheses.
+        QTest::newRow("connection lost")
+            << u"connection lost (Connection refused)"_s
+            << u"Échec du provisionnement : connexion perdue (Connection refused)"_s
+            << u"Provisioning failed: connection lost (Connection refused)"_s;
+        QTest::newRow("read-back differs at three fields")
+            << u"read-back differs at Mode (and 2 more)"_s
+            << u"Échec du provisionnement : la relecture diffère du profil : Mode (et 2 autres)"_s
+            << u"Provisioning failed: read-back differs at Mode (and 2 more)"_s;
+        QTest::newRow("a reason no row knows")
+            << u"something new"_s << u"Échec du provisionnement : something new"_s
+            << u"Provisioning failed: something new"_s;
+    }
+
+    void aFailedProvisioningsReasonIsSaidInTheWindowsLanguage() {
+        QFETCH(QString, reason);
+        QFETCH(QString, french);
+        QFETCH(QString, english);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        {
+            THistoryStore store(path);
+            THistoryVisit visit = VisitOf(1003, {0, 700, Config(1, 1), 0, u"failed: "_s + reason});
+            visit.Source = VisitSource::Provision;
+            QVERIFY(store.Record(visit));
+        }
+        for (const auto &[language, expected] : {std::pair{2, french}, {1, english}}) {
+            TLanguage window(language);
+            THistoryDialog dialog(path, 1003, window.Lang);
+            const auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
+            QCOMPARE(table->rowCount(), 1);
+            // The cell may be cut; its tooltip holds the whole text, in the same words.
+            QCOMPARE(Cell(*table, 0, 5), expected);
+            QCOMPARE(table->item(0, 5)->toolTip(), expected);
+        }
     }
 
     void aHistoryOfAnEarlierLayoutIsShownAndLeftAsItIs_data() {

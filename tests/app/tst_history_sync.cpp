@@ -107,7 +107,10 @@ private slots:
         QCOMPARE(Line(dialog), u"Synchronisation avec le serveur de l'équipe…"_s);
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.front().front().toBool(), true);
-        QCOMPARE(Line(dialog), u"1 envoyées, 2 reçues, 0 déjà présentes"_s);
+        // The test's server has no TLS: its address says so, and the line says what that means.
+        QCOMPARE(Line(dialog),
+                 u"1 envoyées, 2 reçues, 0 déjà présentes (serveur non vérifié, sslmode=disable : "
+                 u"demandez le certificat racine de l'équipe)"_s);
         QVERIFY(button->isEnabled());
 
         // The dialog read the history again: every laptop's visits, each with its origin.
@@ -176,12 +179,26 @@ private slots:
                                 .arg(room.height())));
     }
 
-    void aServerThatIsDownIsToldAndTheDialogStays() {
+    void aServerThatFailsIsToldAndTheDialogStays_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("down") << u"postgresql://tech1@127.0.0.1:1/fleet?sslmode=disable"_s
+                              << u"Synchronization failed: connection to server at \"127.0.0.1\", port 1 "
+                                 u"failed: Connection refused"_s;
+        // Without sslmode the window insists on a verified server too; this one has no TLS.
+        QTest::newRow("not verifiable") << u"postgresql://tech1@127.0.0.1:%1/fleet"_s
+                                        << u"Synchronization failed: the server offers no TLS, so it cannot "
+                                           u"prove it is the team's server; the password was not sent"_s;
+    }
+    void aServerThatFailsIsToldAndTheDialogStays() {
+        QFETCH(QString, server);
+        QFETCH(QString, line);
         QTemporaryDir folder;
         const QString settingsPath = folder.filePath(u"team.ini"_s);
         {
             QSettings settings(settingsPath, QSettings::IniFormat);
-            settings.setValue(u"team/server"_s, u"postgresql://tech1@127.0.0.1:1/fleet?sslmode=disable"_s);
+            settings.setValue(u"team/server"_s,
+                              server.contains(u"%1"_s) ? server.arg(FServer.Port()) : server);
         }
         const QString history = folder.filePath(u"history.sqlite"_s);
         Record(history, u"laptop-a"_s, 12, 1, 0);
@@ -192,10 +209,7 @@ private slots:
         QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnSyncHistory"_s), Qt::LeftButton);
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.front().front().toBool(), false);
-        QVERIFY2(
-            Line(dialog).startsWith(u"Synchronization failed: connection to server at \"127.0.0.1\", port 1 "
-                                    u"failed: Connection refused"_s),
-            qPrintable(Line(dialog)));
+        QVERIFY2(Line(dialog).startsWith(line), qPrintable(Line(dialog)));
         QCOMPARE(dialog.ShownVisits().size(), 1);
     }
 

@@ -482,6 +482,10 @@ void TestProfiles::backupsButtonOpensTheNodesFolderAndOpenPlusApplyRestores() {
 }
 
 void TestProfiles::backupsGoToTheUsersDataFolderByDefault() {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows' data folder is the user's profile's (%LOCALAPPDATA%), not XDG_DATA_HOME: the installed "
+          "program's check looks there");
+#endif
     QTemporaryDir data;
     const QByteArray previous = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());

@@ -132,6 +132,9 @@ private slots:
     }
 
     void theFileDialogsStartInTheDocumentsFolder() {
+#if defined(Q_OS_WIN)
+        QSKIP("Windows' documents folder is the user's profile's, not one under HOME");
+#endif
         QFETCH(bool, documents);
         QTemporaryDir home;
         const QByteArray oldHome = qgetenv("HOME");

@@ -10,6 +10,20 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// /proc/self/maps lists the libraries Linux mapped; a Windows program under wine finds wine's own list
+// there, which names its DLLs differently.
+constexpr bool ListsMappedFiles() {
+#if defined(Q_OS_LINUX)
+    return true;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
 class TestStartUp : public QObject {
     Q_OBJECT
 
@@ -33,7 +47,7 @@ void TestStartUp::initTestCase() {
 
 void TestStartUp::noImageFormatPlugInIsLoaded() {
     QFile maps(u"/proc/self/maps"_s);
-    if (!maps.open(QIODevice::ReadOnly))
+    if (!ListsMappedFiles() || !maps.open(QIODevice::ReadOnly))
         QSKIP("no list of the process's mapped files here");
     const QByteArray mapped = maps.readAll();
     QVERIFY(mapped.contains("libQt6Widgets")); // the list is the one looked for
@@ -42,7 +56,7 @@ void TestStartUp::noImageFormatPlugInIsLoaded() {
 
 void TestStartUp::nothingOnlyADialogUsesIsLoaded() {
     QFile maps(u"/proc/self/maps"_s);
-    if (!maps.open(QIODevice::ReadOnly))
+    if (!ListsMappedFiles() || !maps.open(QIODevice::ReadOnly))
         QSKIP("no list of the process's mapped files here");
     const QByteArray mapped = maps.readAll();
     QVERIFY(mapped.contains("libQt6Widgets"));

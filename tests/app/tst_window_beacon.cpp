@@ -6,7 +6,9 @@
 #include "AniIndicator.h"
 #include "BackupFolder.h"
 #include "BeaconFrame.h"
+#include "BeaconText.h"
 #include "ConfigFile.h"
+#include "PlatformTexts.h"
 #include "StatusLine.h"
 #include "TestBeacon.h"
 #include "WindowFixture.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -25,6 +28,23 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The clock as shown with the Finnish time separator that main() asks for through LC_ALL; Windows takes
+// its regional settings from the user's profile instead, so there the system's own separator is shown.
+QString FinnishClock(QString text) {
+#if defined(Q_OS_WIN)
+    text.replace(u'.', SystemTimeSeparator());
+#endif
+    return text;
+}
+
+// The battery's volts with the Finnish decimal comma, or on Windows the system's decimal separator.
+QString FinnishVolts(QString text) {
+#if defined(Q_OS_WIN)
+    text.replace(u',', QLocale::system().decimalPoint());
+#endif
+    return text;
+}
 
 TBeaconConfig ScheduledConfig() {
     TBeaconConfig config{};
@@ -126,11 +146,11 @@ void TestWindowBeacon::refreshShowsEverythingTheBeaconHolds() {
     QCOMPARE(Text(*rig.Window, "LabelNodeAddress"), u"00042"_s);
     QCOMPARE(Text(*rig.Window, "LabelDeviceVersion"), u"2.15.255"_s);
     // 2023-11-14 22:13:20 UTC, three hours east, with the Finnish time separator.
-    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), FinnishClock(u"2023-11-15 01.13.20"_s));
     const auto *clock = Find<QLabel>(*rig.Window, u"LabelDeviceTime"_s);
     QCOMPARE(clock->width(), 113);
     QVERIFY(QFontMetricsF(clock->font()).horizontalAdvance(clock->text()) <= clock->contentsRect().width());
-    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), u"12,2 V"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), FinnishVolts(u"12,2 V"_s));
     QVERIFY(rig.Window->ValidNodeConfig());
     TBeaconConfig shown;
     QVERIFY(rig.Window->ControlsToConfig(shown));
@@ -170,8 +190,8 @@ void TestWindowBeacon::failedConfigurationReadLeavesTheEditorAndShowsTheDetails(
     QCOMPARE(Find<QComboBox>(*rig.Window, u"cbMode"_s)->currentIndex(), 1);
     QCOMPARE(Text(*rig.Window, "LabelNodeAddress"), u"00042"_s);
     QCOMPARE(Text(*rig.Window, "LabelDeviceVersion"), u"2.15.255"_s);
-    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), u"2023-11-15 01.13.20"_s);
-    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), u"12,2 V"_s);
+    QCOMPARE(Text(*rig.Window, "LabelDeviceTime"), FinnishClock(u"2023-11-15 01.13.20"_s));
+    QCOMPARE(Text(*rig.Window, "LabelDeviceVBatt"), FinnishVolts(u"12,2 V"_s));
     QVERIFY(rig.Window->ValidNodeConfig());
     QVERIFY(!rig.Window->OperationRunning());
     QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
@@ -269,7 +289,7 @@ void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator() {
     QTest::mouseClick(Find<QToolButton>(*window, u"btnRefreshConnectionDetails"_s), Qt::LeftButton);
 
     // In the window's language, with what to look at; the system's own words after it.
-    QCOMPARE(boxes.Errors, QStringList{ConnectFailure(language, endpoint, u"Connection refused"_s)});
+    QCOMPARE(boxes.Errors, QStringList{ConnectFailure(language, endpoint, RefusedConnectionText())});
     QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
     QVERIFY(!window->OperationRunning());
     QCOMPARE(Text(*window, "LabelNodeAddress"), u"00000"_s);
@@ -372,7 +392,7 @@ void TestWindowBeacon::applyWithRefusedConnectShowsOnlyTheError() {
     const auto window = MakeWindow({.Endpoint = endpoint});
     QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
 
-    QCOMPARE(boxes.Errors, QStringList{ConnectFailure(2, endpoint, u"Connection refused"_s)});
+    QCOMPARE(boxes.Errors, QStringList{ConnectFailure(2, endpoint, RefusedConnectionText())});
     QCOMPARE(boxes.Questions, QStringList{});
     QCOMPARE(boxes.Messages, QStringList{});
     QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());

@@ -1,5 +1,6 @@
 // The zybeacon program itself: its standard streams and exit codes as a script sees them.
 
+#include "PlatformTexts.h"
 #include "SimulatorThread.h"
 #include "TestBeacon.h"
 #include "UnreachablePorts.h"
@@ -70,8 +71,9 @@ void TestCommandLineProgram::writeThenReadThroughTheStandardStreams() {
     QCOMPARE(hex.Output.left(6), QByteArray("300100"));
     const TRun json = Run({beacon, u"read"_s});
     QCOMPARE(json.Code, 0);
-    QCOMPARE(json.Output, QByteArray("{\n  \"mode\": \"always-on\",\n  \"flashPattern\": 3,\n"
-                                     "  \"sendScheduleTo\": [1, 2, 3]\n}\n"));
+    QCOMPARE(WithUnixLineEnds(json.Output),
+             QByteArray("{\n  \"mode\": \"always-on\",\n  \"flashPattern\": 3,\n"
+                        "  \"sendScheduleTo\": [1, 2, 3]\n}\n"));
 }
 
 void TestCommandLineProgram::exitCodes() {
@@ -111,6 +113,9 @@ void TestCommandLineProgram::infoInTheComputersLocalTimeAndRegionalSettings_data
 }
 
 void TestCommandLineProgram::infoInTheComputersLocalTimeAndRegionalSettings() {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows takes the time zone and the regional settings from its own settings, not TZ and LC_ALL");
+#endif
     QFETCH(QString, zone);
     QFETCH(QString, locale);
     QFETCH(QByteArray, clock);
@@ -136,6 +141,10 @@ void TestCommandLineProgram::infoInTheComputersLocalTimeAndRegionalSettings() {
 }
 
 void TestCommandLineProgram::diffAndBackupInTheUsersDataFolder() {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows' data folder is the user's profile's (%LOCALAPPDATA%), not XDG_DATA_HOME: the installed "
+          "program's check looks there");
+#endif
     TSimulatorOptions options;
     options.State.Node.NodeAddress = 321;
     TSimulatorThread simulator(options);

@@ -19,11 +19,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Whether the process has mapped Qt's SQLite driver; nothing when the system keeps no such list.
+// (Under wine, /proc/self/maps is Linux's list for wine's own process, not the Windows program's.)
 std::optional<bool> DriverMapped() {
+#if defined(Q_OS_LINUX)
     QFile maps(u"/proc/self/maps"_s);
     if (!maps.open(QIODevice::ReadOnly))
         return std::nullopt;
     return maps.readAll().contains("libqsqlite");
+#else
+    return std::nullopt;
+#endif
 }
 
 qsizetype VisitCount(const QString &path) {

@@ -53,7 +53,8 @@ QStringList VisitNames(const QList<THistoryVisit> &visits) {
     return names;
 }
 
-QString IntegrityOf(const QString &path) {
+// Only the Unix file size limit's test uses it.
+[[maybe_unused]] QString IntegrityOf(const QString &path) {
     const QString name = u"test-integrity"_s;
     QString result;
     {
@@ -101,6 +102,10 @@ private slots:
         QVERIFY2(reports[0].contains(u"newer version"_s), qPrintable(reports[0]));
         QVERIFY(problems[0] == THistoryProblem::Newer);
 
+#if defined(Q_OS_WIN)
+        QSKIP(
+            "the rest removes the refused file, which the recorder holds open: Windows removes no open file");
+#endif
         // Mended (here: removed) between two visits: recording resumes without a word...
         QVERIFY(QDir(sub).removeRecursively());
         QVERIFY(recorder.Record(Visit(4)));
@@ -169,6 +174,9 @@ private slots:
     }
 
     void aVisitGoesToTheFileAtThePathWhenAnotherProgramMovedTheOpenOne() {
+#if defined(Q_OS_WIN)
+        QSKIP("Windows lets no other program move or delete a file that is open");
+#endif
         QFETCH(TMovedBy, moved);
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);

@@ -1000,6 +1000,11 @@ private slots:
     }
 
     void programsFindingTheSameDamageKeepItAsideOnce() {
+#if defined(Q_OS_WIN)
+        QSKIP(
+            "Windows moves no file that another program holds open, so the damaged file cannot be set aside "
+            "while the other writers have it open");
+#endif
         constexpr int Each = 200;
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);

@@ -14,6 +14,8 @@
 
 #if defined(Q_OS_UNIX)
 #include <dlfcn.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,17 @@ QString FileOfDriverCode(const QSqlDriver *driver) {
     if (driver == nullptr || dladdr(driver->metaObject(), &where) == 0 || where.dli_fname == nullptr)
         return {};
     return QFileInfo(QFile::decodeName(where.dli_fname)).canonicalFilePath();
+#elif defined(Q_OS_WIN)
+    HMODULE module = nullptr;
+    if (driver == nullptr || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                     GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                 reinterpret_cast<LPCWSTR>(driver->metaObject()), &module))
+        return {};
+    wchar_t name[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, name, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return QFileInfo(QString::fromWCharArray(name, static_cast<int>(length))).canonicalFilePath();
 #else
     Q_UNUSED(driver);
     return {};
@@ -117,7 +130,7 @@ void TestSqlDriverPlugIn::aConnectionGetsQtsOwnDriver() {
         // One plug-in in the process: the very same class, whichever way the connection was made.
         QCOMPARE(ours.driver()->metaObject(), qts.driver()->metaObject());
         QVERIFY(ours.driver() != qts.driver());
-#if defined(Q_OS_UNIX)
+#if defined(Q_OS_UNIX) || defined(Q_OS_WIN)
         // Where Qt's search finds the plug-in in its own folder, that is the file named.
         const QString qtsFile = FileOfDriverCode(qts.driver());
         const QString qtsFolder =

@@ -110,6 +110,7 @@ private slots:
                                                            {u"BeaconNetworksAccessibleNames"_s, 11},
                                                            {u"WindowReadings"_s, 76},
                                                            {u"ReportForManagers"_s, 22},
+                                                           {u"TeamTrust"_s, 2},
                                                            {u"RoundInTheField"_s, 6}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())

@@ -14,7 +14,11 @@ namespace {
 QString CLibraryLocalTime(qint64 clock) {
     const std::time_t moment = static_cast<std::time_t>(clock);
     std::tm local{};
+#if defined(Q_OS_WIN)
+    if (localtime_s(&local, &moment) != 0)
+#else
     if (!localtime_r(&moment, &local))
+#endif
         return QStringLiteral("(no local time)");
     char text[64];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
@@ -170,6 +174,9 @@ void TestBeaconText::localClockFollowsTheSystemsLocalTime_data() {
 }
 
 void TestBeaconText::localClockFollowsTheSystemsLocalTime() {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows' C library reads no POSIX TZ rules and no time before 1970: the zone is Windows' own");
+#endif
     QFETCH(QByteArray, zone);
     QFETCH(QString, epoch);
     const TTimeZoneSetting setting(zone);

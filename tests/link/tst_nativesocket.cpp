@@ -1,7 +1,7 @@
 // The socket core on its own, without Qt: refused and timed-out connects, a reply in pieces, a peer that
 // closes early or stays silent, exact byte counts and an immediate close; then which hosts are loopback
 // and the computer's own IPv4 addresses. The same program runs here and, cross-built for Windows, under
-// wine (tools/windows-socket-check.sh). Each case talks to a peer of its own on loopback. It prints one
+// wine (tools/windows-check.sh). Each case talks to a peer of its own on loopback. It prints one
 // line per case and "N passed, N failed" at the end.
 
 #include "HostAddresses.h"

@@ -2,6 +2,7 @@
 // pauses, the read and connect time-outs, and the failed connect that leaves at once.
 
 #include "LinkErrors.h"
+#include "PlatformTexts.h"
 #include "TestBeacon.h"
 #include "TestRecords.h"
 #include "UnreachablePorts.h"
@@ -267,6 +268,9 @@ void TestRunner::peerClosingEarlyFailsEveryAttempt() {
 }
 
 void TestRunner::extraBytesAreIgnored() {
+    if (UnderWine())
+        QSKIP("under wine the simulator's socket never hears that the client ended a connection it left "
+              "bytes unread on");
     TSimulatorThread beacon(WithFaults({QStringLiteral("extra=200")}, StillBeacon({7, {0, 0, 0}})));
 
     TNodeIdent node{};
@@ -302,7 +306,7 @@ void TestRunner::refusedConnectLeavesAtOnceWithTheSystemsText() {
         ReadNode(nowhere, node);
         QFAIL("a refused connect must leave as an error");
     } catch (const TConnectError &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Connection refused"));
+        QCOMPARE(QString::fromUtf8(error.what()), RefusedConnectionText());
     }
     QVERIFY(timer.elapsed() < PauseMs); // no pause, so no further attempt
 }
@@ -331,7 +335,7 @@ void TestRunner::connectFailingOnALaterAttemptLeavesAtOnce() {
         QFAIL("a refused connect must leave as an error, whichever attempt it ends");
     } catch (const TConnectError &error) {
         thrownAt = beacon.Elapsed();
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Connection refused"));
+        QCOMPARE(QString::fromUtf8(error.what()), RefusedConnectionText());
     }
 
     QVERIFY(beacon.WaitIdle());

@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 namespace {
 
 QDateTime Utc(const QString &text) {
@@ -41,9 +45,29 @@ TBeaconConfig ReadBackup(const QString &path) {
 }
 
 // Makes a file or folder look as if nothing had touched it for a while.
+// Dates a file or folder ten seconds back.
 void Age(const QString &path) {
+#if defined(Q_OS_WIN)
+    // MinGW's std::filesystem cannot date a folder; Windows does, through a handle opened for it.
+    const HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                    FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    QVERIFY(handle != INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time{};
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= 10ULL * 10'000'000ULL; // in units of 100 ns
+    FILETIME aged{time.LowPart, time.HighPart};
+    const bool dated = SetFileTime(handle, nullptr, nullptr, &aged);
+    CloseHandle(handle);
+    QVERIFY(dated);
+#else
     using namespace std::chrono_literals;
     std::filesystem::last_write_time(path.toStdString(), std::filesystem::file_time_type::clock::now() - 10s);
+#endif
 }
 
 } // namespace
@@ -194,6 +218,9 @@ private slots:
     }
 
     void symbolicLinksOutOfTheFolderAreNotFollowed() {
+#if defined(Q_OS_WIN)
+        QSKIP("QFile::link makes a shell shortcut (.lnk) on Windows, not a symbolic link");
+#endif
         QTemporaryDir root;
         QTemporaryDir elsewhere;
         const TBackupFolder backups(root.path());

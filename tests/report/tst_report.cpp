@@ -7,9 +7,11 @@
 #include "FleetHistory.h"
 #include "FleetReport.h"
 #include "HexBackup.h"
+#include "PlatformTexts.h"
 #include "ReportCommand.h"
 #include "ReportHtml.h"
 #include "ReportSource.h"
+#include "ReportTexts.h"
 #include "TestBeacon.h"
 #include "TranslationTable.h"
 #include "WholeFile.h"
@@ -234,6 +236,57 @@ private slots:
                                                         {3, {true, false}},  {4, {false, true}},
                                                         {5, {false, false}}, {6, {false, true}}};
         QCOMPARE(flags, expected);
+    }
+
+    // A laptop whose clock ran 4.4 years ahead: its visit, received from the team's server, says it was
+    // recorded in 2031. The report places it at the server's receipt, with the mark, never in the future.
+    void aVisitFromAComputerWhoseClockRanAheadIsAtItsReceipt_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("en") << int(LANGUAGE_ENGLISH)
+                            << u"⚠ clock of origin laptop-b was wrong (it said %1)"_s;
+        QTest::newRow("fr") << int(LANGUAGE_FRENCH)
+                            << u"⚠ horloge de l'origine laptop-b fausse (elle indiquait %1)"_s;
+    }
+    void aVisitFromAComputerWhoseClockRanAheadIsAtItsReceipt() {
+        QFETCH(int, language);
+        QFETCH(QString, mark);
+        const auto fromTheFastLaptop = [](quint16 node) {
+            THistoryVisit visit = VisitOf(node, Day(-1600));
+            visit.Origin = u"laptop-b"_s;
+            visit.ReceivedAt = Day(3);
+            visit.Received = true;
+            return visit;
+        };
+        // Node 8 was visited from here after the fast laptop's visit reached the server.
+        const QList<THistoryVisit> visits{VisitOf(7, Day(10)), fromTheFastLaptop(7), fromTheFastLaptop(8),
+                                          VisitOf(8, Day(1))};
+        TReportOptions options;
+        options.Now = Day(0);
+        options.Language = language;
+        options.Zone = QTimeZone::utc();
+        const TFleetReport report = BuildFleetReport(visits, options);
+        QCOMPARE(report.Rows.size(), 2);
+        const auto row = [&](quint16 node) {
+            return *std::find_if(report.Rows.cbegin(), report.Rows.cend(),
+                                 [node](const TBeaconRow &beacon) { return beacon.Node == node; });
+        };
+        QCOMPARE(row(7).LastVisit, Day(3));
+        QCOMPARE(row(7).DaysSinceVisit, 3);
+        QCOMPARE(row(7).WrongClockOrigin, u"laptop-b"_s);
+        QCOMPARE(row(8).LastVisit, Day(1));
+        QVERIFY(row(8).WrongClockOrigin.isEmpty());
+
+        const QString said = Day(-1600).date().toString(Qt::ISODate);
+        const QStringList lines = TReportTexts(language).LastVisit(row(7));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], Day(3).date().toString(Qt::ISODate));
+        QCOMPARE(lines[2], mark.arg(said));
+        QCOMPARE(TReportTexts(language).LastVisit(row(8)).size(), 2);
+        const QString html = QString::fromUtf8(FleetReportHtml(report));
+        QVERIFY2(html.contains(u"wrong"_s) == (language == LANGUAGE_ENGLISH), qPrintable(html));
+        QVERIFY(html.contains(said));
+        QCOMPARE(html.count(said), 1); // only in the mark, never as a visit's date
     }
 
     // The same visits in any order make the same report: the history is read as it lies in the file.
@@ -583,7 +636,7 @@ private slots:
         const TRun toFile =
             RunClient({u"report"_s, u"--format"_s, u"csv"_s, u"--output"_s, path}, {}, FHistory.Settings());
         QCOMPARE(toFile.Code, int(ExitSuccess));
-        QCOMPARE(toFile.Output, u"Report of 5 beacons written to %1.\n"_s.arg(path));
+        QCOMPARE(toFile.Output, u"Report of 5 beacons written to %1.\n"_s.arg(ShownPath(path)));
         const TRun toOutput = RunClient({u"report"_s, u"--format"_s, u"csv"_s}, {}, FHistory.Settings());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

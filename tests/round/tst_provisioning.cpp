@@ -8,6 +8,7 @@
 #include "CsvField.h"
 #include "ExampleProfile.h"
 #include "InterruptStop.h"
+#include "PlatformTexts.h"
 #include "ProfileJson.h"
 #include "ProgressLine.h"
 #include "ProvisionLog.h"
@@ -616,8 +617,8 @@ void TestProvisioning::logRowsQuoteWhatNeedsIt() {
     QCOMPARE(ProvisionLogRow(record),
              QByteArray(
                  "2024-05-01T14:03:27Z,00042,1.2.3,12.2,\"failed: read-back differs at sendScheduleTo[1]: 5 "
-                 "on the beacon, 6 in the profile (and 1 "
-                 "more)\",/data/backups/00042/20240501-140327.hex,,,,\r\n"));
+                 "on the beacon, 6 in the profile (and 1 more)\",") +
+                 ShownPath(record.BackupPath).toUtf8() + ",,,,\r\n");
     // A round's row names the network and its access point; a network where no beacon answered has no
     // node. Every row names the profile written: its file and its bytes' hash.
     record.Network = u"BALISE, 42"_s;
@@ -641,9 +642,10 @@ void TestProvisioning::logRowsQuoteWhatNeedsIt() {
     record.Info.reset();
     record.Outcome = TOutcome::AlreadyConfigured;
     record.BackupPath = u"/a \"quoted\" folder/x.hex"_s;
-    QCOMPARE(ProvisionLogRow(record),
-             QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,\"/a \"\"quoted\"\" folder/x.hex\","
-                        "\"BALISE, 42\",,,\r\n"));
+    QCOMPARE(ProvisionLogRow(record), QByteArray("2024-05-01T14:03:27Z,00042,,,already configured,") +
+                                          CsvField(ShownPath(record.BackupPath)).toUtf8() +
+                                          ",\"BALISE, 42\",,,\r\n");
+    QVERIFY(CsvField(u"/a \"quoted\" folder/x.hex"_s) == u"\"/a \"\"quoted\"\" folder/x.hex\""_s);
     QCOMPARE(CsvField(u"two\nlines"_s), u"\"two\nlines\""_s);
 }
 

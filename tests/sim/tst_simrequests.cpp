@@ -3,6 +3,7 @@
 
 #include "BeaconRequests.h"
 #include "BeaconState.h"
+#include "PlatformTexts.h"
 #include "SimulatorCommandLine.h"
 #include "SimulatorFaults.h"
 #include "TestRecords.h"
@@ -355,7 +356,8 @@ void TestSimulatorRequests::stateFileIsSavedAndLoaded() {
     QCOMPARE(RecordBytes(loaded.State->Config), RecordBytes(state.Config));
 
     const QString unwritable = directory.filePath(QStringLiteral("no/such/folder/beacon.json"));
-    QVERIFY(SaveBeaconState(state, unwritable).contains(unwritable));
+    const QString error = SaveBeaconState(state, unwritable);
+    QVERIFY2(error.contains(ShownPath(unwritable)), qPrintable(error));
 }
 
 void TestSimulatorRequests::commandLine_data() {

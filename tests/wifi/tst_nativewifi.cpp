@@ -1,6 +1,6 @@
-// The Native Wifi API path without Qt, cross-built for Windows and run under wine by
-// tools/windows-socket-check.sh: it must start, and on a computer without Wi-Fi (wine has none) say so
-// cleanly in every call. With ZY_EXPECT_NO_WIFI=1 (the check sets it) a Wi-Fi interface is a failure; on
+// The Native Wifi API path without Qt, cross-built for Windows and run under wine from CTest
+// (tools/windows-check.sh): it must start, and on a computer without Wi-Fi (wine has none) say so
+// cleanly in every call. With ZY_EXPECT_NO_WIFI=1 (set under wine) a Wi-Fi interface is a failure; on
 // a real computer with Wi-Fi the list of networks must come back instead. The profile a join makes and
 // the leftovers of a crashed run are checked without Wi-Fi. It prints one line per case and
 // "N passed, N failed" at the end.

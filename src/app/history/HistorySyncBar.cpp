@@ -96,16 +96,20 @@ void THistorySyncBar::Synchronize() {
     connect(worker, &QThread::finished, this, [this, result] {
         FRunning = false;
         FButton->setEnabled(true);
+        QString line;
         if (result->Ok())
-            ShowResult(Text(u"IDS_TEAM_SYNC_DONE"_s)
-                           .arg(result->Counts.Sent)
-                           .arg(result->Counts.Received)
-                           .arg(result->Counts.AlreadyThere),
-                       false);
+            line = Text(u"IDS_TEAM_SYNC_DONE"_s)
+                       .arg(result->Counts.Sent)
+                       .arg(result->Counts.Received)
+                       .arg(result->Counts.AlreadyThere);
         else if (result->Failure == TSyncFailure::Password)
-            ShowResult(Text(u"IDS_TEAM_PASSWORD"_s), true);
+            line = Text(u"IDS_TEAM_PASSWORD"_s);
         else
-            ShowResult(Text(u"IDS_TEAM_SYNC_FAILED"_s).arg(result->Error), true);
+            line = Text(u"IDS_TEAM_SYNC_FAILED"_s).arg(result->Error);
+        // Said every time, and marked, as long as the address lets the server go unchecked.
+        if (!result->Warning.isEmpty())
+            line = FLang.AddedText(SECTION_TEAM_TRUST, u"IDS_TEAM_NOT_VERIFIED"_s).arg(line, result->SslMode);
+        ShowResult(line, !result->Ok() || !result->Warning.isEmpty());
         emit Finished(result->Ok());
     });
     connect(worker, &QThread::finished, [] { SyncRunning = false; });

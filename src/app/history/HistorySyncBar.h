@@ -54,3 +54,5 @@ private:
 
 // The texts of the team's section of the translation table.
 inline constexpr QStringView SECTION_TEAM_HISTORY = u"TeamHistory";
+// The team server's trust: a server the address lets go unverified.
+inline constexpr QStringView SECTION_TEAM_TRUST = u"TeamTrust";

@@ -1,6 +1,7 @@
 #include "HistoryTexts.h"
 
 #include "TsiLang.h"
+#include "WordedOutcome.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,11 +69,7 @@ QString VisitTimeText(const QDateTime &recordedAt) {
 }
 
 QString VisitOutcomeText(const QString &outcome, const TsiLang &lang) {
-    // Provisioning's failures carry their reason, in the client's words.
-    static const QString failed = u"failed: "_s;
-    if (outcome.startsWith(failed))
-        return HistoryText(lang, u"IDS_HISTORY_OUTCOME_failed"_s).arg(outcome.sliced(failed.size()));
-    const QString key = u"IDS_HISTORY_OUTCOME_"_s + outcome;
-    const QString text = HistoryText(lang, key);
-    return text == key ? outcome : text;
+    // The fleet report's words: a provisioning's reason said in the window's language, a system's own
+    // message kept as it came.
+    return WordedOutcome(outcome, lang.ActiveLanguage());
 }

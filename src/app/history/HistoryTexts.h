@@ -18,7 +18,8 @@ inline constexpr QStringView SECTION_HISTORY = u"History";
 // shows up instead of leaving a blank.
 QString HistoryText(const TsiLang &lang, const QString &key);
 
-// A visit's outcome ("complete", "configured", "failed: no acknowledgement") in the window's language.
+// A visit's outcome ("complete", "configured", "failed: no acknowledgement") in the window's language,
+// in the words of the fleet report (WordedOutcome).
 QString VisitOutcomeText(const QString &outcome, const TsiLang &lang);
 
 // When a visit was recorded, in the computer's local time to the minute: "2026-12-16 07:08".

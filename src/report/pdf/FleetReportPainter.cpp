@@ -180,7 +180,7 @@ private:
                 drift += u'\n' + Text("REPORT_DRIFT_FLAG");
             layout.Cells = {{NodeAddressText(row.Node)},
                             {row.Network.isEmpty() ? none : row.Network},
-                            {FTexts.Date(row.LastVisitDate) + u'\n' + FTexts.DaysAgo(row.DaysSinceVisit)},
+                            {FTexts.LastVisit(row).join(u'\n'), !row.WrongClockOrigin.isEmpty()},
                             {FTexts.Outcome(row.LastOutcome), row.LastFailed},
                             {row.Battery ? FTexts.Volts(*row.Battery) : none, row.LowNow},
                             {FTexts.Trend(row)},

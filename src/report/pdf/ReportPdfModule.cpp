@@ -13,8 +13,14 @@ Q_DECL_EXPORT int ZyReportPdfInterface() {
 }
 
 // Offscreen: the program shows nothing, and a PDF must be written on a machine without a display too.
+// On Windows that platform reads its fonts from one folder (Qt's own lib/fonts unless told otherwise),
+// so it is pointed at the system's fonts; a folder given already is kept.
 Q_DECL_EXPORT QCoreApplication *ZyMakeReportApplication(int &argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(Q_OS_WIN)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR") && !qEnvironmentVariableIsEmpty("WINDIR"))
+        qputenv("QT_QPA_FONTDIR", (qEnvironmentVariable("WINDIR") + QStringLiteral("\\Fonts")).toLocal8Bit());
+#endif
     return new QGuiApplication(argc, argv);
 }
 
