@@ -181,6 +181,25 @@ void AnswerPrompt(QWidget &parent, const QString &passphrase, bool remember) {
     prompt->findChild<QPushButton *>(u"btnPassphraseOk"_s)->click();
 }
 
+// Two secured beacon networks beside the computer's own, each with a beacon to write.
+QList<TFleetBeacon> TwoSecuredBeacons() {
+    return {SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig()), SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())};
+}
+
+QList<TSiteNetwork> TwoSecuredNetworks() {
+    return {{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}};
+}
+
+void ConfirmApplyToAll(QWidget &parent);
+
+// Apply to all over both networks, confirmed, the one question for their passphrase answered.
+void ApplyToBoth(TBeaconNetworksDialog &dialog, const QString &passphrase, bool remember) {
+    dialog.SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
+    dialog.ApplyToSelected();
+    ConfirmApplyToAll(dialog);
+    AnswerPrompt(dialog, passphrase, remember);
+}
+
 // The passphrase prompt on screen now (one answered before may linger until its deferred delete).
 TPassphrasePrompt *ShownPrompt(QWidget &parent) {
     for (TPassphrasePrompt *prompt : parent.findChildren<TPassphrasePrompt *>())
@@ -645,21 +664,14 @@ private slots:
 
     void aRoundKeepsOnlyThePassphrasesTheNetworksTook() {
         TBeaconSite site;
-        START_SITE(site,
-                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig()),
-                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
-                   (QList<TSiteNetwork>{
-                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}}));
+        START_SITE(site, TwoSecuredBeacons(), TwoSecuredNetworks());
         site.Mock().SetBehaviour(u"BALISE-2"_s, u"refuse"_s);
         TSiteWindow window(site);
         TfrmMain &frm = window.Open();
         EditorHolds(frm, ProfileConfig());
         TBeaconNetworksDialog *dialog = window.Dialog();
         QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
-        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
-        dialog->ApplyToSelected();
-        ConfirmApplyToAll(*dialog);
-        AnswerPrompt(*dialog, Passphrase, true); // once, for both
+        ApplyToBoth(*dialog, Passphrase, true); // one question for both
         // BALISE-2 refuses it and asks again; the technician has no other to give.
         QTRY_COMPARE_WITH_TIMEOUT(site.Mock().Joins().size(), 2, 10000);
         TPassphrasePrompt *again = nullptr;
@@ -686,21 +698,14 @@ private slots:
         QFETCH(bool, answer);
         QFETCH(QString, outcome);
         TBeaconSite site;
-        START_SITE(site,
-                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig()),
-                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
-                   (QList<TSiteNetwork>{
-                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}}));
+        START_SITE(site, TwoSecuredBeacons(), TwoSecuredNetworks());
         site.Mock().SetBehaviour(u"BALISE-1"_s, u"refuse"_s);
         TSiteWindow window(site);
         TfrmMain &frm = window.Open();
         EditorHolds(frm, ProfileConfig());
         TBeaconNetworksDialog *dialog = window.Dialog();
         QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
-        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
-        dialog->ApplyToSelected();
-        ConfirmApplyToAll(*dialog);
-        AnswerPrompt(*dialog, u"mistyped"_s, false); // once, for both
+        ApplyToBoth(*dialog, u"mistyped"_s, false); // one question for both
         // BALISE-1 refuses it: its prompt comes again, mid-round.
         QTRY_COMPARE_WITH_TIMEOUT(site.Mock().Joins().size(), 1, 10000);
         TPassphrasePrompt *again = nullptr;
