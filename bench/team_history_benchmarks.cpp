@@ -2,12 +2,14 @@
 //  - a laptop's file of 1,000,000 visits of 10,000 beacons: the history dialog opened on a beacon until
 //    shown, `zybeacon history NODE` as a process, each against the floor of the same without the
 //    visits (an empty history);
-//  - with the test's own PostgreSQL server (one started in a temporary folder, on loopback): 100,000
-//    visits pushed in one sync, then a sync with nothing new.
+//  - with the bench's own PostgreSQL server (one started in a temporary folder, on loopback): 100,000
+//    visits pushed, a new laptop's first pull of 1,000,000 visits (time, bytes written, peak memory), a
+//    sync with nothing new; the push and the pull each beside PostgreSQL's own COPY of the same rows.
 // Prints the median of each, the targets beside them. Run on demand (bench/team-history.sh), never as a
 // test. Arguments: the zybeacon program; optionally a file to keep the million visits in between runs.
-// ZY_BENCH_NO_SYNC=1 leaves the sync out.
+// ZY_BENCH_NO_SYNC=1 leaves the sync out; ZY_BENCH_NO_SCALE=1 the file of a million visits.
 
+#include "HexBackup.h"
 #include "HistoryDialog.h"
 #include "HistoryStore.h"
 #include "PostgresServer.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -30,6 +33,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -165,8 +172,96 @@ void MeasureScale(const TsiLang &lang, const QString &client, const QString &kep
     qputenv("XDG_DATA_HOME", folder.filePath(u"empty"_s).toLocal8Bit());
     const double clientFloor = MedianMs(15, history);
     Report("zybeacon history NODE --json (1,000,000 visits)", client1, clientFloor, "< 100 ms");
+
+    // The fleet report over every visit, as a process: its time, and the largest memory of the processes
+    // run so far (the report's; the others only list one beacon).
+    qputenv("XDG_DATA_HOME", folder.filePath(u"big"_s).toLocal8Bit());
+    const auto report = [&] {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(client, {u"report"_s, u"--format"_s, u"csv"_s});
+        return process.waitForFinished(120000) && process.exitCode() == 0;
+    };
+    const double reportMs = MedianMs(3, report);
+    long peakKiB = -1;
+#ifdef Q_OS_UNIX
+    rusage children{};
+    if (getrusage(RUSAGE_CHILDREN, &children) == 0)
+        peakKiB = children.ru_maxrss;
+#endif
+    std::printf("%-58s %9.1f ms   (peak %5ld MB)        target < 5 s, < 300 MB\n",
+                "zybeacon report --format csv (1,000,000 visits)", reportMs, peakKiB / 1024);
 }
 
+// What the process has written (every write call: the history's file, its log, the few bytes of the
+// statements) and its peak memory since the peak was last reset (Linux).
+qint64 ProcessField(const QString &file, const QString &field) {
+    QFile status(file);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field.toLatin1() + ':')))
+            return line.mid(field.size() + 1).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+qint64 WrittenBytes() {
+    return ProcessField(u"/proc/self/io"_s, u"wchar"_s);
+}
+qint64 PeakMemoryKiB() {
+    return ProcessField(u"/proc/self/status"_s, u"VmHWM"_s);
+}
+qint64 MemoryKiB() {
+    return ProcessField(u"/proc/self/status"_s, u"VmRSS"_s);
+}
+void ResetPeakMemory() {
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// psql as the server's superuser over its socket; the seconds it took, or a negative number.
+double PsqlSeconds(const TPostgresServer &server, const QString &command) {
+    QProcess psql;
+    QElapsedTimer clock;
+    clock.start();
+    psql.start(u"psql"_s, {u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-h"_s, server.SocketFolder(),
+                           u"-p"_s, QString::number(server.Port()), u"-U"_s, u"postgres"_s, u"-d"_s,
+                           u"fleet"_s, u"-c"_s, command});
+    if (!psql.waitForFinished(600000) || psql.exitCode() != 0) {
+        std::fprintf(stderr, "team_history_benchmarks: psql: %s\n", psql.readAllStandardError().constData());
+        return -1;
+    }
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+struct TTableRow {
+    QString What;
+    QString Figure;
+    QString Floor;
+    QString Target;
+};
+
+void PrintTable(const QList<TTableRow> &rows) {
+    std::printf("\n| %-44s | %-34s | %-38s | %-10s |\n", "measure", "figure", "floor", "target");
+    std::printf("|%s|%s|%s|%s|\n", QByteArray(46, '-').constData(), QByteArray(36, '-').constData(),
+                QByteArray(40, '-').constData(), QByteArray(12, '-').constData());
+    for (const TTableRow &row : rows)
+        std::printf("| %-44s | %-34s | %-38s | %-10s |\n", qPrintable(row.What), qPrintable(row.Figure),
+                    qPrintable(row.Floor), qPrintable(row.Target));
+}
+
+QString PerSecond(double count, double seconds) {
+    return u"%1 visits/s"_s.arg(QLocale(QLocale::English).toString(qint64(count / seconds)));
+}
+
+// The sync against the bench's own PostgreSQL server, each figure beside PostgreSQL's own COPY of the
+// same rows on this machine (its floor):
+//  - push: 100,000 visits of one laptop sent, as the sync sends them, against COPY into a table of the
+//    same shape and indexes;
+//  - first pull: a new laptop receiving 1,000,000 visits of other laptops, against COPY of them out of
+//    the server; with what it wrote beside the file it made, and its peak memory beside that before;
+//  - a sync with nothing new, against logging in.
 void MeasureSync() {
     TPostgresServer server;
     if (!server.Start()) {
@@ -182,10 +277,12 @@ void MeasureSync() {
     }
     server.Admin({u"CREATE ROLE bench LOGIN PASSWORD 'bench-password' IN ROLE zybeacon_technician"_s});
     server.RememberPassword(u"bench"_s, u"fleet"_s, u"bench-password"_s);
+    QList<TTableRow> table;
 
     QTemporaryDir folder;
     const QString laptop = folder.filePath(u"history.sqlite"_s);
     constexpr int Pushed = 100000;
+    constexpr int Pulled = 1000000;
     if (!FillHistory(laptop, 1000, Pushed / 1000))
         return;
     TSyncRequest request;
@@ -212,31 +309,108 @@ void MeasureSync() {
                 sent += batch->Added;
             after = visits->back().Id;
         }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        std::printf("%-58s %9.1f ms   %.0f visits/s   target >= 10,000/s\n",
-                    "push: 100,000 visits to the server", ms, sent / (ms / 1000));
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        const QString columns = VisitValueColumns();
+        const QString rows = folder.filePath(u"rows.copy"_s);
+        // The same rows copied into a table of the same shape and indexes, numbered by a sequence of its
+        // own (the team's table numbers its visits in a trigger, which a copy of its shape lacks).
+        double copy = -1;
+        if (PsqlSeconds(server, u"\\copy (SELECT %1 FROM zybeacon.visit ORDER BY seq) TO '%2'"_s.arg(
+                                    columns, rows)) >= 0 &&
+            PsqlSeconds(server,
+                        u"CREATE TABLE zybeacon.copy_floor (LIKE zybeacon.visit INCLUDING ALL); "
+                        u"CREATE SEQUENCE zybeacon.copy_floor_seq; ALTER TABLE zybeacon.copy_floor "
+                        u"ALTER seq SET DEFAULT nextval('zybeacon.copy_floor_seq'), "
+                        u"ALTER received_utc SET DEFAULT now(), ALTER sent_by SET DEFAULT session_user"_s) >=
+                0)
+            copy = PsqlSeconds(server, u"\\copy zybeacon.copy_floor (%1) FROM '%2'"_s.arg(columns, rows));
+        PsqlSeconds(
+            server,
+            u"DROP TABLE IF EXISTS zybeacon.copy_floor; DROP SEQUENCE IF EXISTS zybeacon.copy_floor_seq"_s);
+        table.append({u"push: 100,000 visits"_s,
+                      u"%1 (%2 s)"_s.arg(PerSecond(sent, seconds)).arg(seconds, 0, 'f', 1),
+                      copy < 0 ? u"-"_s : u"COPY in: "_s + PerSecond(Pushed, copy), u"-"_s});
     }
-    // The first whole sync of a second laptop: the 100,000 visits received.
+
+    // The server's other 900,000 visits, made by the server itself.
+    const QString config = QString::fromLatin1(ConfigToHex(*SampleVisit(1, 1).Config));
+    if (!server.Admin({uR"(INSERT INTO zybeacon.visit (uuid, origin, recorded_utc, node, version, battery_raw,
+                              battery_volts, device_clock, computer_clock, source, outcome, config_hex, network)
+                           SELECT gen_random_uuid(), 'laptop-' || (1 + g % 6),
+                                  timestamptz '2021-01-01 08:00Z' + g * interval '1 minute', g % 10000, '2.4.1',
+                                  800 - g % 100, (800 - g % 100) * 0.0171, 1609488000 + g * 60 + g % 200,
+                                  1609488000 + g * 60, 'window', 'complete', '%1', 'BALISE-' || (g % 10000)
+                           FROM generate_series(1, %2) AS g)"_s.arg(config)
+                           .arg(Pulled - Pushed)},
+                      u"fleet"_s)) {
+        std::printf("sync: %s\n", qPrintable(server.ErrorText()));
+        return;
+    }
+    // As a server that has had its visits a while: the planner's statistics of them taken.
+    server.Admin({u"ANALYZE zybeacon.visit"_s}, u"fleet"_s);
+    const double copyOut =
+        PsqlSeconds(server, u"\\copy (SELECT %1 FROM zybeacon.visit ORDER BY seq) TO '/dev/null'"_s.arg(
+                                VisitSelectList(TVisitDatabase::Postgres, u"seq"_s)));
+
+    // What the pull's reading from the server takes alone, batch by batch as the sync reads.
+    double readSeconds = -1;
+    if (TTeamServer team(request.Server); team.Connect()) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 read = 0;
+        for (qint64 through = 0;;) {
+            const auto batch = team.VisitsAfter(through, request.ReceiveBatchSize);
+            if (!batch || batch->Through == through)
+                break;
+            read += batch->Visits.size();
+            through = batch->Through;
+        }
+        if (read == Pulled)
+            readSeconds = double(clock.nsecsElapsed()) / 1e9;
+    }
+
+    // The first whole sync of a new laptop: the 1,000,000 visits received.
     const QString second = folder.filePath(u"second.sqlite"_s);
     FillHistory(second, 0, 0);
     request.HistoryPath = second;
+    request.Origin = u"laptop-new"_s;
+    const qint64 memoryBefore = MemoryKiB();
+    ResetPeakMemory();
+    const qint64 writtenBefore = WrittenBytes();
     QElapsedTimer clock;
     clock.start();
     const TSyncResult first = SyncHistory(request);
-    const double firstMs = double(clock.nsecsElapsed()) / 1e6;
+    const double firstSeconds = double(clock.nsecsElapsed()) / 1e9;
+    const qint64 written = WrittenBytes() - writtenBefore;
+    const qint64 peak = PeakMemoryKiB();
     if (!first.Ok()) {
         std::printf("sync: %s\n", qPrintable(first.Error));
         return;
     }
-    std::printf("%-58s %9.1f ms   %.0f visits/s\n", "sync: 100,000 visits received by another laptop",
-                firstMs, first.Counts.Received / (firstMs / 1000));
+    const qint64 fileBytes = QFileInfo(second).size() + QFileInfo(second + u"-wal"_s).size();
+    table.append(
+        {u"first pull: %1 visits"_s.arg(QLocale(QLocale::English).toString(first.Counts.Received)),
+         u"%1 s, %2"_s.arg(firstSeconds, 0, 'f', 1).arg(PerSecond(first.Counts.Received, firstSeconds)),
+         copyOut < 0 ? u"-"_s : u"COPY out: "_s + PerSecond(Pulled, copyOut), u"< 15 s"_s});
+    table.append({u"first pull: the reading from the server alone"_s,
+                  u"%1 s, %2"_s.arg(readSeconds, 0, 'f', 1).arg(PerSecond(Pulled, readSeconds)),
+                  copyOut < 0 ? u"-"_s : u"COPY out: "_s + PerSecond(Pulled, copyOut), u"-"_s});
+    table.append(
+        {u"first pull: bytes written"_s,
+         u"%1 MB, %2 x the file"_s.arg(written / 1000000).arg(double(written) / double(fileBytes), 0, 'f', 2),
+         u"the file: %1 MB"_s.arg(fileBytes / 1000000), u"<= 3 x"_s});
+    table.append({u"first pull: peak memory"_s, u"%1 MB"_s.arg(peak / 1024),
+                  u"before the pull: %1 MB"_s.arg(memoryBefore / 1024), u"flat"_s});
+
     const double empty = MedianMs(15, [&] { return SyncHistory(request).Ok(); });
     // Its floor: logging in to the server and no more (a new connection, the password's exchange).
     const double login = MedianMs(15, [&] {
         TTeamServer team(request.Server);
         return team.Connect();
     });
-    Report("sync with nothing new", empty, login, "< 100 ms");
+    table.append({u"sync with nothing new"_s, u"%1 ms"_s.arg(empty, 0, 'f', 1),
+                  u"logging in: %1 ms"_s.arg(login, 0, 'f', 1), u"< 100 ms"_s});
+    PrintTable(table);
 }
 
 } // namespace
@@ -257,9 +431,10 @@ int main(int argc, char *argv[]) {
     lang.SetLangDispatcher(&dispatcher);
     dispatcher.SetActiveLanguage(2);
 
-    if (!client.isEmpty())
+    const bool scale = qEnvironmentVariableIsEmpty("ZY_BENCH_NO_SCALE");
+    if (scale && !client.isEmpty())
         MeasureScale(lang, client, arguments.value(2));
-    else
+    else if (scale)
         std::printf("usage: team_history_benchmarks PATH-TO-zybeacon (the scale measures need the client)\n");
     if (qEnvironmentVariableIsEmpty("ZY_BENCH_NO_SYNC"))
         MeasureSync();

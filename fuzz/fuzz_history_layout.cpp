@@ -54,8 +54,10 @@ const QList<QString> OtherNames{u"visit_gets_uuid"_s, u"visit_node_count"_s, u"v
 const QList<QString> Texts{u"window"_s, u"complete"_s, u"2026-12-16T04:08:09.000Z"_s,
                            u""_s,       u"é\u0000x"_s, u"0c1d2e3f-4a5b-4c6d-8e7f-000000000001"_s};
 
+// In brackets: a name in double quotes that names no column is taken by SQLite for a string, and an index
+// made on that string turns into one on the column once the column is added, its entries then wrong.
 QString Quoted(const QString &name) {
-    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+    return u'[' + name + u']';
 }
 
 // Runs one statement; whether it was taken.
@@ -107,8 +109,7 @@ void CheckDatabase(const QSqlDatabase &database, int base, bool layoutChanged) {
         for (const QString &statement : HistorySchemaSteps()[step])
             FUZZ_REQUIRE(query.exec(statement));
     }
-    if (*version < HistoryIdentityVersion)
-        FUZZ_REQUIRE(GiveVisitsIdentities(database, error));
+    FUZZ_REQUIRE(GiveVisitsIdentities(database, error));
     FUZZ_REQUIRE(query.exec(u"COMMIT"_s));
     FUZZ_REQUIRE(ReadHistoryLayout(database, layout, error));
     FUZZ_REQUIRE(HistoryVersionOfLayout(layout) == HistorySchemaVersion);
@@ -116,7 +117,7 @@ void CheckDatabase(const QSqlDatabase &database, int base, bool layoutChanged) {
     while (query.next()) {
         FUZZ_REQUIRE(!query.isNull(1));
         if (looked.value(query.value(0).toLongLong()).isEmpty())
-            continue; // a visit whose uuid another program left empty gets one at random
+            continue; // a visit another program left without an identity gets one
         FUZZ_REQUIRE(query.value(1).toString() == looked.value(query.value(0).toLongLong()));
     }
 }

@@ -195,36 +195,54 @@ std::optional<int> HistoryVersionOfLayout(const THistoryLayout &layout) {
 }
 
 bool GiveVisitsIdentities(const QSqlDatabase &database, QSqlError &error) {
+    QSqlQuery query(database);
+    const auto failed = [&](const QSqlQuery &failing) {
+        error = failing.lastError();
+        return false;
+    };
+    // Kept aside first and written after: rows changed while a reading still goes over their table may be
+    // read wrong, or not at all.
+    // Emptied rather than dropped: a table cannot be dropped while any reading of the connection is open.
+    if (!query.exec(
+            u"CREATE TEMP TABLE IF NOT EXISTS visit_identity (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL)"_s) ||
+        !query.exec(u"DELETE FROM temp.visit_identity"_s))
+        return failed(query);
     QSqlQuery rows(database);
     rows.setForwardOnly(true);
-    // The window function sorts every row before the first is handed out, so the updates below change
-    // nothing this reading still has to read.
     if (!rows.exec(u"SELECT %1 FROM visit WHERE uuid IS NULL"_s.arg(
-            VisitSelectListOf(VisitColumnsOf(database), true)))) {
-        error = rows.lastError();
-        return false;
-    }
-    QSqlQuery update(database);
-    if (!update.prepare(u"UPDATE visit SET uuid = ? WHERE id = ?"_s)) {
-        error = update.lastError();
-        return false;
-    }
+            VisitSelectListOf(VisitColumnsOf(database), true))))
+        return failed(rows);
+    QSqlQuery keep(database);
+    if (!keep.prepare(u"INSERT INTO temp.visit_identity (id, uuid) VALUES (?, ?)"_s))
+        return failed(keep);
     while (rows.next()) {
-        update.bindValue(0, DerivedVisitUuid(rows));
-        update.bindValue(1, rows.value(0));
-        if (!update.exec()) {
-            error = update.lastError();
-            return false;
-        }
+        keep.bindValue(0, rows.value(0));
+        keep.bindValue(1, DerivedVisitUuid(rows));
+        if (!keep.exec())
+            return failed(keep);
     }
+    if (rows.lastError().isValid())
+        return failed(rows);
+    rows.finish();
+    if (!query.exec(
+            u"UPDATE visit SET uuid = (SELECT uuid FROM temp.visit_identity AS given WHERE given.id = "
+            u"visit.id) WHERE id IN (SELECT id FROM temp.visit_identity)"_s) ||
+        !query.exec(u"DELETE FROM temp.visit_identity"_s))
+        return failed(query);
     return true;
 }
 
 QStringList MissingHistoryIndexes(int version, const QSqlDatabase &database) {
-    const TReferenceDatabase reference(version);
+    // Each version's indexes, made once: a sync asks at every run.
+    static const QList<QMap<QString, QString>> references = [] {
+        QList<QMap<QString, QString>> made;
+        for (int each = 0; each <= HistorySchemaVersion; ++each)
+            made.append(IndexesOf(TReferenceDatabase(each).Database()));
+        return made;
+    }();
     const QMap<QString, QString> present = IndexesOf(database);
     QStringList statements;
-    const QMap<QString, QString> expected = IndexesOf(reference.Database());
+    const QMap<QString, QString> expected = references.value(version);
     for (auto index = expected.begin(); index != expected.end(); ++index) {
         if (!present.contains(index.key()))
             statements.append(index.value());

@@ -34,7 +34,7 @@ bool ReadHistoryLayout(const QSqlDatabase &database, THistoryLayout &layout, QSq
 std::optional<int> HistoryVersionOfLayout(const THistoryLayout &layout);
 
 // Gives each visit without an identity the one derived from what the file holds of it (the same in every
-// copy of the file): run within the transaction that brings a file past HistoryIdentityVersion.
+// copy of the file): run within the transaction that brings a file up to date.
 bool GiveVisitsIdentities(const QSqlDatabase &database, QSqlError &error);
 
 // The statements that make the indexes a file of that version has and this database lacks.

@@ -119,6 +119,17 @@ public:
     // conflicting.
     std::optional<int> ReceiveVisits(const QString &server, const QList<THistoryVisit> &visits,
                                      qint64 throughSeq, QList<THistoryVisit> *conflicting = nullptr);
+    // For a pull that brings many more visits than the file holds: the indexes each received visit would
+    // change all over (its identity, its node) are left out while the visits come, and made once at the
+    // end by FinishReceiving; far less is written, and far faster, than keeping them up all the way. The
+    // visits stay readable meanwhile, only slower to find.
+    bool DeferIndexes();
+    // Makes the indexes a pull left out, also after a pull that was cut short: a visit received twice is
+    // kept once (the one recorded here, else the first received), and a visit under an identity this
+    // history holds for another is left out and the one here goes to conflicting. How many were left out.
+    std::optional<int> FinishReceiving(QList<THistoryVisit> *conflicting = nullptr);
+    // How many visits the file holds.
+    std::optional<qint64> VisitCount();
 
 private:
     enum class TCheck { Ours, Unreadable, Newer, Failed };
@@ -155,6 +166,9 @@ private:
     QString VisitSelection() const;
     THistoryVisit VisitOfRow(const QSqlQuery &row);
     bool SaveSyncState(QSqlQuery &query, const QString &server, const QString &column, qint64 value);
+    bool HasIndex(const QString &name);
+    // Within a write: leaves one visit of each identity held more than once. How many went.
+    std::optional<int> RemoveVisitsReceivedTwice(QList<THistoryVisit> *conflicting);
 
     QString FPath;
     THistoryAccess FAccess;

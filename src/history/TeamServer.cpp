@@ -368,6 +368,20 @@ std::optional<bool> TTeamServer::HoldsAny(const QStringList &uuids) {
     return query.value(0).toBool();
 }
 
+std::optional<qint64> TTeamServer::VisitCountAfter(qint64 sequence, qint64 atMost) {
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    // Along the numbers' index, and no further than asked: never a scan of the whole table.
+    query.prepare(
+        u"SELECT count(*) FROM (SELECT FROM zybeacon.visit WHERE seq > ? ORDER BY seq LIMIT ?) AS coming"_s);
+    query.addBindValue(sequence);
+    query.addBindValue(atMost);
+    if (!query.exec() || !query.next()) {
+        Fail(query.lastError().databaseText());
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
+}
+
 std::optional<TReceivedVisits> TTeamServer::VisitsAfter(qint64 sequence, int limit,
                                                         const QList<TSequenceRun> &skip) {
     const QSqlDatabase database = QSqlDatabase::database(FConnection, false);

@@ -79,6 +79,8 @@ public:
     // The last Send failed because the server refused what a visit holds (a value it cannot take, a
     // constraint), not because of the connection or the server itself: the same visits fail again.
     bool RefusedVisits() const { return FRefusedVisits; }
+    // How many visits the server holds after the sequence number, counted up to atMost.
+    std::optional<qint64> VisitCountAfter(qint64 sequence, qint64 atMost);
     // The visits among the next limit sequence numbers after sequence, in their order, leaving out those
     // numbered in skip; each visit's Id is its number. Only the visits of finished transactions: none can
     // later appear below the last one read.

@@ -162,6 +162,20 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
     auto state = store.TeamSyncState(*key);
     if (!state)
         return failed(TSyncFailure::History, store.ErrorText());
+    const auto tellConflicts = [&](const QList<THistoryVisit> &conflicting) {
+        for (const THistoryVisit &here : conflicting) {
+            // Told once: the same identity may have been found in conflict as it was sent.
+            const bool told = std::any_of(result.Conflicts.cbegin(), result.Conflicts.cend(),
+                                          [&](const TSyncIssue &issue) { return issue.Uuid == here.Uuid; });
+            if (!told)
+                result.Conflicts.append(ConflictOf(here, here.Id, u"this laptop's history"_s));
+        }
+    };
+    // The indexes of a pull cut short (a lost connection, a closed lid) are made before anything else.
+    QList<THistoryVisit> conflictingBefore;
+    if (!store.FinishReceiving(&conflictingBefore))
+        return failed(TSyncFailure::History, store.ErrorText());
+    tellConflicts(conflictingBefore);
     TSyncFailure which = TSyncFailure::None;
     const std::optional<bool> asLeft = StoreAsLeft(server, store, *state, which);
     if (!asLeft)
@@ -195,6 +209,17 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
     }
     // What this sync has just sent is here already: it is not read back.
     const QList<TSequenceRun> sentRuns = SequenceRuns(sentSequences);
+    // Many more visits to come than the file holds (a new laptop's first pull): its indexes are made
+    // once at the end rather than kept up batch after batch.
+    const auto held = store.VisitCount();
+    if (!held)
+        return failed(TSyncFailure::History, store.ErrorText());
+    const qint64 enough = std::max(request.DeferIndexesFrom, *held + 1);
+    const auto coming = server.VisitCountAfter(state->ReceivedThrough, enough);
+    if (!coming)
+        return failed(TSyncFailure::Server, server.ErrorText());
+    if (*coming >= enough && !store.DeferIndexes())
+        return failed(TSyncFailure::History, store.ErrorText());
     for (qint64 receivedThrough = state->ReceivedThrough;;) {
         const auto batch = server.VisitsAfter(receivedThrough, request.ReceiveBatchSize, sentRuns);
         if (!batch)
@@ -208,14 +233,14 @@ TSyncResult SyncHistory(const TSyncRequest &request) {
         if (!added)
             return failed(TSyncFailure::History, store.ErrorText());
         counts.Received += *added;
-        for (const THistoryVisit &here : conflicting) {
-            // Told once: the same identity may have been found in conflict as it was sent.
-            const bool told = std::any_of(result.Conflicts.cbegin(), result.Conflicts.cend(),
-                                          [&](const TSyncIssue &issue) { return issue.Uuid == here.Uuid; });
-            if (!told)
-                result.Conflicts.append(ConflictOf(here, here.Id, u"this laptop's history"_s));
-        }
+        tellConflicts(conflicting);
     }
+    QList<THistoryVisit> conflicting;
+    const std::optional<int> twice = store.FinishReceiving(&conflicting);
+    if (!twice)
+        return failed(TSyncFailure::History, store.ErrorText());
+    counts.Received -= *twice;
+    tellConflicts(conflicting);
     counted();
     return result;
 }

@@ -72,6 +72,8 @@ struct TSyncRequest {
     std::function<std::optional<QString>(const QString &prompt)> AskPassword;
     int BatchSize = 1000;         // visits sent in one statement
     int ReceiveBatchSize = 10000; // visits received in one transaction of the history
+    // A pull of at least this many visits, more than the file holds, makes the file's indexes at its end.
+    qint64 DeferIndexesFrom = 50000;
 };
 
 TSyncResult SyncHistory(const TSyncRequest &request);

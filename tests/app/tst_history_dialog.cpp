@@ -366,6 +366,7 @@ private slots:
         QTest::addColumn<TEarlierLayout>("layout");
         QTest::newRow("first layout") << TEarlierLayout::First;
         QTest::newRow("identity layout") << TEarlierLayout::Identity;
+        QTest::newRow("network layout") << TEarlierLayout::Network;
     }
 
     void aHistoryOfAnEarlierLayoutIsShownAndLeftAsItIs() {

@@ -213,6 +213,34 @@ private slots:
         QCOMPARE(dialog.ShownVisits().size(), 1);
     }
 
+    void aVisitTheServerRefusedIsToldInTheLine() {
+        QTemporaryDir folder;
+        const QString history = folder.filePath(u"history.sqlite"_s);
+        {
+            THistoryStore store(history);
+            store.SetOrigin(u"laptop-c"_s);
+            THistoryVisit visit;
+            visit.RecordedAt = Start.addDays(1);
+            visit.Node = 12;
+            visit.Network = u"BALISE"_s + QChar(u'\0') + u"12"_s;
+            visit.Source = VisitSource::Window;
+            visit.Outcome = VisitOutcome::ConfigAndInfoUnread;
+            QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
+        }
+        TLanguage french(2);
+        THistoryDialog dialog(history, 12, french.Lang);
+        dialog.SyncBar()->SetSettingsFile(SettingsPath());
+        dialog.SyncBar()->SetBeaconNetworkCheck([] { return false; });
+        QSignalSpy finished(dialog.SyncBar(), &THistorySyncBar::Finished);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(u"btnSyncHistory"_s), Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.front().front().toBool(), true);
+        QVERIFY2(Line(dialog).startsWith(u"0 envoyées, "_s), qPrintable(Line(dialog)));
+        QVERIFY2(
+            Line(dialog).contains(u"; 1 mises de côté : refusées par le serveur (zybeacon sync les nomme)"_s),
+            qPrintable(Line(dialog)));
+    }
+
     void cleanupTestCase() { FServer.Stop(); }
 };
 

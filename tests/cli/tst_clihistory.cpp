@@ -314,6 +314,7 @@ private slots:
         QTest::addColumn<TEarlierLayout>("layout");
         QTest::newRow("first layout") << TEarlierLayout::First;
         QTest::newRow("identity layout") << TEarlierLayout::Identity;
+        QTest::newRow("network layout") << TEarlierLayout::Network;
     }
 
     void historyListsAFileOfAnEarlierLayoutAndLeavesItAsItIs() {

@@ -4,6 +4,7 @@
 // it.
 
 #include "ClientRun.h"
+#include "EarlierHistories.h"
 #include "HistoryStore.h"
 #include "PostgresServer.h"
 #include "TeamServer.h"
@@ -12,6 +13,7 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -148,13 +150,9 @@ private slots:
         } else {
             // Another program's row, with an identity the server cannot read.
             laptop.Record(8);
-            QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"test-direct"_s);
-            database.setDatabaseName(laptop.Settings.HistoryPath);
-            QVERIFY(database.open());
-            QSqlQuery(database).exec(u"UPDATE visit SET uuid = 'not-a-uuid' WHERE node = 8"_s);
-            database.close();
+            RunOnSqliteFile(laptop.Settings.HistoryPath,
+                            {u"UPDATE visit SET uuid = 'not-a-uuid' WHERE node = 8"_s});
         }
-        QSqlDatabase::removeDatabase(u"test-direct"_s);
         laptop.Record(9);
         laptop.Record(10);
         const THistoryVisit refused = laptop.Visits().at(2);
@@ -277,6 +275,57 @@ private slots:
         QCOMPARE(result.Counts.Received, 7);
         QCOMPARE(third.Visits().size(), 11);
         QCOMPARE(Sync(third, 3).Counts.Received, 0);
+    }
+
+    // A pull of many more visits than the file holds makes the file's indexes at its end; a laptop whose
+    // history was put back from a copy gets its own visits back from the server and keeps each once.
+    void aLargePullKeepsEachVisitOnce() {
+        THistoryFolder other(u"laptop-b"_s);
+        for (int index = 0; index < 12; ++index)
+            other.Record(quint16(30 + index % 3));
+        QVERIFY(Sync(other).Ok());
+        THistoryFolder laptop(u"laptop-a"_s);
+        laptop.Record(7);
+        laptop.Record(8);
+        QVERIFY(Sync(laptop).Ok());
+
+        THistoryFolder restored(u"laptop-a"_s);
+        QVERIFY(QFile::remove(restored.Settings.HistoryPath) ||
+                !QFile::exists(restored.Settings.HistoryPath));
+        // The file and its log, as a copy of the folder has them.
+        for (const QString &suffix : {QString(), u"-wal"_s}) {
+            if (QFile::exists(laptop.Settings.HistoryPath + suffix))
+                QVERIFY(QFile::copy(laptop.Settings.HistoryPath + suffix,
+                                    restored.Settings.HistoryPath + suffix));
+        }
+        RunOnSqliteFile(restored.Settings.HistoryPath,
+                        {u"DELETE FROM team_sync"_s, u"DELETE FROM visit WHERE team_seq IS NOT NULL"_s,
+                         u"UPDATE visit_node SET visits = 1"_s,
+                         u"DELETE FROM visit_node WHERE node >= 30"_s});
+        TSyncRequest request;
+        request.HistoryPath = restored.Settings.HistoryPath;
+        QString why;
+        request.Server = *ParseTeamServerAddress(Url(), why);
+        request.Origin = restored.Origin;
+        request.ReceiveBatchSize = 5;
+        request.DeferIndexesFrom = 4;
+        const TSyncResult result = SyncHistory(request);
+        QVERIFY2(result.Ok(), qPrintable(result.Error));
+        QCOMPARE(result.Counts.AlreadyThere, 2);
+        QCOMPARE(result.Counts.Received, 12);
+        QCOMPARE(result.Conflicts.size(), 0);
+        const QList<THistoryVisit> visits = restored.Visits();
+        QCOMPARE(visits.size(), 14);
+        QSet<QString> uuids;
+        for (const THistoryVisit &visit : visits)
+            uuids.insert(visit.Uuid);
+        QCOMPARE(uuids.size(), 14);
+        THistoryStore store(restored.Settings.HistoryPath, THistoryAccess::ReadOnly);
+        const QList<THistoryNode> nodes = *store.Nodes();
+        QCOMPARE(nodes.size(), 5);
+        for (const THistoryNode &node : nodes)
+            QCOMPARE(node.Visits, node.Node >= 30 ? 4 : 1);
+        QCOMPARE(Sync(restored).Counts.Received, 0);
     }
 
     void theRememberedAddressHoldsNoSecretAndOnlyItsOwnerReadsIt() {

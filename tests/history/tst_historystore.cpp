@@ -47,29 +47,8 @@ void WriteBytes(const QString &path, const QByteArray &bytes, qint64 offset = 0)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// Runs statements on the file through a connection of the test's own, outside the store; the value of
-// the last one's first row.
 QVariant Sql(const QString &path, const QStringList &statements) {
-    const QString name = u"test-direct"_s;
-    QVariant value;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        database.setDatabaseName(path);
-        if (!database.open())
-            qFatal("cannot open %s", qPrintable(path));
-        {
-            QSqlQuery query(database);
-            for (const QString &statement : statements) {
-                if (!query.exec(statement))
-                    qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-            }
-            if (query.next())
-                value = query.value(0);
-        }
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
+    return RunOnSqliteFile(path, statements);
 }
 
 void RecordVisits(const QString &path, quint16 node, int count) {
@@ -564,6 +543,8 @@ private slots:
         QTest::newRow("first layout, copied with dump") << TEarlierLayout::First << false;
         QTest::newRow("identity layout") << TEarlierLayout::Identity << true;
         QTest::newRow("identity layout, copied with dump") << TEarlierLayout::Identity << false;
+        QTest::newRow("network layout") << TEarlierLayout::Network << true;
+        QTest::newRow("network layout, copied with dump") << TEarlierLayout::Network << false;
     }
 
     void aLookAtAnEarlierLayoutReadsItAsItStands() {
@@ -591,7 +572,8 @@ private slots:
             QCOMPARE(visit.BatteryVolts, expected.BatteryVolts);
             QCOMPARE(visit.Source, expected.Source);
             QVERIFY(visit.Config);
-            QVERIFY(visit.Network.isEmpty());
+            QCOMPARE(visit.Network, expected.Network);
+            QVERIFY(!visit.ReceivedAt.isValid());
             QCOMPARE(visit.Origin, expected.Origin.isEmpty() ? u"this-laptop"_s : expected.Origin);
             if (expected.Uuid.isEmpty())
                 QVERIFY2(QUuid::fromString(visit.Uuid).version() == QUuid::Sha1, qPrintable(visit.Uuid));
@@ -612,7 +594,7 @@ private slots:
         QCOMPARE(look.Visits(7)->size(), 3);
         const auto networks = look.NetworkVisits();
         QVERIFY2(networks, qPrintable(look.ErrorText()));
-        QVERIFY(networks->isEmpty());
+        QCOMPARE(networks->keys().size(), layout == TEarlierLayout::Network ? 2 : 0);
         look.Close();
         QCOMPARE(FolderState(folder.path()), before);
     }
@@ -718,6 +700,49 @@ private slots:
         QCOMPARE(conflicting[0].Node, quint16(7));
         QCOMPARE(store.Visits(7)->size(), 2);
         QVERIFY(store.Visits(8)->isEmpty());
+    }
+
+    void aPullThatLeftItsIndexesOutEndsWithEachVisitOnce() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"history.sqlite"_s);
+        RecordVisits(path, 7, 2);
+        THistoryStore store(path);
+        const QList<THistoryVisit> own = *store.VisitsToSend(0, 10);
+        QVERIFY(store.DeferIndexes());
+        const auto indexes = [&] {
+            return Sql(path, {u"SELECT count(*) FROM sqlite_master WHERE name IN ('visit_by_uuid', "
+                              u"'visit_by_node')"_s})
+                .toInt();
+        };
+        QCOMPARE(indexes(), 0);
+
+        // This laptop's own visit back from the server, another visit under the second's identity, a new one.
+        THistoryVisit other = own[1];
+        other.Node = 8;
+        THistoryVisit fresh = HistoryTestVisit(9, 5, Start.addSecs(500));
+        fresh.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QList<THistoryVisit> received{own[0], other, fresh};
+        for (int index = 0; index < received.size(); ++index)
+            received[index].Id = 300 + index;
+        QCOMPARE(store.ReceiveVisits(u"server"_s, received, 302), 3);
+        QCOMPARE(store.Visits()->size(), 5); // readable meanwhile, twice over
+
+        QList<THistoryVisit> conflicting;
+        QCOMPARE(store.FinishReceiving(&conflicting), std::optional<int>(2));
+        QCOMPARE(conflicting.size(), 1);
+        QCOMPARE(conflicting[0].Id, own[1].Id);
+        QCOMPARE(indexes(), 2);
+        const QList<THistoryVisit> visits = *store.Visits(std::nullopt, false);
+        QCOMPARE(visits.size(), 3);
+        QCOMPARE(visits[0].Id, own[0].Id);
+        QCOMPARE(visits[1].Id, own[1].Id);
+        QCOMPARE(visits[1].Node, quint16(7));
+        const QList<THistoryNode> nodes = *store.Nodes();
+        QCOMPARE(nodes.size(), 2);
+        QCOMPARE(nodes[0].Node, quint16(9));
+        QCOMPARE(nodes[1].Visits, 2);
+        QCOMPARE(store.FinishReceiving(), std::optional<int>(0));
+        QCOMPARE(store.TeamSyncState(u"server"_s)->ReceivedThrough, 302);
     }
 
     void aCopyWithoutItsIndexIsAdoptedWithIt() {

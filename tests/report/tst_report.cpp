@@ -677,6 +677,7 @@ private slots:
         QTest::addColumn<TEarlierLayout>("layout");
         QTest::newRow("first layout") << TEarlierLayout::First;
         QTest::newRow("identity layout") << TEarlierLayout::Identity;
+        QTest::newRow("network layout") << TEarlierLayout::Network;
     }
 
     void aHistoryOfAnEarlierLayoutIsReportedAndLeftAsItIs() {
@@ -695,7 +696,7 @@ private slots:
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0] + u"\r\n"_s, CsvHeader);
         QVERIFY2(rows[1].startsWith(u"00012,,2025-03-06,"_s), qPrintable(rows[1]));
-        QVERIFY2(rows[2].startsWith(u"00007,,2025-03-04,"_s), qPrintable(rows[2]));
+        QVERIFY2(rows[2].startsWith(u"00007,"_s) && rows[2].contains(u",2025-03-04,"_s), qPrintable(rows[2]));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
     }

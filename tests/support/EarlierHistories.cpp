@@ -47,6 +47,9 @@ CREATE TABLE team_sync (
     sent_through INTEGER NOT NULL,
     received_through INTEGER NOT NULL))"_s;
 
+// What the third program added.
+const QString NetworkLayout = u"ALTER TABLE visit ADD COLUMN network TEXT"_s;
+
 const QString Config =
     u"000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
     u"0000000000000000000000000000000000000000000000000000000000000000000000"_s;
@@ -54,22 +57,27 @@ const QString Config =
 } // namespace
 
 QList<TEarlierVisit> WriteEarlierHistory(const QString &path, TEarlierLayout layout, bool withVersionNumber) {
-    const bool identity = layout == TEarlierLayout::Identity;
+    const bool identity = layout != TEarlierLayout::First;
+    const bool network = layout == TEarlierLayout::Network;
     const QDateTime first(QDate(2025, 3, 4), QTime(9, 15, 30, 250), Qt::UTC);
     QList<TEarlierVisit> visits{
-        {1, first, 7, u"2.4.1"_s, 12.5, u"window"_s, {}, {}},
-        {2, first, 7, u"2.4.1"_s, 12.5, u"window"_s, {}, {}},
-        {3, first.addSecs(3600), 7, {}, std::nullopt, u"read"_s, {}, {}},
-        {4, first.addDays(2), 12, u"2.5.0"_s, 11.75, u"provision"_s, {}, {}},
+        {1, first, 7, u"2.4.1"_s, 12.5, u"window"_s, {}, {}, {}},
+        {2, first, 7, u"2.4.1"_s, 12.5, u"window"_s, {}, {}, {}},
+        {3, first.addSecs(3600), 7, {}, std::nullopt, u"read"_s, {}, {}, {}},
+        {4, first.addDays(2), 12, u"2.5.0"_s, 11.75, u"provision"_s, {}, {}, {}},
     };
     QStringList statements = FirstLayout.split(u";\n"_s);
     if (identity)
         statements += IdentityLayout.split(u";\n"_s);
+    if (network)
+        statements.append(NetworkLayout);
     for (TEarlierVisit &visit : visits) {
         if (identity) {
             visit.Uuid = u"0c1d2e3f-4a5b-4c6d-8e7f-00000000000%1"_s.arg(visit.Id);
             visit.Origin = visit.Id == 4 ? u"laptop-b"_s : u"laptop-a"_s;
         }
+        if (network && visit.Id <= 2)
+            visit.Network = u"BALISE-%1"_s.arg(visit.Id);
         const auto text = [](const QString &value) {
             return value.isEmpty() ? u"NULL"_s : u"'"_s + value + u"'"_s;
         };
@@ -91,21 +99,36 @@ QList<TEarlierVisit> WriteEarlierHistory(const QString &path, TEarlierLayout lay
     }
     if (identity)
         statements.append(u"INSERT INTO team_sync VALUES ('fleet.example:5432/fleet', 3, 51)"_s);
+    // The first two visits were read through Wi-Fi networks the third program knew.
+    if (network)
+        statements.append(u"UPDATE visit SET network = 'BALISE-' || id WHERE id <= 2"_s);
     if (withVersionNumber)
-        statements.append(u"PRAGMA user_version = %1"_s.arg(identity ? 2 : 1));
+        statements.append(u"PRAGMA user_version = %1"_s.arg(network ? 3 : identity ? 2 : 1));
 
-    const QString name = u"earlier-history"_s;
+    RunOnSqliteFile(path, statements);
+    return visits;
+}
+
+QVariant RunOnSqliteFile(const QString &path, const QStringList &statements) {
+    static int connections = 0;
+    const QString name = u"test-sqlite-file-%1"_s.arg(++connections);
+    QVariant value;
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         database.setDatabaseName(path);
         if (!database.open())
             qFatal("cannot open %s", qPrintable(path));
-        QSqlQuery query(database);
-        for (const QString &statement : statements) {
-            if (!statement.trimmed().isEmpty() && !query.exec(statement))
-                qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        {
+            QSqlQuery query(database);
+            for (const QString &statement : statements) {
+                if (!statement.trimmed().isEmpty() && !query.exec(statement))
+                    qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+            }
+            if (query.next())
+                value = query.value(0);
         }
+        database.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return visits;
+    return value;
 }

@@ -97,19 +97,29 @@ void THistorySyncBar::Synchronize() {
         FRunning = false;
         FButton->setEnabled(true);
         QString line;
-        if (result->Ok())
-            line = Text(u"IDS_TEAM_SYNC_DONE"_s)
-                       .arg(result->Counts.Sent)
-                       .arg(result->Counts.Received)
-                       .arg(result->Counts.AlreadyThere);
-        else if (result->Failure == TSyncFailure::Password)
+        // Something the technician should look at is no ordinary outcome: marked as a failure is.
+        bool toLookAt = false;
+        if (result->Ok()) {
+            QStringList parts{Text(u"IDS_TEAM_SYNC_DONE"_s)
+                                  .arg(result->Counts.Sent)
+                                  .arg(result->Counts.Received)
+                                  .arg(result->Counts.AlreadyThere)};
+            if (result->Counts.SetAside > 0)
+                parts.append(FLang.AddedText(SECTION_HISTORY_LAYOUTS, u"IDS_TEAM_SYNC_SET_ASIDE"_s)
+                                 .arg(result->Counts.SetAside));
+            if (result->Counts.Conflicts > 0)
+                parts.append(FLang.AddedText(SECTION_HISTORY_LAYOUTS, u"IDS_TEAM_SYNC_CONFLICTS"_s)
+                                 .arg(result->Counts.Conflicts));
+            toLookAt = parts.size() > 1;
+            line = parts.join(u"; "_s);
+        } else if (result->Failure == TSyncFailure::Password)
             line = Text(u"IDS_TEAM_PASSWORD"_s);
         else
             line = Text(u"IDS_TEAM_SYNC_FAILED"_s).arg(result->Error);
         // Said every time, and marked, as long as the address lets the server go unchecked.
         if (!result->Warning.isEmpty())
             line = FLang.AddedText(SECTION_TEAM_TRUST, u"IDS_TEAM_NOT_VERIFIED"_s).arg(line, result->SslMode);
-        ShowResult(line, !result->Ok() || !result->Warning.isEmpty());
+        ShowResult(line, !result->Ok() || !result->Warning.isEmpty() || toLookAt);
         emit Finished(result->Ok());
     });
     connect(worker, &QThread::finished, [] { SyncRunning = false; });

@@ -54,5 +54,7 @@ private:
 
 // The texts of the team's section of the translation table.
 inline constexpr QStringView SECTION_TEAM_HISTORY = u"TeamHistory";
+// What a sync set aside or found in conflict.
+inline constexpr QStringView SECTION_HISTORY_LAYOUTS = u"HistoryLayouts";
 // The team server's trust: a server the address lets go unverified.
 inline constexpr QStringView SECTION_TEAM_TRUST = u"TeamTrust";
