@@ -549,8 +549,10 @@ private slots:
         AnswerPrompt(*dialog, Passphrase, true);
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.front().front().toBool(), true);
-        QCOMPARE(dialog->StatusLine()->text(),
-                 u"La phrase secrète n'a pas été gardée dans le trousseau : the keyring is locked"_s);
+        QCOMPARE(
+            dialog->StatusLine()->text(),
+            u"La phrase secrète n'a pas été gardée dans le trousseau du système ; elle reste connue jusqu'à "
+            u"la fermeture de la fenêtre. (the keyring is locked)"_s);
         QVERIFY(frm.BeaconNetworks().Dialog()); // open, so the technician reads why
         QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s, 10000);
     }
