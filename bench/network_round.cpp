@@ -148,6 +148,8 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     const QString device = mock.AddWifiDevice();
+    // NetworkManager's LastScan, so each scan the Wi-Fi asks for is counted.
+    mock.SetLastScan(0);
     QStringList points;
     for (int index = 0; index < Beacons; ++index)
         points.append(mock.AddAccessPoint(NetworkName(index), 90 - index, false));
@@ -209,8 +211,10 @@ int main(int argc, char *argv[]) {
     roundOptions.Count = Beacons;
     roundOptions.ProbeIntervalMs = 50;
     TNetworkRound round(wifi, link, provisioner, stop, report, {}, roundOptions, u"simulator"_s);
+    const int scansBefore = mock.ScanRequests();
     report.Clock.start();
     const TNetworkRoundSummary summary = round.Run();
+    const int scans = mock.ScanRequests() - scansBefore;
 
     QList<double> perBeacon;
     for (qsizetype index = 0; index < report.Times.size(); ++index)
@@ -223,6 +227,9 @@ int main(int argc, char *argv[]) {
     std::printf("round per beacon: median %.1f ms, mean %.1f ms (first %.1f ms)\n", Median(perBeacon), mean,
                 perBeacon.value(0));
     std::printf("ratio to the floor: median %.2f, mean %.2f\n", Median(perBeacon) / floor, mean / floor);
+    // A list younger than its age is used as it is: a scan between two beacons only once it has aged.
+    std::printf("scans the round asked for: %d in %.1f s (the list is taken fresh for %d ms)\n", scans,
+                report.Times.isEmpty() ? 0.0 : report.Times.back() / 1000, DefaultScanAgeMs);
     std::printf("resident memory after each beacon of the floor (kB):");
     for (const long kilobytes : floorMemory)
         std::printf(" %ld", kilobytes);

@@ -233,6 +233,24 @@ def history_layout():
     write("fuzz_history_layout", "empty_with_a_visit_table", bytes([0, 0, 2, 0, 2]) + visit)
 
 
+def provision_log():
+    # Each layout the log was ever written in, and what --resume must survive reading.
+    write("fuzz_provision_log", "without_network",
+          "time_utc,node_address,version,battery_volts,outcome,backup_file\r\n"
+          "2024-05-01T08:00:00Z,00042,1.0.0,12.2,configured,/b/00042.hex\r\n")
+    write("fuzz_provision_log", "with_network",
+          "time_utc,node_address,version,battery_volts,outcome,backup_file,network\r\n"
+          "2024-05-01T08:00:00Z,01001,1.0.0,12,configured,,BALISE-1\r\n"
+          "2024-05-01T08:01:00Z,,,,\"failed: a, b\",,\"BALISE, 2\"\r\n")
+    write("fuzz_provision_log", "with_access_point",
+          "time_utc,node_address,version,battery_volts,outcome,backup_file,network,bssid,profile,profile_sha256\r\n"
+          "2024-05-01T08:00:00Z,01001,1.0.0,12,configured,,BALISE-1,00:11:22:33:44:01,site.json,ab12\r\n"
+          "2024-05-01T08:01:00Z,01002,1.0.0,12,already configured,,BALISE-1,00:11:22:33:44:02,site.json,ab12\r\n"
+          "2024-05-01T08:02:00Z,,,,failed: passphrase refused,,BALISE-3,00:11:22:33:44:03,,\r\n")
+    write("fuzz_provision_log", "quoted_line_break_cut", 'outcome,network\r\n"configured\r\nhalf')
+    write("fuzz_provision_log", "empty", "")
+
+
 if __name__ == "__main__":
     if CORPUS.exists():
         shutil.rmtree(CORPUS)
@@ -244,3 +262,4 @@ if __name__ == "__main__":
     sim_state()
     team_address()
     history_layout()
+    provision_log()

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 shift || true
 all_targets=(fuzz_exchanges fuzz_config_controls fuzz_profile_json fuzz_hex_backup fuzz_sim_requests
-             fuzz_sim_state fuzz_history_layout fuzz_team_address)
+             fuzz_sim_state fuzz_history_layout fuzz_team_address fuzz_provision_log)
 if [[ $# -gt 0 ]]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 
 build="${ZY_FUZZ_BUILD_DIR:-build-fuzz}"

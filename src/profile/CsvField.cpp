@@ -10,6 +10,13 @@ QString CsvField(const QString &text) {
     return u'"' + quoted + u'"';
 }
 
+QByteArray CsvLine(const QStringList &fields) {
+    QStringList quoted;
+    for (const QString &field : fields)
+        quoted.append(CsvField(field));
+    return quoted.join(u',').toUtf8() + "\r\n";
+}
+
 QList<QStringList> CsvRows(QStringView text) {
     QList<QStringList> rows;
     QStringList row;

@@ -31,13 +31,6 @@ QStringList Columns(TProvisionLogLayout layout) {
     return columns;
 }
 
-QByteArray CsvLine(const QStringList &fields) {
-    QStringList row;
-    for (const QString &field : fields)
-        row.append(CsvField(field));
-    return row.join(u',').toUtf8() + "\r\n";
-}
-
 } // namespace
 
 QByteArray ProvisionLogHeader(TProvisionLogLayout layout) {
@@ -181,6 +174,11 @@ TResumeLog ReadResumeLog(const QString &path, const QString &profileHash) {
         result.Error = QDir::toNativeSeparators(path) + u": "_s + contents.Error;
     if (!result.Error.isEmpty())
         return result;
+    result.Done = DoneAccessPoints(contents, profileHash);
+    return result;
+}
+
+TDoneAccessPoints DoneAccessPoints(const TProvisionLogContents &contents, const QString &profileHash) {
     QHash<QString, bool> accessPoints; // the latest row of each decides
     QHash<QString, bool> names;
     for (const TLoggedVisit &visit : contents.Visits) {
@@ -194,11 +192,12 @@ TResumeLog ReadResumeLog(const QString &path, const QString &profileHash) {
         else
             accessPoints.insert(AccessPointKey(visit.Network, visit.Bssid), done);
     }
+    TDoneAccessPoints done;
     for (auto entry = accessPoints.cbegin(); entry != accessPoints.cend(); ++entry)
         if (entry.value())
-            result.Done.AccessPoints.insert(entry.key());
+            done.AccessPoints.insert(entry.key());
     for (auto entry = names.cbegin(); entry != names.cend(); ++entry)
         if (entry.value())
-            result.Done.Names.insert(entry.key());
-    return result;
+            done.Names.insert(entry.key());
+    return done;
 }

@@ -81,6 +81,8 @@ struct TDoneAccessPoints {
 };
 // An access point as the round tells them apart: its name and BSSID.
 QString AccessPointKey(const QString &name, const QString &bssid);
+// What the rows of a log say is done with the profile of that hash.
+TDoneAccessPoints DoneAccessPoints(const TProvisionLogContents &contents, const QString &profileHash);
 
 struct TResumeLog {
     TDoneAccessPoints Done;

@@ -16,6 +16,7 @@
 #include "PassphraseKeyring.h"
 #include "PassphrasePrompt.h"
 #include "PrivateKeyring.h"
+#include "ProfilesAndBackups.h"
 #include "ProvisionLog.h"
 #include "RoundOutcomes.h"
 #include "TestBeacon.h"
@@ -180,6 +181,33 @@ void AnswerPrompt(QWidget &parent, const QString &passphrase, bool remember) {
     prompt->findChild<QPushButton *>(u"btnPassphraseOk"_s)->click();
 }
 
+// Two secured beacon networks beside the computer's own, each with a beacon to write.
+QList<TFleetBeacon> TwoSecuredBeacons() {
+    return {SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig()), SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())};
+}
+
+QList<TSiteNetwork> TwoSecuredNetworks() {
+    return {{u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}};
+}
+
+void ConfirmApplyToAll(QWidget &parent);
+
+// Apply to all over both networks, confirmed, the one question for their passphrase answered.
+void ApplyToBoth(TBeaconNetworksDialog &dialog, const QString &passphrase, bool remember) {
+    dialog.SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
+    dialog.ApplyToSelected();
+    ConfirmApplyToAll(dialog);
+    AnswerPrompt(dialog, passphrase, remember);
+}
+
+// The passphrase prompt on screen now (one answered before may linger until its deferred delete).
+TPassphrasePrompt *ShownPrompt(QWidget &parent) {
+    for (TPassphrasePrompt *prompt : parent.findChildren<TPassphrasePrompt *>())
+        if (prompt->isVisible())
+            return prompt;
+    return nullptr;
+}
+
 void ConfirmApplyToAll(QWidget &parent) {
     QMessageBox *confirm = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((confirm = parent.findChild<QMessageBox *>(u"ConfirmApplyToAll"_s)) != nullptr,
@@ -196,23 +224,29 @@ void EditorHolds(TfrmMain &window, const TBeaconConfig &config) {
 // waits behind it, as behind a join or a scan that takes its time.
 class TWorkerHeld {
 public:
-    explicit TWorkerHeld(TWifiWorker &worker) {
-        QMetaObject::invokeMethod(&worker, [this] {
-            FStarted.release();
-            FGo.acquire();
+    explicit TWorkerHeld(TWifiWorker &worker) : FGates(std::make_shared<TGates>()) {
+        // The gates are shared with the worker's call: they outlive whichever side is done last.
+        QMetaObject::invokeMethod(&worker, [gates = FGates] {
+            gates->Started.release();
+            gates->Go.acquire();
         });
-        FStarted.acquire();
+        FGates->Started.acquire();
     }
     ~TWorkerHeld() { Release(); }
+    TWorkerHeld(const TWorkerHeld &) = delete;
+    TWorkerHeld &operator=(const TWorkerHeld &) = delete;
     void Release() {
         if (!FReleased)
-            FGo.release();
+            FGates->Go.release();
         FReleased = true;
     }
 
 private:
-    QSemaphore FStarted;
-    QSemaphore FGo;
+    struct TGates {
+        QSemaphore Started;
+        QSemaphore Go;
+    };
+    std::shared_ptr<TGates> FGates;
     bool FReleased = false;
 };
 
@@ -467,6 +501,12 @@ private slots:
         }
         QCOMPARE(dialog->StatusLine()->text(),
                  u"Impossible de rejoindre BALISE-2 : la phrase secrète a été refusée."_s);
+        // Still there after the list has refreshed itself a few times: it is read until the next action.
+        dialog->SetRefreshInterval(50);
+        QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
+        QTRY_VERIFY_WITH_TIMEOUT(listed.size() >= 3, 10000);
+        QCOMPARE(dialog->StatusLine()->text(),
+                 u"Impossible de rejoindre BALISE-2 : la phrase secrète a été refusée."_s);
         QVERIFY(window.Kept().isEmpty());
         QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
         QVERIFY(frm.BeaconNetworks().Dialog()); // still open, for another try
@@ -509,8 +549,10 @@ private slots:
         AnswerPrompt(*dialog, Passphrase, true);
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.front().front().toBool(), true);
-        QCOMPARE(dialog->StatusLine()->text(),
-                 u"La phrase secrète n'a pas été gardée dans le trousseau : the keyring is locked"_s);
+        QCOMPARE(
+            dialog->StatusLine()->text(),
+            u"La phrase secrète n'a pas été gardée dans le trousseau du système ; elle reste connue jusqu'à "
+            u"la fermeture de la fenêtre. (the keyring is locked)"_s);
         QVERIFY(frm.BeaconNetworks().Dialog()); // open, so the technician reads why
         QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s, 10000);
     }
@@ -624,21 +666,19 @@ private slots:
 
     void aRoundKeepsOnlyThePassphrasesTheNetworksTook() {
         TBeaconSite site;
-        START_SITE(site,
-                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1"_s, 1001, OtherConfig()),
-                                        SiteBeacon(u"BALISE-2"_s, 1002, OtherConfig())}),
-                   (QList<TSiteNetwork>{
-                       {u"HomeNet"_s, 95, true}, {u"BALISE-1"_s, 80, true}, {u"BALISE-2"_s, 70, true}}));
+        START_SITE(site, TwoSecuredBeacons(), TwoSecuredNetworks());
         site.Mock().SetBehaviour(u"BALISE-2"_s, u"refuse"_s);
         TSiteWindow window(site);
         TfrmMain &frm = window.Open();
         EditorHolds(frm, ProfileConfig());
         TBeaconNetworksDialog *dialog = window.Dialog();
         QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
-        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
-        dialog->ApplyToSelected();
-        ConfirmApplyToAll(*dialog);
-        AnswerPrompt(*dialog, Passphrase, true); // once, for both
+        ApplyToBoth(*dialog, Passphrase, true); // one question for both
+        // BALISE-2 refuses it and asks again; the technician has no other to give.
+        QTRY_COMPARE_WITH_TIMEOUT(site.Mock().Joins().size(), 2, 10000);
+        TPassphrasePrompt *again = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((again = ShownPrompt(*dialog)) != nullptr, 10000);
+        again->reject();
         QVERIFY(finished.wait(20000));
         QCOMPARE(dialog->Outcomes()->item(0, TRoundOutcomes::ColumnOutcome)->text(), u"Configurée"_s);
         QCOMPARE(dialog->Outcomes()->item(1, TRoundOutcomes::ColumnOutcome)->text(),
@@ -647,6 +687,47 @@ private slots:
         QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-1"_s), std::optional<QString>(Passphrase));
         QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
         QCOMPARE(LogRows(window.LogPath()).value(2).value(4), u"failed: passphrase refused"_s);
+    }
+
+    void aPassphraseRefusedDuringARoundIsAskedAgain_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("typed again") << true << u"Configurée"_s;
+        QTest::newRow("prompt cancelled") << false << u"Échec : la phrase secrète a été refusée"_s;
+    }
+
+    void aPassphraseRefusedDuringARoundIsAskedAgain() {
+        QFETCH(bool, answer);
+        QFETCH(QString, outcome);
+        TBeaconSite site;
+        START_SITE(site, TwoSecuredBeacons(), TwoSecuredNetworks());
+        site.Mock().SetBehaviour(u"BALISE-1"_s, u"refuse"_s);
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
+        ApplyToBoth(*dialog, u"mistyped"_s, false); // one question for both
+        // BALISE-1 refuses it: its prompt comes again, mid-round.
+        QTRY_COMPARE_WITH_TIMEOUT(site.Mock().Joins().size(), 1, 10000);
+        TPassphrasePrompt *again = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((again = ShownPrompt(*dialog)) != nullptr, 10000);
+        bool named = false;
+        for (const QLabel *label : again->findChildren<QLabel *>())
+            named = named || label->text().contains(u"BALISE-1 a refusé la phrase secrète"_s);
+        QVERIFY(named);
+        site.Mock().SetBehaviour(u"BALISE-1"_s, u"up"_s);
+        if (answer) {
+            again->Field()->setText(Passphrase);
+            again->findChild<QPushButton *>(u"btnPassphraseOk"_s)->click();
+        } else {
+            again->reject();
+        }
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(dialog->Outcomes()->item(0, TRoundOutcomes::ColumnOutcome)->text(), outcome);
+        QCOMPARE(site.Mock().Joins(), answer ? (QStringList{u"BALISE-1"_s, u"BALISE-1"_s, u"BALISE-2"_s})
+                                             : (QStringList{u"BALISE-1"_s, u"BALISE-2"_s}));
+        QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
     }
 
     void aRoundStoppedDuringAWriteEndsAfterItsReadBack_data() {
@@ -691,6 +772,89 @@ private slots:
         QCOMPARE(rows[1].value(4), u"configured"_s);
         QCOMPARE(site.Mock().Joins(), QStringList{u"BALISE-1"_s});
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
+    }
+
+    void applyToAllSaysWhichConfigurationGoesToHowManyBeacons_data() {
+        QTest::addColumn<bool>("openProfile");
+        QTest::addColumn<bool>("editAfter");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("a profile opened") << true << false
+                                          << u"Écrire le profil site.json dans 2 balises, un point d'accès "
+                                             u"après l'autre ? La configuration "
+                                             u"de chaque balise est d'abord sauvegardée."_s;
+        QTest::newRow("a profile opened, then changed in the editor")
+            << true << true
+            << u"Écrire la configuration de l'éditeur dans 2 balises, un point d'accès après l'autre ? La "
+               u"configuration de chaque balise est d'abord sauvegardée."_s;
+        QTest::newRow("the editor's own")
+            << false << false
+            << u"Écrire la configuration de l'éditeur dans 2 balises, un point d'accès après l'autre ? La "
+               u"configuration de chaque balise est d'abord sauvegardée."_s;
+    }
+
+    void applyToAllSaysWhichConfigurationGoesToHowManyBeacons() {
+        QFETCH(bool, openProfile);
+        QFETCH(bool, editAfter);
+        QFETCH(QString, question);
+        TBeaconSite site;
+        START_SITE(site, {}, (QList<TSiteNetwork>{{u"BALISE-1"_s, 80, false}, {u"BALISE-2"_s, 70, false}}));
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        const QString profile = window.Folder() + u"/site.json"_s;
+        QVERIFY(WriteFile(profile, Profile));
+        if (openProfile)
+            QVERIFY(frm.Profiles().Open(profile));
+        else
+            EditorHolds(frm, ProfileConfig());
+        if (editAfter)
+            EditorHolds(frm, OtherConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
+        dialog->ApplyToSelected();
+        QMessageBox *confirm = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (confirm = dialog->findChild<QMessageBox *>(u"ConfirmApplyToAll"_s)) != nullptr, 5000);
+        QCOMPARE(confirm->text(), question);
+        confirm->reject();
+        QVERIFY(site.Mock().Joins().isEmpty());
+    }
+
+    void everyAccessPointOfOneNameIsListedAndProvisioned() {
+        TBeaconSite site;
+        START_SITE(site,
+                   (QList<TFleetBeacon>{SiteBeacon(u"BALISE-1@00:11:22:33:44:01"_s, 1001, OtherConfig()),
+                                        SiteBeacon(u"BALISE-1@00:11:22:33:44:02"_s, 1002, OtherConfig())}),
+                   (QList<TSiteNetwork>{{u"BALISE-1"_s, 80, false}, {u"BALISE-1"_s, 70, false}}));
+        TSiteWindow window(site);
+        TfrmMain &frm = window.Open();
+        EditorHolds(frm, ProfileConfig());
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QCOMPARE(dialog->ShownNetworks(), (QStringList{u"BALISE-1"_s, u"BALISE-1"_s}));
+        QCOMPARE(dialog->Model().index(1, TNetworkListModel::ColumnNetwork).data(Qt::ToolTipRole).toString(),
+                 u"BALISE-1 (00:11:22:33:44:02)"_s);
+        QSignalSpy finished(dialog, &TBeaconNetworksDialog::RoundFinished);
+        dialog->SelectNetworks({u"BALISE-1"_s});
+        dialog->ApplyToSelected();
+        ConfirmApplyToAll(*dialog);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(dialog->RoundSummary()->text(),
+                 u"Terminé : 2 configurées, 0 déjà configurées, 0 en échec."_s);
+        const QList<QStringList> rows = LogRows(window.LogPath());
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1].value(1) + u' ' + rows[1].value(7), u"01001 00:11:22:33:44:01"_s);
+        QCOMPARE(rows[2].value(1) + u' ' + rows[2].value(7), u"01002 00:11:22:33:44:02"_s);
+    }
+
+    void wifiSwitchedOffIsSaidInTheList() {
+        TBeaconSite site;
+        START_SITE(site, {}, (QList<TSiteNetwork>{{u"BALISE-1"_s, 80, false}}));
+        site.Mock().SetWirelessEnabled(false);
+        TSiteWindow window(site);
+        window.Open();
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QCOMPARE(dialog->StatusLine()->text(),
+                 u"Le Wi-Fi de l'ordinateur est désactivé : activez-le pour voir les balises à portée."_s);
+        QVERIFY(dialog->ShownNetworks().isEmpty());
     }
 
     void aStopAskedBeforeTheRoundBeginsOnItsThreadIsHonoured_data() {

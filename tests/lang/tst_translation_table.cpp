@@ -111,7 +111,8 @@ private slots:
                                                            {u"WindowReadings"_s, 76},
                                                            {u"ReportForManagers"_s, 22},
                                                            {u"TeamTrust"_s, 2},
-                                                           {u"HistoryLayouts"_s, 2}};
+                                                           {u"HistoryLayouts"_s, 2},
+                                                           {u"RoundInTheField"_s, 6}};
         QList<QPair<QString, qsizetype>> actual;
         for (const TTranslationSection &section : TTranslationTable::Builtin().Sections())
             actual.append({section.Name, section.Rows.size()});

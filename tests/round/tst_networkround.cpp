@@ -101,6 +101,29 @@ private:
     std::shared_ptr<std::atomic<bool>> FGaveUp;
 };
 
+// One secured beacon network that takes only the right passphrase; the beacon behind it is always there.
+class TPickyWifi final : public TWifi {
+public:
+    explicit TPickyWifi(std::shared_ptr<QStringList> tried) : FTried(std::move(tried)) {}
+    QString Unavailable() override { return {}; }
+    TNetworkList Networks(int, std::stop_token) override {
+        return {QList<TWifiNetwork>{
+                    {u"BALISE-1"_s, 80, true, u"02:00:00:00:00:01"_s, TWifiSecurity::WpaPersonal}},
+                {},
+                {}};
+    }
+    TJoinResult Join(const TJoinRequest &request) override {
+        FTried->append(request.Passphrase);
+        return {request.Passphrase == Passphrase ? TJoinOutcome::Joined : TJoinOutcome::PassphraseRefused,
+                {}};
+    }
+    void Leave() override {}
+    QString Restore(int, std::stop_token) override { return {}; }
+
+private:
+    std::shared_ptr<QStringList> FTried;
+};
+
 // The computer as a round meets it: its own network up, and the networks in range.
 class TSite {
 public:
@@ -623,6 +646,46 @@ private slots:
             QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
         else
             QVERIFY2(timer.elapsed() >= 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void aRefusedPassphraseIsAskedOnceMoreOnTheTerminal_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("mistyped, then right")
+            << QStringList{u"balise-typo"_s, Passphrase} << u"01001 configured"_s << 2;
+        QTest::newRow("wrong twice") << QStringList{u"balise-typo"_s, u"again-wrong"_s}
+                                     << u" failed: passphrase refused"_s << 2;
+    }
+
+    void aRefusedPassphraseIsAskedOnceMoreOnTheTerminal() {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, outcome);
+        QFETCH(int, asked);
+        TSimulatorThread beacon(StillBeacon(TNodeIdent{1001, {0, 0, 0}}, OtherConfig()));
+        QTemporaryDir folder;
+        QVERIFY(WriteFile(folder.filePath(u"p.json"_s), Profile));
+        const auto tried = std::make_shared<QStringList>();
+        TCommandLineSettings settings;
+        settings.Runner = QuickRunner();
+        settings.Wifi = [tried] { return std::unique_ptr<TWifi>(std::make_unique<TPickyWifi>(tried)); };
+        settings.HistoryPath = folder.filePath(u"history.sqlite"_s);
+        QStringList prompts;
+        settings.AskPassword = [&](const QString &prompt) {
+            prompts.append(prompt);
+            return std::optional<QString>(answers.value(prompts.size() - 1));
+        };
+        const QString log = folder.filePath(u"log.csv"_s);
+        const TRun run = RunClient({u"provision"_s, folder.filePath(u"p.json"_s), u"--networks"_s, u"B*"_s,
+                                    u"--beacon"_s, EndpointText(beacon.Endpoint()), u"--log"_s, log,
+                                    u"--count"_s, u"1"_s, u"--probe-interval"_s, u"50"_s},
+                                   {}, settings);
+        QCOMPARE(prompts.size(), asked);
+        QCOMPARE(prompts.value(1), u"Passphrase of BALISE-1: "_s);
+        QCOMPARE(*tried, answers);
+        QCOMPARE(Outcomes(log), QStringList{u"BALISE-1 "_s + outcome});
+        QVERIFY(run.Errors.contains(u"BALISE-1 refused the passphrase"_s));
+        QVERIFY(!run.Output.contains(Passphrase) && !run.Errors.contains(Passphrase));
     }
 
     void ctrlCAtThePassphrasePromptStopsTheRound() {

@@ -115,6 +115,7 @@ QWidget *TBeaconNetworksDialog::BuildListPage() {
     connect(FPattern, &QLineEdit::textChanged, this, [this](const QString &pattern) {
         FModel->SetPattern(pattern);
         FFeature.SavePattern(pattern);
+        ReleaseStatus();
         ShowCount();
     });
 
@@ -135,16 +136,25 @@ QWidget *TBeaconNetworksDialog::BuildListPage() {
     FList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FList->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(FList, 1);
-    connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { UpdateButtons(); });
+    connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        UpdateButtons();
+        if (FList->hasFocus()) // the technician's own choice, not the list's refresh
+            ReleaseStatus();
+    });
     connect(FList, &QTableView::doubleClicked, this, [this] { JoinSelected(); });
     // A list whose names changed is shown anew: the selection follows the names, not the rows.
-    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        FSelectedBeforeReset.clear();
-        for (const TWifiNetwork &network : SelectedNetworks())
-            FSelectedBeforeReset.append(network.Name);
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { FSelectedBeforeReset = SelectedNetworks(); });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        QItemSelection selection;
+        for (const TWifiNetwork &network : FSelectedBeforeReset) {
+            if (const int row = FModel->RowOf(network); row >= 0)
+                selection.select(FModel->index(row, 0),
+                                 FModel->index(row, TNetworkListModel::ColumnCount - 1));
+        }
+        FList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        UpdateButtons();
     });
-    connect(FModel, &QAbstractItemModel::modelReset, this, [this] { SelectNetworks(FSelectedBeforeReset); });
 
     FStatus = Line(u"NetworksStatus"_s, page);
     layout->addWidget(FStatus);
@@ -211,18 +221,28 @@ void TBeaconNetworksDialog::SetStatus(const QString &text) {
     FStatus->setText(text);
 }
 
+void TBeaconNetworksDialog::HoldStatus(const QString &text) {
+    FStatusHeld = true;
+    SetStatus(text);
+}
+
+void TBeaconNetworksDialog::ReleaseStatus() {
+    FStatusHeld = false;
+}
+
 // The list.
 
 void TBeaconNetworksDialog::RequestList(bool historyToo) {
     if (FListPending || FJoinRunning || FRoundRunning || FUnavailableShown)
         return;
     FListPending = true;
+    historyToo = historyToo || std::exchange(FHistoryStale, false);
     QMetaObject::invokeMethod(
         &FWorker, [worker = &FWorker, historyToo] { worker->List(DefaultScanAgeMs, historyToo); });
 }
 
 void TBeaconNetworksDialog::ShowList(const QString &unavailable, const QList<TNetworkInRange> &networks,
-                                     const QString &error) {
+                                     const QString &error, TListProblem problem) {
     FListPending = false;
     if (!unavailable.isEmpty()) {
         // Said in one line, and nothing offered that cannot be done.
@@ -237,8 +257,16 @@ void TBeaconNetworksDialog::ShowList(const QString &unavailable, const QList<TNe
         emit ListShown();
         return;
     }
+    if (problem == TListProblem::WifiOff) {
+        FModel->SetNetworks({}, FPattern->text());
+        if (!FJoinRunning && !FStatusHeld)
+            SetStatus(RoundText(FFeature.Lang(), u"IDS_ROUND_LIST_WIFI_OFF"_s));
+        UpdateButtons();
+        emit ListShown();
+        return;
+    }
     if (!error.isEmpty()) {
-        if (!FJoinRunning)
+        if (!FJoinRunning && !FStatusHeld)
             SetStatus(Text(u"IDS_NET_LIST_FAILED"_s).arg(error));
         emit ListShown();
         return;
@@ -251,7 +279,7 @@ void TBeaconNetworksDialog::ShowList(const QString &unavailable, const QList<TNe
 }
 
 void TBeaconNetworksDialog::ShowCount() {
-    if (FJoinRunning)
+    if (FJoinRunning || FStatusHeld)
         return;
     const int shown = FModel->rowCount();
     const QString pattern = FPattern->text();
@@ -270,7 +298,7 @@ QStringList TBeaconNetworksDialog::ShownNetworks() const {
 void TBeaconNetworksDialog::SelectNetworks(const QStringList &names) {
     QItemSelection selection;
     for (const QString &name : names) {
-        if (const int row = FModel->RowOf(name); row >= 0)
+        for (const int row : FModel->RowsOf(name))
             selection.select(FModel->index(row, 0), FModel->index(row, TNetworkListModel::ColumnCount - 1));
     }
     FList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -337,6 +365,7 @@ void TBeaconNetworksDialog::JoinSelected() {
     const QList<TWifiNetwork> selected = SelectedNetworks();
     if (FJoinRunning || FRoundRunning)
         return;
+    ReleaseStatus();
     if (selected.size() != 1) {
         SetStatus(Text(u"IDS_NET_SELECT_ONE"_s));
         return;
@@ -384,11 +413,12 @@ void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult 
             if (join.FromKeyring)
                 FFeature.MarkKeyringRefused(network);
         }
-        SetStatus(Text(u"IDS_NET_JOIN_FAILED"_s).arg(network, JoinFailureText(result, FFeature.Lang())));
+        HoldStatus(Text(u"IDS_NET_JOIN_FAILED"_s).arg(network, JoinFailureText(result, FFeature.Lang())));
         emit JoinFinished(false);
         return;
     }
     FFeature.NoteJoined(network);
+    FHistoryStale = true; // the window's refresh of this beacon records a visit
     if (!join.Passphrase.isEmpty())
         FFeature.KeepForSession(network, join.Passphrase);
     SetStatus(Text(u"IDS_NET_JOINED"_s).arg(network));
@@ -426,6 +456,7 @@ void TBeaconNetworksDialog::FinishJoin(bool stayOpen) {
 void TBeaconNetworksDialog::ApplyToSelected() {
     if (FJoinRunning || FRoundRunning)
         return;
+    ReleaseStatus();
     const QList<TWifiNetwork> networks = SelectedNetworks();
     if (networks.isEmpty()) {
         SetStatus(Text(u"IDS_NET_SELECT_SOME"_s));
@@ -439,9 +470,14 @@ void TBeaconNetworksDialog::ApplyToSelected() {
         ShowMessage(u"Configuration invalide"_s);
         return;
     }
-    auto *confirm =
-        new QMessageBox(QMessageBox::Question, Text(u"IDS_NET_CONFIRM_TITLE"_s),
-                        Text(u"IDS_NET_CONFIRM"_s).arg(networks.size()), QMessageBox::NoButton, this);
+    // Which configuration goes to how many beacons, said before anything is written.
+    const std::optional<QString> profile = FFeature.Window().Profiles().ProfileHeld(config);
+    const QString question =
+        profile
+            ? RoundText(FFeature.Lang(), u"IDS_ROUND_CONFIRM_PROFILE"_s).arg(*profile).arg(networks.size())
+            : RoundText(FFeature.Lang(), u"IDS_ROUND_CONFIRM_EDITOR"_s).arg(networks.size());
+    auto *confirm = new QMessageBox(QMessageBox::Question, Text(u"IDS_NET_CONFIRM_TITLE"_s), question,
+                                    QMessageBox::NoButton, this);
     confirm->setObjectName(u"ConfirmApplyToAll"_s);
     QPushButton *yes = confirm->addButton(Text(u"IDS_NET_YES"_s), QMessageBox::AcceptRole);
     yes->setObjectName(u"btnConfirmApplyToAll"_s);
@@ -450,9 +486,11 @@ void TBeaconNetworksDialog::ApplyToSelected() {
     confirm->setAttribute(Qt::WA_DeleteOnClose);
     confirm->setWindowModality(Qt::WindowModal);
     connect(confirm, &QMessageBox::buttonClicked, this,
-            [this, yes, config, networks](QAbstractButton *button) {
-                if (button == yes)
+            [this, yes, config, networks, profile](QAbstractButton *button) {
+                if (button == yes) {
+                    FRoundProfileName = profile.value_or(QString());
                     CollectPassphrases(config, networks);
+                }
             });
     confirm->open();
 }
@@ -521,6 +559,7 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     }
     TRoundRequest request;
     request.Profile = config;
+    request.ProfileName = FRoundProfileName;
     request.Networks = networks;
     request.Passphrases = passphrases;
     request.Beacon = window.BeaconEndpoint();
@@ -532,6 +571,19 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     request.BackupRoot = window.Profiles().BackupFolder();
     request.HistoryFile = window.History().File();
     request.Stop = FWorker.NextRequest();
+    // Posted to the feature, which outlives every round; the dialog may be gone by then (the round is
+    // then stopping, and its wait ends with its stop).
+    QPointer<TBeaconNetworksDialog> alive(this);
+    TBeaconNetworks *feature = &FFeature;
+    request.AskAgain = [alive, feature](const TWifiNetwork &network,
+                                        std::shared_ptr<TPassphraseQuestion> question) {
+        QMetaObject::invokeMethod(feature, [alive, network, question] {
+            if (alive)
+                alive->AskAgainInRound(network, question);
+            else
+                question->Answer(std::nullopt);
+        });
+    };
 
     FRoundRunning = true;
     FRoundSize = int(networks.size());
@@ -573,7 +625,27 @@ void TBeaconNetworksDialog::RoundStepped(int index, const QString &network, TRou
     FCurrent->setText(Text(u"IDS_NET_ROUND_CURRENT"_s).arg(index + 1).arg(FRoundSize).arg(network, what));
 }
 
+void TBeaconNetworksDialog::AskAgainInRound(const TWifiNetwork &network,
+                                            const std::shared_ptr<TPassphraseQuestion> &question) {
+    auto *prompt =
+        new TPassphrasePrompt(RoundText(FFeature.Lang(), u"IDS_ROUND_PASSPHRASE_AGAIN"_s).arg(network.Name),
+                              false, FFeature.Lang(), this);
+    connect(prompt, &TPassphrasePrompt::Answered, this,
+            [this, question, name = network.Name](const QString &passphrase, bool) {
+                question->Answer(passphrase);
+                FRoundPassphrases.insert(name, passphrase);
+                FFeature.KeepForSession(name, passphrase);
+            });
+    // Cancelled: that network keeps its refusal, and the round goes on.
+    connect(prompt, &QDialog::finished, this, [question](int result) {
+        if (result != QDialog::Accepted) // an accepted prompt answers right after
+            question->Answer(std::nullopt);
+    });
+    prompt->open();
+}
+
 void TBeaconNetworksDialog::RoundRecorded(const TBeaconRecord &record) {
+    FHistoryStale = true;
     FOutcomes->Add(record);
     FProgress->setValue(int(FOutcomes->Records().size()));
 }
@@ -594,7 +666,7 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
                 : Text(u"IDS_NET_BACKUPS_FAILED"_s)
                       .arg(QDir::toNativeSeparators(FFeature.Window().Profiles().BackupFolder()));
         BackToList();
-        SetStatus(why);
+        HoldStatus(why);
         emit RoundFinished();
         return;
     }
@@ -606,6 +678,8 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
     if (summary.RecordLost)
         lines.append(
             Text(u"IDS_NET_RECORD_LOST"_s).arg(QDir::toNativeSeparators(FFeature.ProvisioningLog()), detail));
+    if (summary.WifiOff)
+        lines.append(RoundText(FFeature.Lang(), u"IDS_ROUND_ENDED_WIFI_OFF"_s));
     if (!summary.BackProblem.isEmpty())
         lines.append(Text(u"IDS_NET_BACK_FAILED"_s).arg(summary.BackProblem));
     FRoundSummary->setText(lines.join(u'\n'));

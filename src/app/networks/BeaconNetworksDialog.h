@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -40,7 +41,7 @@ public:
     ~TBeaconNetworksDialog() override;
 
     void SetRefreshInterval(int milliseconds);
-    // The networks shown, whose names are given, become the selection.
+    // The networks shown, whose names are given, become the selection (every access point of each name).
     void SelectNetworks(const QStringList &names);
     QStringList ShownNetworks() const;
 
@@ -77,7 +78,11 @@ private:
     QWidget *BuildRoundPage();
     QString Text(const QString &key) const;
     void RequestList(bool historyToo);
-    void ShowList(const QString &unavailable, const QList<TNetworkInRange> &networks, const QString &error);
+    void ShowList(const QString &unavailable, const QList<TNetworkInRange> &networks, const QString &error,
+                  TListProblem problem);
+    // An outcome the technician must be able to read: it stays until their next action.
+    void HoldStatus(const QString &text);
+    void ReleaseStatus();
     void ShowCount();
     QList<TWifiNetwork> SelectedNetworks() const;
     void UpdateButtons();
@@ -96,6 +101,8 @@ private:
                     const QHash<QString, QString> &passphrases, const QStringList &remember);
     void RoundStepped(int index, const QString &network, TRoundStep step, quint16 node);
     void RoundRecorded(const TBeaconRecord &record);
+    // A network of the round refused its passphrase: the prompt again, its answer to the worker.
+    void AskAgainInRound(const TWifiNetwork &network, const std::shared_ptr<TPassphraseQuestion> &question);
     void RoundEnded(const TNetworkRoundSummary &summary, TRoundRefusal refusal, const QString &detail);
     void KeepRememberedPassphrases();
     void SaveCsv();
@@ -125,10 +132,12 @@ private:
     QTimer *FRefresh = nullptr;
 
     bool FListPending = false;
+    bool FStatusHeld = false;   // an outcome shown, not yet replaced by the list's count
+    bool FHistoryStale = false; // a visit was recorded since the last visits were read
     bool FUnavailableShown = false;
     bool FJoinRunning = false;
     bool FRoundRunning = false;
-    QStringList FSelectedBeforeReset;
+    QList<TWifiNetwork> FSelectedBeforeReset; // the access points, by name and BSSID
     // The join under way: its passphrase, to keep once it has worked.
     struct TPendingJoin {
         QString Network;
@@ -147,6 +156,7 @@ private:
     std::optional<TCollecting> FCollecting;
     // The round under way.
     int FRoundSize = 0;
+    QString FRoundProfileName; // the profile's file the editor held when Apply to all was confirmed
     QHash<QString, QString> FRoundPassphrases;
     QStringList FRoundRemember; // networks whose passphrase goes to the keyring once it has worked
 };

@@ -18,9 +18,9 @@ bool SameRow(const TNetworkInRange &a, const TNetworkInRange &b) {
                                                  entry.LastVisit->Outcome)
                                : std::make_tuple(quint16(0), QDateTime(), QString());
     };
-    return a.Network.Name == b.Network.Name && a.Network.Signal == b.Network.Signal &&
-           a.Network.Secured == b.Network.Secured && a.LastVisit.has_value() == b.LastVisit.has_value() &&
-           visitKey(a) == visitKey(b);
+    return a.Network.Name == b.Network.Name && a.Network.Bssid == b.Network.Bssid &&
+           a.Network.Signal == b.Network.Signal && a.Network.Secured == b.Network.Secured &&
+           a.LastVisit.has_value() == b.LastVisit.has_value() && visitKey(a) == visitKey(b);
 }
 
 } // namespace
@@ -50,7 +50,8 @@ void TNetworkListModel::Show(QList<TNetworkInRange> shown) {
     const bool sameNames =
         shown.size() == FShown.size() && std::equal(shown.cbegin(), shown.cend(), FShown.cbegin(),
                                                     [](const TNetworkInRange &a, const TNetworkInRange &b) {
-                                                        return a.Network.Name == b.Network.Name;
+                                                        return a.Network.Name == b.Network.Name &&
+                                                               a.Network.Bssid == b.Network.Bssid;
                                                     });
     if (!sameNames) {
         beginResetModel();
@@ -66,9 +67,18 @@ void TNetworkListModel::Show(QList<TNetworkInRange> shown) {
     }
 }
 
-int TNetworkListModel::RowOf(const QString &name) const {
+QList<int> TNetworkListModel::RowsOf(const QString &name) const {
+    QList<int> rows;
     for (int row = 0; row < FShown.size(); ++row) {
         if (FShown[row].Network.Name == name)
+            rows.append(row);
+    }
+    return rows;
+}
+
+int TNetworkListModel::RowOf(const TWifiNetwork &accessPoint) const {
+    for (int row = 0; row < FShown.size(); ++row) {
+        if (FShown[row].Network.Name == accessPoint.Name && FShown[row].Network.Bssid == accessPoint.Bssid)
             return row;
     }
     return -1;
@@ -111,6 +121,9 @@ QVariant TNetworkListModel::data(const QModelIndex &index, int role) const {
     case Qt::AccessibleTextRole:
         return Text(entry, index.column());
     case Qt::ToolTipRole:
+        // Two beacons of one name are told apart by their access point's address.
+        if (index.column() == ColumnNetwork && !entry.Network.Bssid.isEmpty())
+            return u"%1 (%2)"_s.arg(entry.Network.Name, entry.Network.Bssid);
         return index.column() == ColumnOutcome ? QVariant(Text(entry, index.column())) : QVariant();
     case SignalRole:
         return entry.Network.Signal;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The beacon networks in range as the dialog lists them: those whose name matches the pattern, strongest
-// first, each with its signal, whether it is secured, and the last visit the history knows on it.
+// The beacon networks in range as the dialog lists them, one row per access point: those whose name matches
+// the pattern, strongest first, each with its signal, whether it is secured, and the last visit the history
+// knows on it.
 
 #include "WifiWorker.h"
 
@@ -34,7 +35,9 @@ public:
     void SetNetworks(const QList<TNetworkInRange> &networks, const QString &pattern);
     void SetPattern(const QString &pattern);
     const TNetworkInRange &Network(int row) const { return FShown[row]; }
-    int RowOf(const QString &name) const;
+    // The rows of every access point of that name; the row of that access point, -1 when not shown.
+    QList<int> RowsOf(const QString &name) const;
+    int RowOf(const TWifiNetwork &accessPoint) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -8,8 +8,14 @@ QString NetworkText(const TsiLang &lang, const QString &key) {
     return lang.AddedText(SECTION_BEACON_NETWORKS, key);
 }
 
+QString RoundText(const TsiLang &lang, const QString &key) {
+    return lang.AddedText(SECTION_ROUND_IN_THE_FIELD, key);
+}
+
 QString JoinFailureText(const TJoinResult &result, const TsiLang &lang) {
     switch (result.Outcome) {
+    case TJoinOutcome::WifiOff:
+        return RoundText(lang, u"IDS_ROUND_WHY_WIFI_OFF"_s);
     case TJoinOutcome::NotAvailable:
         return NetworkText(lang, u"IDS_NET_WHY_NOT_AVAILABLE"_s);
     case TJoinOutcome::NotInRange:
@@ -25,7 +31,6 @@ QString JoinFailureText(const TJoinResult &result, const TsiLang &lang) {
     case TJoinOutcome::Cancelled:
         return NetworkText(lang, u"IDS_NET_WHY_CANCELLED"_s);
     case TJoinOutcome::Joined:
-    case TJoinOutcome::WifiOff:
     case TJoinOutcome::Failed:
         break;
     }

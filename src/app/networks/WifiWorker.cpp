@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +65,25 @@ private:
 
 } // namespace
 
+void TPassphraseQuestion::Answer(std::optional<QString> passphrase) {
+    {
+        const std::lock_guard lock(FLock);
+        if (FDone)
+            return;
+        FDone = true;
+        FPassphrase = std::move(passphrase);
+    }
+    FAnswered.notify_all();
+}
+
+std::optional<QString> TPassphraseQuestion::Wait(const std::stop_token &stop) {
+    std::unique_lock lock(FLock);
+    // In short turns, so that a Cancel or the window's closing ends the wait.
+    while (!FDone && !stop.stop_requested())
+        FAnswered.wait_for(lock, std::chrono::milliseconds(20));
+    return FDone && !stop.stop_requested() ? FPassphrase : std::nullopt;
+}
+
 TWifiWorker::TWifiWorker(TWifiFactory makeWifi, QString historyFile)
     : FMakeWifi(std::move(makeWifi)), FHistoryFile(std::move(historyFile)) {}
 
@@ -114,12 +134,12 @@ void TWifiWorker::Release() {
 void TWifiWorker::List(int maxAgeMs, bool historyToo) {
     const TBusy busy(*this);
     if (const QString why = Wifi().Unavailable(); !why.isEmpty()) {
-        emit Listed(why, {}, {});
+        emit Listed(why, {}, {}, TListProblem::NotAvailable);
         return;
     }
     const TNetworkList list = Wifi().Networks(maxAgeMs);
     if (!list.Networks) {
-        emit Listed({}, {}, list.Error);
+        emit Listed({}, {}, list.Error, list.Problem);
         return;
     }
     if (historyToo) {
@@ -135,7 +155,7 @@ void TWifiWorker::List(int maxAgeMs, bool historyToo) {
             entry.LastVisit = *visit;
         networks.append(entry);
     }
-    emit Listed({}, networks, {});
+    emit Listed({}, networks, {}, TListProblem::None);
 }
 
 void TWifiWorker::Join(const TWifiNetwork &network, const QString &passphrase, int timeoutMs,
@@ -165,11 +185,21 @@ void TWifiWorker::RunRound(const TRoundRequest &request) {
     session.AccessPoints = request.Networks;
     session.Round = request.Options;
     session.Provisioning.ProbeIntervalMs = request.Options.ProbeIntervalMs;
-    const QHash<QString, QString> passphrases = request.Passphrases;
-    session.Passphrase = [passphrases](const TWifiNetwork &network, bool refused) -> std::optional<QString> {
-        if (refused)
-            return std::nullopt; // the window asks again at its next try
-        return passphrases.value(network.Name);
+    QHash<QString, QString> passphrases = request.Passphrases;
+    const auto askAgain = request.AskAgain;
+    const std::stop_token roundStop = request.Stop;
+    session.Passphrase = [&passphrases, askAgain, roundStop](const TWifiNetwork &network,
+                                                             bool refused) -> std::optional<QString> {
+        if (!refused)
+            return passphrases.value(network.Name);
+        if (!askAgain)
+            return std::nullopt;
+        const auto question = std::make_shared<TPassphraseQuestion>();
+        askAgain(network, question);
+        const std::optional<QString> answer = question->Wait(roundStop);
+        if (answer)
+            passphrases.insert(network.Name, *answer); // the next access point of that name gets it too
+        return answer;
     };
     session.LogPath = request.LogPath;
     session.BackupRoot = request.BackupRoot;

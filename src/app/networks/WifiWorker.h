@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,22 @@
 struct TNetworkInRange {
     TWifiNetwork Network;
     std::optional<THistoryVisit> LastVisit; // the newest visit recorded on this network
+};
+
+// A passphrase asked again of the technician during a round, after a network refused the one given: the
+// worker's thread waits for the window's answer, or for the round's stop.
+class TPassphraseQuestion {
+public:
+    // From the window's thread; only the first answer counts. None: the technician gave none.
+    void Answer(std::optional<QString> passphrase);
+    // On the worker's thread: the answer; none when none was given or the round was stopped meanwhile.
+    std::optional<QString> Wait(const std::stop_token &stop);
+
+private:
+    std::mutex FLock;
+    std::condition_variable FAnswered;
+    bool FDone = false;
+    std::optional<QString> FPassphrase;
 };
 
 struct TRoundRequest {
@@ -42,6 +59,9 @@ struct TRoundRequest {
     QString BackupRoot;
     QString HistoryFile;
     std::stop_token Stop; // from TWifiWorker::NextRequest(), when the round was asked for
+    // Called on the worker's thread when a network refused its passphrase: the window asks again and
+    // answers the question. None: a refusal is that network's outcome.
+    std::function<void(const TWifiNetwork &network, std::shared_ptr<TPassphraseQuestion> question)> AskAgain;
 };
 
 enum class TRoundStep { Joining, Waiting, Reading, Writing, Checking, GoingBack };
@@ -76,7 +96,8 @@ public:
     void Release();
 
 signals:
-    void Listed(const QString &unavailable, const QList<TNetworkInRange> &networks, const QString &error);
+    void Listed(const QString &unavailable, const QList<TNetworkInRange> &networks, const QString &error,
+                TListProblem problem);
     void JoinEnded(const QString &network, const TJoinResult &result);
     void WentBack(const QString &problem);
     void RoundStepped(int index, const QString &network, TRoundStep step, quint16 node);

@@ -116,6 +116,7 @@ bool TProfilesAndBackups::Open(const QString &path) {
     if (!shown)
         return false;
     const bool exact = SameBytes(*shown, *input.Config);
+    FProfileHeld.emplace(QFileInfo(path).fileName(), *shown);
     FWindow.SetUnappliedConfig(FWindow.siLang->AddedText(SECTION_WINDOW_READINGS, u"IDS_PROFILE_REPLACED"_s)
                                    .arg(QFileInfo(path).fileName()));
     FStatusLine.Show(Text(exact ? u"IDS_PROFILE_OPENED"_s : u"IDS_PROFILE_OPENED_INEXACT"_s)
@@ -134,8 +135,15 @@ bool TProfilesAndBackups::Save(const QString &path) {
         ShowErrorBox(Text(u"IDS_PROFILE_NOT_SAVED"_s) + u"\n\n"_s + error);
         return false;
     }
+    FProfileHeld.emplace(QFileInfo(path).fileName(), config);
     FStatusLine.Show(Text(u"IDS_PROFILE_SAVED"_s).arg(ShownPath(path)));
     return true;
+}
+
+std::optional<QString> TProfilesAndBackups::ProfileHeld(const TBeaconConfig &editor) const {
+    if (FProfileHeld && SameBytes(FProfileHeld->second, editor))
+        return FProfileHeld->first;
+    return std::nullopt;
 }
 
 TKeptBackup TProfilesAndBackups::KeepBackup(quint16 node, const TBeaconConfig &config) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QPushButton;
 class TStatusLine;
@@ -44,6 +45,9 @@ public:
     // return whether they did it.
     bool Open(const QString &path);
     bool Save(const QString &path);
+    // The file name of the profile opened or saved last, while the editor holds exactly its configuration;
+    // none once the editor holds anything else.
+    std::optional<QString> ProfileHeld(const TBeaconConfig &editor) const;
     QString BackupFolder() const;
 
     // The backup of a configuration read from the node (by a refresh, or by Apply before it writes);
@@ -70,4 +74,6 @@ private:
     bool FBackupFailing = false;
     // The refreshes' backups, made at the first one.
     std::optional<TBackupFolder> FBackups;
+    // The profile last opened or saved: its file name and the configuration the editor then held.
+    std::optional<std::pair<QString, TBeaconConfig>> FProfileHeld;
 };
