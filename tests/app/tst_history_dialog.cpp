@@ -334,6 +334,10 @@ private slots:
             << u"read-back differs at Mode (and 2 more)"_s
             << u"Échec du provisionnement : la relecture diffère du profil : Mode (et 2 autres)"_s
             << u"Provisioning failed: read-back differs at Mode (and 2 more)"_s;
+        QTest::newRow("read-back differs at two fields")
+            << u"read-back differs at Mode (and 1 more)"_s
+            << u"Échec du provisionnement : la relecture diffère du profil : Mode (et 1 autre)"_s
+            << u"Provisioning failed: read-back differs at Mode (and 1 more)"_s;
         QTest::newRow("a reason no row knows")
             << u"something new"_s << u"Échec du provisionnement : something new"_s
             << u"Provisioning failed: something new"_s;

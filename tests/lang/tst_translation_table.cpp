@@ -109,7 +109,7 @@ private slots:
                                                            {u"HistoryAccessibleNames"_s, 7},
                                                            {u"BeaconNetworksAccessibleNames"_s, 11},
                                                            {u"WindowReadings"_s, 76},
-                                                           {u"ReportForManagers"_s, 22},
+                                                           {u"ReportForManagers"_s, 23},
                                                            {u"TeamTrust"_s, 2},
                                                            {u"HistoryLayouts"_s, 2},
                                                            {u"RoundInTheField"_s, 6}};

@@ -375,7 +375,7 @@ private slots:
             << u"Provisioning failed: no backup (disk full %2); nothing written"_s;
         QTest::newRow("read-back differs at two fields")
             << u"failed: read-back differs at Mode (and 1 more)"_s
-            << u"Échec du provisionnement : la relecture diffère du profil : Mode (et 1 autres)"_s
+            << u"Échec du provisionnement : la relecture diffère du profil : Mode (et 1 autre)"_s
             << u"Provisioning failed: read-back differs at Mode (and 1 more)"_s;
         QTest::newRow("read-back differs at one field")
             << u"failed: read-back differs at Mode"_s
