@@ -802,7 +802,7 @@ private slots:
                 // A system's message too long for any column: broken at its words, the report still made.
                 {1009,
                  u"failed: connection lost (Connection timed out while waiting for the beacon at "
-                 u"192.168.12.1 port 40020 to answer the read of its configuration after the write)"_s}};
+                 u"127.0.0.1 port 40020 to answer the read of its configuration after the write)"_s}};
             for (const auto &[node, outcome] : failed) {
                 THistoryVisit visit = VisitOf(node, QDateTime::currentDateTimeUtc().addDays(-2), outcome);
                 visit.Network = u"BALISE-NORD-%1"_s.arg(node, 5, 10, QChar(u'0'));
