@@ -20,14 +20,5 @@ packages+=(qtkeychain-qt6-dev libsecret-1-0 gnome-keyring)
 # The Debian package (dpkg-shlibdeps needs dpkg-dev and file) and the tools that check it.
 [ "${ZY_WITH_PACKAGE:-0}" = 1 ] && packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+source "$(dirname "$0")/apt-packages.sh"
+install_missing "${packages[@]}"

@@ -10,17 +10,8 @@ cd "$(dirname "$0")/.."
 linux_build=${1:-build}
 started=$SECONDS
 
-missing=()
-for package in wine64 poppler-utils; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-        -o DPkg::Lock::Timeout=600 "${missing[@]}"
-fi
+source scripts/apt-packages.sh
+install_missing wine64 poppler-utils
 
 installer=$(ZY_WERROR=ON bash scripts/windows.sh | tail -n 1)
 echo "Windows build and installer: $((SECONDS - started)) s"
