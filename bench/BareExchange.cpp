@@ -1,4 +1,4 @@
-#include "BareExchange.h"
+#include "bench/BareExchange.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

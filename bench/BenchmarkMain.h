@@ -4,7 +4,7 @@
 // one, Google Benchmark's own arguments, the application and a simulated beacon on loopback. measure
 // sets up what the measures use, calls benchmark::RunSpecifiedBenchmarks() and returns the exit code.
 
-#include "SimulatorThread.h"
+#include "sim/SimulatorThread.h"
 
 #include <QApplication>
 

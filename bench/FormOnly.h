@@ -4,8 +4,8 @@
 // other than the one shown are built when their tab is chosen, in the window and here alike. The floor of
 // the window's creation, in process and as a whole program.
 
-#include "SchedulePage.h"
-#include "ui_MainForm.h"
+#include "app/controls/SchedulePage.h"
+#include "app/ui_MainForm.h"
 
 #include <QWidget>
 

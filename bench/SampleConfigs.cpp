@@ -1,4 +1,4 @@
-#include "SampleConfigs.h"
+#include "bench/SampleConfigs.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Configurations of the three kinds the window shows and writes, each of the form Apply produces, so
 // that showing one and reading it back from the controls gives the same 86 bytes.
 
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
 
 #include <string>
 #include <vector>

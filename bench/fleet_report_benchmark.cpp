@@ -8,16 +8,16 @@
 //   fleet_report_benchmark [--beacons N] [--visits N] [--runs N] [--lang fr|en] [--write FOLDER]
 //                          [--keep-history FOLDER]
 
-#include "FleetReport.h"
-#include "HexBackup.h"
-#include "HistoryStore.h"
-#include "ReportCsv.h"
-#include "ReportHtml.h"
-#include "ReportPdf.h"
-#include "ReportSource.h"
-#include "TranslationTable.h"
-#include "VisitRow.h"
-#include "WholeFile.h"
+#include "history/HistoryStore.h"
+#include "history/VisitRow.h"
+#include "lang/TranslationTable.h"
+#include "profile/HexBackup.h"
+#include "profile/WholeFile.h"
+#include "report/FleetReport.h"
+#include "report/ReportCsv.h"
+#include "report/ReportHtml.h"
+#include "report/ReportPdf.h"
+#include "report/ReportSource.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // program costs beyond this is the window's own work; what this costs beyond the one-label program is
 // the form and its first paint.
 
-#include "FormOnly.h"
-#include "WindowExposure.h"
+#include "bench/FormOnly.h"
+#include "bench/WindowExposure.h"
 
 #include <QApplication>
 

@@ -3,14 +3,14 @@
 // 10,000 visits of 100 nodes against an empty dialog of the same size. Measure and floor take turns in
 // blocks, as in the other in-process benchmarks.
 
-#include "BenchmarkMain.h"
-#include "HistoryDialog.h"
-#include "HistoryStore.h"
-#include "PairedTiming.h"
-#include "SimulatorThread.h"
-#include "TsiLang.h"
-#include "WindowExposure.h"
-#include "ZyCommUnit.h"
+#include "app/history/HistoryDialog.h"
+#include "app/lang/TsiLang.h"
+#include "bench/BenchmarkMain.h"
+#include "bench/PairedTiming.h"
+#include "bench/WindowExposure.h"
+#include "history/HistoryStore.h"
+#include "link/ZyCommUnit.h"
+#include "sim/SimulatorThread.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

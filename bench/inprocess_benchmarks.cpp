@@ -3,16 +3,16 @@
 // the machine falls on both alike; the counters give each one's mean time and the ratio of the two.
 // Everything talks to one simulated beacon on loopback.
 
-#include "BareExchange.h"
-#include "BenchmarkMain.h"
-#include "FormOnly.h"
-#include "MainForm.h"
-#include "MessageBoxes.h"
-#include "PairedTiming.h"
-#include "SampleConfigs.h"
-#include "SimulatorThread.h"
-#include "WindowExposure.h"
-#include "ZyCommUnit.h"
+#include "app/MainForm.h"
+#include "app/controls/MessageBoxes.h"
+#include "bench/BareExchange.h"
+#include "bench/BenchmarkMain.h"
+#include "bench/FormOnly.h"
+#include "bench/PairedTiming.h"
+#include "bench/SampleConfigs.h"
+#include "bench/WindowExposure.h"
+#include "link/ZyCommUnit.h"
+#include "sim/SimulatorThread.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // same size, ending as soon as it is shown. With --label the window holds one line of text, which is
 // what makes a process load the font database.
 
-#include "WindowExposure.h"
+#include "bench/WindowExposure.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,13 +4,13 @@
 // millisecond, plus the five bare exchanges: node, information, configuration, write, read-back) and the
 // memory after each beacon. Usage: network_round [JOIN_DELAY_MS [BEACONS]] (default 200 ms, 20).
 
-#include "BackupFolder.h"
-#include "MockNetworkManager.h"
-#include "NetworkManagerWifi.h"
-#include "NetworkRound.h"
-#include "RunnerProvisioningLink.h"
-#include "SimulatorThread.h"
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
+#include "profile/BackupFolder.h"
+#include "round/NetworkRound.h"
+#include "round/RunnerProvisioningLink.h"
+#include "sim/SimulatorThread.h"
+#include "tests/support/MockNetworkManager.h"
+#include "wifi/NetworkManagerWifi.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

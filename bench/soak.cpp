@@ -2,12 +2,12 @@
 // this same process, with the process's resident memory and open file descriptors sampled along the way.
 // Both must stay flat, and every refresh and every Apply must succeed. Linux only (it reads /proc).
 
-#include "BeaconText.h"
-#include "MainForm.h"
-#include "MessageBoxes.h"
-#include "SimulatorThread.h"
-#include "TsiLang.h"
-#include "WindowExposure.h"
+#include "app/MainForm.h"
+#include "app/controls/MessageBoxes.h"
+#include "app/lang/TsiLang.h"
+#include "bench/WindowExposure.h"
+#include "link/BeaconText.h"
+#include "sim/SimulatorThread.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

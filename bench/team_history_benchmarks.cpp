@@ -9,15 +9,15 @@
 // test. Arguments: the zybeacon program; optionally a file to keep the million visits in between runs.
 // ZY_BENCH_NO_SYNC=1 leaves the sync out; ZY_BENCH_NO_SCALE=1 the file of a million visits.
 
-#include "HexBackup.h"
-#include "HistoryDialog.h"
-#include "HistoryStore.h"
-#include "PostgresServer.h"
-#include "TeamServer.h"
-#include "TeamSync.h"
-#include "TsiLang.h"
-#include "VisitRow.h"
-#include "WindowExposure.h"
+#include "app/history/HistoryDialog.h"
+#include "app/lang/TsiLang.h"
+#include "bench/WindowExposure.h"
+#include "history/HistoryStore.h"
+#include "history/TeamServer.h"
+#include "history/TeamSync.h"
+#include "history/VisitRow.h"
+#include "profile/HexBackup.h"
+#include "tests/support/PostgresServer.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // the window is shown. The beacon is a loopback address and the address list is fixed, so nothing touches
 // the network (nothing is sent at start-up either way).
 
-#include "Application.h"
-#include "MainForm.h"
-#include "WindowExposure.h"
+#include "app/MainForm.h"
+#include "app/startup/Application.h"
+#include "bench/WindowExposure.h"
 
 #include <cstdio>
 #include <cstdlib>

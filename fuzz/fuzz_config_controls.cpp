@@ -8,13 +8,13 @@
 // byte for byte. The command-line client reads and writes records with the same rules, so its profile
 // must accept exactly the records the editor reads back completely, and give the same bytes.
 
-#include "BeaconFrame.h"
-#include "CanonicalConfigs.h"
-#include "EditorModel.h"
-#include "FuzzCheck.h"
-#include "MainForm.h"
-#include "MessageBoxes.h"
-#include "ProfileJson.h"
+#include "app/MainForm.h"
+#include "app/controls/MessageBoxes.h"
+#include "fuzz/support/EditorModel.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "link/BeaconFrame.h"
+#include "profile/ProfileJson.h"
+#include "tests/support/CanonicalConfigs.h"
 
 #include <QApplication>
 

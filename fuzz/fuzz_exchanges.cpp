@@ -12,9 +12,9 @@
 // when not connected, disconnect on every exit after the connect, none after a failed connect); the
 // 128-byte transfer buffer; a failed connect leaves as TConnectError and nothing else leaves at all.
 
-#include "FuzzCheck.h"
-#include "ScriptedClient.h"
-#include "ZyCommUnit.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "link/ZyCommUnit.h"
+#include "tests/support/ScriptedClient.h"
 
 #include <QList>
 

@@ -7,11 +7,11 @@
 // the record is of the form the window writes (otherwise "read" warns); whatever record it does give is
 // of that form.
 
-#include "BeaconFrame.h"
-#include "CanonicalConfigs.h"
-#include "FuzzCheck.h"
-#include "HexBackup.h"
-#include "ProfileJson.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "link/BeaconFrame.h"
+#include "profile/HexBackup.h"
+#include "profile/ProfileJson.h"
+#include "tests/support/CanonicalConfigs.h"
 
 #include <QJsonDocument>
 

@@ -7,10 +7,10 @@
 // without an identity getting a distinct name-based one; bringing it up to date always succeeds, ends at
 // the current layout with every visit identified, and gives each visit the identity the look showed.
 
-#include "FuzzCheck.h"
-#include "HistorySchema.h"
-#include "VisitRow.h"
-#include "VisitsOfAnyLayout.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "history/HistorySchema.h"
+#include "history/VisitRow.h"
+#include "history/VisitsOfAnyLayout.h"
 
 #include <QCoreApplication>
 #include <QHash>

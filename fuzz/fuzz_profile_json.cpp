@@ -5,11 +5,11 @@
 // window writes, reads back from that record as the same profile, and survives being printed and read
 // again. So the reader never accepts anything the writer then cannot encode.
 
-#include "BeaconFrame.h"
-#include "BeaconProfile.h"
-#include "CanonicalConfigs.h"
-#include "FuzzCheck.h"
-#include "ProfileJson.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "link/BeaconFrame.h"
+#include "profile/BeaconProfile.h"
+#include "profile/ProfileJson.h"
+#include "tests/support/CanonicalConfigs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,9 +6,9 @@
 // as done has a visit of its own that says configured or already configured; and a log the writer makes
 // from the visits read, in the newest layout, reads back as the same visits.
 
-#include "CsvField.h"
-#include "FuzzCheck.h"
-#include "ProvisionLog.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "profile/CsvField.h"
+#include "round/ProvisionLog.h"
 
 #include <cstdint>
 

@@ -12,11 +12,11 @@
 // from the state, the 32-bit clock, writes only when framed, faults counted per matching request and
 // applied corrupt first, then extra, then close-after, delays added up.
 
-#include "BeaconFrame.h"
-#include "BeaconRequests.h"
-#include "BeaconState.h"
-#include "FuzzCheck.h"
-#include "SimulatorFaults.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "link/BeaconFrame.h"
+#include "sim/BeaconRequests.h"
+#include "sim/BeaconState.h"
+#include "sim/SimulatorFaults.h"
 
 #include <QList>
 #include <QString>

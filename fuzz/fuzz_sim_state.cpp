@@ -4,8 +4,8 @@
 // the bytes their texts spell (ASCII hex digits, whitespace between them allowed), and whose written
 // form reads back as the same state.
 
-#include "BeaconState.h"
-#include "FuzzCheck.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "sim/BeaconState.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -9,8 +9,8 @@
 // the first line is the entry's name, the rest the file. Checked: a value found is one trimmed line, and
 // none is found for an entry the file does not name.
 
-#include "FuzzCheck.h"
-#include "TeamServerAddress.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "history/TeamServerAddress.h"
 
 #include <QUrl>
 #include <QUrlQuery>

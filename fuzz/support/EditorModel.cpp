@@ -1,7 +1,7 @@
-#include "EditorModel.h"
+#include "fuzz/support/EditorModel.h"
 
-#include "CanonicalConfigs.h"
-#include "ProfileNames.h"
+#include "profile/ProfileNames.h"
+#include "tests/support/CanonicalConfigs.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // with ControlsToConfig, worked out from the editor's rules alone. Some bytes are left to the combo
 // boxes (a month above December or a pattern above 3 has no entry to show); those are not settled.
 
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
 
 #include <array>
 

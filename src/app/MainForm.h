@@ -2,12 +2,12 @@
 
 // The one window: connection row, device details, the configuration editor and Apply.
 
-#include "ClockDrift.h"
-#include "FileChooser.h"
-#include "NetworkRound.h"
-#include "Wifi.h"
-#include "ZyCommUnit.h"
-#include "ui_MainForm.h"
+#include "app/controls/FileChooser.h"
+#include "app/ui_MainForm.h"
+#include "history/ClockDrift.h"
+#include "link/ZyCommUnit.h"
+#include "round/NetworkRound.h"
+#include "wifi/Wifi.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,16 +1,16 @@
 // Between the editor's controls and a beacon configuration record, and the Apply button.
 
-#include "MainForm.h"
+#include "app/MainForm.h"
 
-#include "BeaconText.h"
-#include "ConfigInput.h"
-#include "InputErrorText.h"
-#include "MessageBoxes.h"
-#include "ProfileJson.h"
-#include "ProfilesAndBackups.h"
-#include "StatusLine.h"
-#include "TsiLang.h"
-#include "Weekdays.h"
+#include "app/controls/MessageBoxes.h"
+#include "app/controls/StatusLine.h"
+#include "app/controls/Weekdays.h"
+#include "app/lang/TsiLang.h"
+#include "app/profiles/InputErrorText.h"
+#include "app/profiles/ProfilesAndBackups.h"
+#include "link/BeaconText.h"
+#include "profile/ConfigInput.h"
+#include "profile/ProfileJson.h"
 
 #include <QDir>
 #include <QScopeGuard>

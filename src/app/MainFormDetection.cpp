@@ -1,10 +1,10 @@
 // Access point detection: is the computer on the beacon's network? Decided from its own IPv4 addresses
 // alone; nothing is sent.
 
-#include "MainForm.h"
+#include "app/MainForm.h"
 
-#include "HostAddresses.h"
-#include "TsiLang.h"
+#include "app/lang/TsiLang.h"
+#include "link/HostAddresses.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -1,8 +1,8 @@
 // The rules that keep the configuration editor consistent, and its reset.
 
-#include "MainForm.h"
-#include "ProfileNames.h"
-#include "Weekdays.h"
+#include "app/MainForm.h"
+#include "app/controls/Weekdays.h"
+#include "profile/ProfileNames.h"
 
 #include <QTabBar>
 

@@ -1,16 +1,16 @@
 // The device details refresh: node address, configuration, version, clock and battery voltage, and what
 // the technician is told of what it got.
 
-#include "MainForm.h"
+#include "app/MainForm.h"
 
-#include "BeaconText.h"
-#include "ClockDriftLabel.h"
-#include "DetailsNote.h"
-#include "FitLabel.h"
-#include "HistoryFeature.h"
-#include "ProfilesAndBackups.h"
-#include "StatusLine.h"
-#include "TsiLang.h"
+#include "app/controls/DetailsNote.h"
+#include "app/controls/FitLabel.h"
+#include "app/controls/StatusLine.h"
+#include "app/history/ClockDriftLabel.h"
+#include "app/history/HistoryFeature.h"
+#include "app/lang/TsiLang.h"
+#include "app/profiles/ProfilesAndBackups.h"
+#include "link/BeaconText.h"
 
 #include <QLocale>
 #include <QScopeGuard>

@@ -1,13 +1,13 @@
 // The seven schedule pages, each built when its tab is first shown or when the editor first needs its
 // controls.
 
-#include "MainForm.h"
+#include "app/MainForm.h"
 
-#include "AccessibleNames.h"
-#include "ListFit.h"
-#include "MessageBoxes.h"
-#include "SchedulePage.h"
-#include "TsiLang.h"
+#include "app/controls/ListFit.h"
+#include "app/controls/MessageBoxes.h"
+#include "app/controls/SchedulePage.h"
+#include "app/lang/AccessibleNames.h"
+#include "app/lang/TsiLang.h"
 
 #include <QTabBar>
 

@@ -1,10 +1,10 @@
 // The configuration window program.
 
-#include "DemoMode.h"
-#include "MainForm.h"
-#include "PassphraseKeyring.h"
-#include "QtTranslations.h"
-#include "StartUp.h"
+#include "app/MainForm.h"
+#include "app/startup/DemoMode.h"
+#include "app/startup/QtTranslations.h"
+#include "app/startup/StartUp.h"
+#include "keyring/PassphraseKeyring.h"
 
 #include <QIcon>
 #include <QLoggingCategory>

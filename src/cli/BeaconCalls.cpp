@@ -1,7 +1,7 @@
-#include "BeaconCalls.h"
+#include "cli/BeaconCalls.h"
 
-#include "BeaconEndpoint.h"
-#include "HistoryRecorder.h"
+#include "history/HistoryRecorder.h"
+#include "link/BeaconEndpoint.h"
 
 #include <cstring>
 

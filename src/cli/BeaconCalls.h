@@ -3,9 +3,9 @@
 // What the commands that talk to the beacon share: an exchange turned into an exit code, the node address
 // read without an exit code of its own, a visit added to the history, and the profile or backup to send.
 
-#include "ClientCommand.h"
-#include "ConfigFile.h"
-#include "HistoryVisit.h"
+#include "cli/ClientCommand.h"
+#include "history/HistoryVisit.h"
+#include "profile/ConfigFile.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ClientCommand.h"
+#include "cli/ClientCommand.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 // The common base of zybeacon's commands. The dispatcher reads the command line against the table of
 // commands (CommandTable.h), hands the command its arguments to check, then runs it with the streams.
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <QMap>
 #include <QString>

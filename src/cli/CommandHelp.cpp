@@ -1,8 +1,8 @@
 // zybeacon --help and --version: the commands and options from their table, around the fixed texts.
 
-#include "BeaconEndpoint.h"
-#include "CommandLine.h"
-#include "CommandTable.h"
+#include "cli/CommandLine.h"
+#include "cli/CommandTable.h"
+#include "link/BeaconEndpoint.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,11 @@
 // The dispatcher: reads the command line against the table of commands, checks what applies to the
 // command named, and runs it.
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "BeaconEndpoint.h"
-#include "CommandTable.h"
-#include "TrafficLog.h"
+#include "cli/CommandTable.h"
+#include "cli/TrafficLog.h"
+#include "link/BeaconEndpoint.h"
 
 #include <QCommandLineParser>
 

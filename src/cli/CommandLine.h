@@ -3,13 +3,13 @@
 // zybeacon, the command-line client, as a function: the program's main only hands over its arguments
 // and standard streams, and the tests call it in-process with their own streams and short time-outs.
 
-#include "BeaconText.h"
-#include "ExitCodes.h"
-#include "HistoryStore.h"
-#include "NetworkRound.h"
-#include "TeamSettings.h"
-#include "Wifi.h"
-#include "ZyCommUnit.h"
+#include "cli/ExitCodes.h"
+#include "history/HistoryStore.h"
+#include "history/TeamSettings.h"
+#include "link/BeaconText.h"
+#include "link/ZyCommUnit.h"
+#include "round/NetworkRound.h"
+#include "wifi/Wifi.h"
 
 #include <QDateTime>
 #include <QIODevice>

@@ -3,7 +3,7 @@
 // The table of zybeacon's commands and options: what the dispatcher reads the command line against and
 // what the help lists. A command is one row here and a class of its own over TClientCommand.
 
-#include "ClientCommand.h"
+#include "cli/ClientCommand.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "DiffCommand.h"
+#include "cli/DiffCommand.h"
 
-#include "BeaconCalls.h"
-#include "BeaconEndpoint.h"
-#include "ConfigDiff.h"
-#include "WordedDifference.h"
+#include "cli/BeaconCalls.h"
+#include "link/BeaconEndpoint.h"
+#include "profile/ConfigDiff.h"
+#include "report/WordedDifference.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 // zybeacon diff FILE: where the beacon's configuration differs from a profile or a backup, in the
 // profile's field names or, with --lang, in the technician's words.
 
-#include "ClientCommand.h"
-#include "ConfigFile.h"
+#include "cli/ClientCommand.h"
+#include "profile/ConfigFile.h"
 
 #include <optional>
 

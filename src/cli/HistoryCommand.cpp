@@ -1,11 +1,11 @@
-#include "HistoryCommand.h"
+#include "cli/HistoryCommand.h"
 
-#include "BeaconText.h"
-#include "CsvField.h"
-#include "ExitCodes.h"
-#include "HexBackup.h"
-#include "HistoryStore.h"
-#include "VisitComparison.h"
+#include "cli/ExitCodes.h"
+#include "history/HistoryStore.h"
+#include "history/VisitComparison.h"
+#include "link/BeaconText.h"
+#include "profile/CsvField.h"
+#include "profile/HexBackup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

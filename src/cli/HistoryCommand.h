@@ -3,9 +3,9 @@
 // zybeacon's side of the visit history: "zybeacon history" lists the visits, "--record" adds one for
 // info and read, and "info" tells the clock's drift.
 
-#include "ClientCommand.h"
-#include "ClockDrift.h"
-#include "HistoryVisit.h"
+#include "cli/ClientCommand.h"
+#include "history/ClockDrift.h"
+#include "history/HistoryVisit.h"
 
 #include <QString>
 #include <QTextStream>

@@ -1,7 +1,7 @@
-#include "InfoCommand.h"
+#include "cli/InfoCommand.h"
 
-#include "BeaconCalls.h"
-#include "HistoryCommand.h"
+#include "cli/BeaconCalls.h"
+#include "cli/HistoryCommand.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 // zybeacon info: the beacon's firmware version, clock, battery and clock drift; --record adds the visit.
 
-#include "ClientCommand.h"
+#include "cli/ClientCommand.h"
 
 class TInfoCommand final : public TClientCommand {
 public:

@@ -1,4 +1,4 @@
-#include "InterruptStop.h"
+#include "cli/InterruptStop.h"
 
 #include <QThread>
 

@@ -4,7 +4,7 @@
 // flag, and the run stops at its next safe point. The handlers are in place while an object of this class
 // lives (one at a time); the previous ones come back when it goes.
 
-#include "Provisioning.h"
+#include "round/Provisioning.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "NetworkRoundOptions.h"
+#include "cli/NetworkRoundOptions.h"
 
 #include <optional>
 #include <utility>

@@ -3,7 +3,7 @@
 // The command line of the round without the Wi-Fi menu: provision's --networks, --idle, --resume and
 // --passphrase-file, read into the request; an empty text when they are right.
 
-#include "ClientCommand.h"
-#include "ProvisionCommand.h"
+#include "cli/ClientCommand.h"
+#include "cli/ProvisionCommand.h"
 
 QString ReadNetworkRoundOptions(const TCommandArguments &arguments, TProvisionRequest &request);

@@ -1,7 +1,7 @@
-#include "NetworksCommand.h"
+#include "cli/NetworksCommand.h"
 
-#include "BeaconText.h"
-#include "NetworkPattern.h"
+#include "link/BeaconText.h"
+#include "wifi/NetworkPattern.h"
 
 #include <QHash>
 #include <QJsonArray>

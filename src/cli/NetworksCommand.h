@@ -3,8 +3,8 @@
 // zybeacon networks [PATTERN] [--json]: the Wi-Fi networks in range whose name matches, strongest first,
 // each with the last visit the history knows on that network. Talks to no beacon.
 
-#include "ClientCommand.h"
-#include "CommandLine.h"
+#include "cli/ClientCommand.h"
+#include "cli/CommandLine.h"
 
 #include <QString>
 #include <QTextStream>

@@ -1,6 +1,6 @@
-#include "NodeCommand.h"
+#include "cli/NodeCommand.h"
 
-#include "BeaconCalls.h"
+#include "cli/BeaconCalls.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 // zybeacon node: the beacon's node address.
 
-#include "ClientCommand.h"
+#include "cli/ClientCommand.h"
 
 class TNodeCommand final : public TClientCommand {
 public:

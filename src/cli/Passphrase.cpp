@@ -1,4 +1,4 @@
-#include "Passphrase.h"
+#include "cli/Passphrase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ProgressLine.h"
+#include "cli/ProgressLine.h"
 
 TProgressLine::TProgressLine(QTextStream &output, bool inPlace) : FOutput(output), FInPlace(inPlace) {}
 

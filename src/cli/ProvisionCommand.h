@@ -4,10 +4,10 @@
 // the backup folder before any traffic, then runs until the count is reached or Ctrl+C, with a status line
 // on a terminal, one line per beacon and a summary at the end.
 
-#include "ClientCommand.h"
-#include "CommandLine.h"
-#include "NetworkRound.h"
-#include "Provisioning.h"
+#include "cli/ClientCommand.h"
+#include "cli/CommandLine.h"
+#include "round/NetworkRound.h"
+#include "round/Provisioning.h"
 
 #include <QIODevice>
 #include <QString>

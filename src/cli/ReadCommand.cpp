@@ -1,9 +1,9 @@
-#include "ReadCommand.h"
+#include "cli/ReadCommand.h"
 
-#include "BackupFolder.h"
-#include "BeaconCalls.h"
-#include "HexBackup.h"
-#include "ProfileJson.h"
+#include "cli/BeaconCalls.h"
+#include "profile/BackupFolder.h"
+#include "profile/HexBackup.h"
+#include "profile/ProfileJson.h"
 
 #include <QDir>
 

@@ -3,8 +3,8 @@
 // zybeacon read: the configuration as a JSON profile or a hex backup; --backup keeps it in the backup
 // folder, --record adds the visit to the history.
 
-#include "ClientCommand.h"
-#include "ConfigFile.h"
+#include "cli/ClientCommand.h"
+#include "profile/ConfigFile.h"
 
 #include <optional>
 

@@ -1,11 +1,11 @@
-#include "ReportCommand.h"
+#include "cli/ReportCommand.h"
 
-#include "ReportCsv.h"
-#include "ReportHtml.h"
-#include "ReportPdf.h"
-#include "ReportSource.h"
-#include "WholeFile.h"
-#include "WordedDifference.h"
+#include "profile/WholeFile.h"
+#include "report/ReportCsv.h"
+#include "report/ReportHtml.h"
+#include "report/ReportPdf.h"
+#include "report/ReportSource.h"
+#include "report/WordedDifference.h"
 
 #include <QDir>
 

@@ -2,9 +2,9 @@
 
 // zybeacon report: the fleet at a glance from the history, as HTML, PDF or CSV.
 
-#include "ClientCommand.h"
-#include "FleetReport.h"
-#include "ReportFormat.h"
+#include "cli/ClientCommand.h"
+#include "report/FleetReport.h"
+#include "report/ReportFormat.h"
 
 class TReportCommand final : public TClientCommand {
 public:

@@ -1,10 +1,10 @@
-#include "SyncCommand.h"
+#include "cli/SyncCommand.h"
 
-#include "CommandLine.h"
-#include "ExitCodes.h"
-#include "TeamServer.h"
-#include "TeamSettings.h"
-#include "TeamSync.h"
+#include "cli/CommandLine.h"
+#include "cli/ExitCodes.h"
+#include "history/TeamServer.h"
+#include "history/TeamSettings.h"
+#include "history/TeamSync.h"
 
 using namespace Qt::StringLiterals;
 

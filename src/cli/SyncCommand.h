@@ -3,8 +3,8 @@
 // zybeacon sync: the laptop's history and the team's PostgreSQL server brought up to date with each other;
 // zybeacon sync --create-schema: the server's tables and roles made, by its administrator.
 
-#include "ClientCommand.h"
-#include "TeamServer.h"
+#include "cli/ClientCommand.h"
+#include "history/TeamServer.h"
 
 #include <QString>
 

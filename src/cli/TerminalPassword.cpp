@@ -1,4 +1,4 @@
-#include "TerminalPassword.h"
+#include "cli/TerminalPassword.h"
 
 #include <cstdio>
 #include <string>

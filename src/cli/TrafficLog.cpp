@@ -1,6 +1,6 @@
-#include "TrafficLog.h"
+#include "cli/TrafficLog.h"
 
-#include "LinkLog.h"
+#include "link/LinkLog.h"
 
 #include <QLoggingCategory>
 

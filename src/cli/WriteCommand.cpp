@@ -1,8 +1,8 @@
-#include "WriteCommand.h"
+#include "cli/WriteCommand.h"
 
-#include "BeaconCalls.h"
-#include "BeaconEndpoint.h"
-#include "ConfigDiff.h"
+#include "cli/BeaconCalls.h"
+#include "link/BeaconEndpoint.h"
+#include "profile/ConfigDiff.h"
 
 using namespace Qt::StringLiterals;
 

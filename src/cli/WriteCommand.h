@@ -2,8 +2,8 @@
 
 // zybeacon write FILE: writes a profile or a backup; --verify reads it back and compares.
 
-#include "ClientCommand.h"
-#include "ConfigFile.h"
+#include "cli/ClientCommand.h"
+#include "profile/ConfigFile.h"
 
 #include <optional>
 

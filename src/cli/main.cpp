@@ -1,11 +1,11 @@
 // zybeacon: the command-line client. Everything but the standard streams lives in zycli.
 
-#include "BeaconCalls.h"
-#include "CommandLine.h"
-#include "HistoryDriverWarmUp.h"
-#include "ReportCommand.h"
-#include "ReportPdf.h"
-#include "TerminalPassword.h"
+#include "cli/BeaconCalls.h"
+#include "cli/CommandLine.h"
+#include "cli/ReportCommand.h"
+#include "cli/TerminalPassword.h"
+#include "history/HistoryDriverWarmUp.h"
+#include "report/ReportPdf.h"
 
 #include <QCoreApplication>
 #include <QFile>

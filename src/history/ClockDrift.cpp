@@ -1,4 +1,4 @@
-#include "ClockDrift.h"
+#include "history/ClockDrift.h"
 
 namespace {
 

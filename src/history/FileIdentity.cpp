@@ -1,4 +1,4 @@
-#include "FileIdentity.h"
+#include "history/FileIdentity.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "HistoryDriverWarmUp.h"
+#include "history/HistoryDriverWarmUp.h"
 
-#include "SqlDriverPlugIn.h"
+#include "history/SqlDriverPlugIn.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "HistoryRecorder.h"
+#include "history/HistoryRecorder.h"
 
 #include <exception>
 #include <utility>

@@ -6,7 +6,7 @@
 // damaged file moved aside is reported when it happens. The store is opened at the first visit, so a
 // program that records nothing never touches the file.
 
-#include "HistoryStore.h"
+#include "history/HistoryStore.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "HistorySchema.h"
+#include "history/HistorySchema.h"
 
-#include "SqlConnection.h"
-#include "VisitsOfAnyLayout.h"
+#include "history/SqlConnection.h"
+#include "history/VisitsOfAnyLayout.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>

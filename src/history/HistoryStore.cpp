@@ -1,13 +1,13 @@
-#include "HistoryStore.h"
+#include "history/HistoryStore.h"
 
-#include "BackupFolder.h"
-#include "HexBackup.h"
-#include "HistorySchema.h"
-#include "SqlConnection.h"
-#include "SqliteCheckpointAtClose.h"
-#include "TeamSettings.h"
-#include "VisitRow.h"
-#include "VisitsOfAnyLayout.h"
+#include "history/HistorySchema.h"
+#include "history/SqlConnection.h"
+#include "history/SqliteCheckpointAtClose.h"
+#include "history/TeamSettings.h"
+#include "history/VisitRow.h"
+#include "history/VisitsOfAnyLayout.h"
+#include "profile/BackupFolder.h"
+#include "profile/HexBackup.h"
 
 #include <QAtomicInteger>
 #include <QDir>

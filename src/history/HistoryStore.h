@@ -12,8 +12,8 @@
 // One store belongs to the thread that made it (a Qt SQL connection of its own, removed when it ends).
 // Needs a QCoreApplication: the SQLite driver is a plug-in.
 
-#include "FileIdentity.h"
-#include "HistoryVisit.h"
+#include "history/FileIdentity.h"
+#include "history/HistoryVisit.h"
 
 #include <QHash>
 #include <QList>

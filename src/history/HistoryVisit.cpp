@@ -1,6 +1,6 @@
-#include "HistoryVisit.h"
+#include "history/HistoryVisit.h"
 
-#include "BeaconText.h"
+#include "link/BeaconText.h"
 
 #include <cstring>
 

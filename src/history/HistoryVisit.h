@@ -3,8 +3,8 @@
 // One visit to a beacon as the history keeps it: what was read from it, when, by what and with what
 // outcome. Fields the visit did not read stay empty.
 
-#include "ClockDrift.h"
-#include "ZyStruct.h"
+#include "history/ClockDrift.h"
+#include "link/ZyStruct.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "SqlConnection.h"
+#include "history/SqlConnection.h"
 
-#include "SqlDriverPlugIn.h"
+#include "history/SqlDriverPlugIn.h"
 
 #include <QSqlDriverPlugin>
 

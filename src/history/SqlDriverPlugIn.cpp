@@ -1,4 +1,4 @@
-#include "SqlDriverPlugIn.h"
+#include "history/SqlDriverPlugIn.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "SqliteCheckpointAtClose.h"
+#include "history/SqliteCheckpointAtClose.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

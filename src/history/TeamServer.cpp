@@ -1,7 +1,7 @@
-#include "TeamServer.h"
+#include "history/TeamServer.h"
 
-#include "SqlConnection.h"
-#include "VisitRow.h"
+#include "history/SqlConnection.h"
+#include "history/VisitRow.h"
 
 #include <QAtomicInteger>
 #include <QFile>

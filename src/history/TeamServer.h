@@ -7,8 +7,8 @@
 // One server connection belongs to the thread that made it. Needs a QCoreApplication: the driver is a
 // plug-in (Debian: libqt6sql6-psql).
 
-#include "HistoryVisit.h"
-#include "TeamServerAddress.h"
+#include "history/HistoryVisit.h"
+#include "history/TeamServerAddress.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TeamServerAddress.h"
+#include "history/TeamServerAddress.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "TeamSettings.h"
+#include "history/TeamSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "TeamSync.h"
+#include "history/TeamSync.h"
 
-#include "HistoryStore.h"
-#include "TeamServer.h"
+#include "history/HistoryStore.h"
+#include "history/TeamServer.h"
 
 #include <QUuid>
 

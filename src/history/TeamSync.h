@@ -18,7 +18,7 @@
 // last one read here) is treated as new: everything recorded here is sent again (the visits it holds are
 // left as they are) and it is read from its start, the visits already here kept once by their uuid.
 
-#include "TeamServerAddress.h"
+#include "history/TeamServerAddress.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "VisitComparison.h"
+#include "history/VisitComparison.h"
 
 #include <QHash>
 

@@ -3,7 +3,7 @@
 // Each visit against the same node's visit before it that read a configuration: was the configuration
 // changed in between? Shared by the history window and zybeacon history, so both say the same.
 
-#include "HistoryVisit.h"
+#include "history/HistoryVisit.h"
 
 #include <QList>
 

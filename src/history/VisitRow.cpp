@@ -1,6 +1,6 @@
-#include "VisitRow.h"
+#include "history/VisitRow.h"
 
-#include "HexBackup.h"
+#include "profile/HexBackup.h"
 
 #include <QSqlQuery>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // PostgreSQL server. The columns, how a visit's values are bound and how a row is read back are written
 // once here; the two databases differ only in how a time and a UUID are written in their SQL.
 
-#include "HistoryVisit.h"
+#include "history/HistoryVisit.h"
 
 #include <QString>
 #include <QStringList>

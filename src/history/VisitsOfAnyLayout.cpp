@@ -1,6 +1,6 @@
-#include "VisitsOfAnyLayout.h"
+#include "history/VisitsOfAnyLayout.h"
 
-#include "VisitRow.h"
+#include "history/VisitRow.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 // The module zykeyring: passphrases in the system's keyring through QtKeychain (see PassphraseKeyring.h).
 
-#include "PassphraseKeyring.h"
+#include "keyring/PassphraseKeyring.h"
 
 #include <qt6keychain/keychain.h>
 

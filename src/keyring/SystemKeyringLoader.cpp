@@ -1,8 +1,8 @@
 // Finds and loads the keyring module (QtKeychainKeyring.cpp); without it, a keyring that says why.
 
-#include "KeyringModuleFolders.h"
-#include "ModuleLoader.h"
-#include "PassphraseKeyring.h"
+#include "keyring/KeyringModuleFolders.h"
+#include "keyring/PassphraseKeyring.h"
+#include "modules/ModuleLoader.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "BeaconEndpoint.h"
+#include "link/BeaconEndpoint.h"
 
 #include <QStringList>
 

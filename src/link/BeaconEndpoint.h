@@ -3,7 +3,7 @@
 // Where the beacon is: its own address on its access point by default, or "HOST[:PORT]" from a command
 // line. One rule for the window, the command-line client and the simulator.
 
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "BeaconFrame.h"
+#include "link/BeaconFrame.h"
 
 QByteArray BeaconFrame(std::uint8_t command, const QByteArray &data) {
     QByteArray frame;

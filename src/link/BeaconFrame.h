@@ -4,7 +4,7 @@
 // simulator, the profile's backups, the tests and the fuzz targets. Every frame is STX, the command, the
 // data section and ETX; a record is the data section's exact image.
 
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "BeaconText.h"
+#include "link/BeaconText.h"
 
 #include <QDateTime>
 #include <QLocale>

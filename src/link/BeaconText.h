@@ -3,7 +3,7 @@
 // How the beacon's values are written for the operator: node address, firmware version, device clock and
 // battery voltage. Shared by the window and the command-line client so both show the same texts.
 
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "HostAddresses.h"
+#include "link/HostAddresses.h"
 
-#include "SystemSockets.h"
+#include "link/SystemSockets.h"
 
 #include <cstring>
 

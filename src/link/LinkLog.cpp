@@ -1,3 +1,3 @@
-#include "LinkLog.h"
+#include "link/LinkLog.h"
 
 Q_LOGGING_CATEGORY(lcBeaconLink, "zybeacon.link", QtWarningMsg)

@@ -1,6 +1,6 @@
-#include "NativeSocket.h"
+#include "link/NativeSocket.h"
 
-#include "SystemSockets.h"
+#include "link/SystemSockets.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 // Plain C++, so it builds and is tested on Windows without Qt. Every wait polls in short slices and
 // calls an optional hook between them, so that a caller with a window can keep it painted meanwhile.
 
-#include "LinkErrors.h"
+#include "link/LinkErrors.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // socket core and for whatever else builds a loopback peer from raw sockets (the tests, the simulator's
 // unreachable ports). Plain C++, no Qt.
 
-#include "NativeSocket.h"
+#include "link/NativeSocket.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

@@ -1,6 +1,6 @@
-#include "TcpClient.h"
+#include "link/TcpClient.h"
 
-#include "LinkLog.h"
+#include "link/LinkLog.h"
 
 TSocketTcpClient::TSocketTcpClient() = default;
 

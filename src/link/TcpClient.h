@@ -4,8 +4,8 @@
 // client (tests, fuzzing); TSocketTcpClient is the real one, a thin layer over the system's own sockets
 // (NativeSocket.h).
 
-#include "LinkErrors.h"
-#include "NativeSocket.h"
+#include "link/LinkErrors.h"
+#include "link/NativeSocket.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
 
-#include "BeaconFrame.h"
-#include "LinkLog.h"
+#include "link/BeaconFrame.h"
+#include "link/LinkLog.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -3,8 +3,8 @@
 // The beacon protocol: four fixed-length exchanges, each a single attempt on one TCP connection, and the
 // runner that carries one exchange out with a fresh client and up to three attempts.
 
-#include "TcpClient.h"
-#include "ZyStruct.h"
+#include "link/TcpClient.h"
+#include "link/ZyStruct.h"
 
 #include <QString>
 

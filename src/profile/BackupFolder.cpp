@@ -1,8 +1,8 @@
-#include "BackupFolder.h"
+#include "profile/BackupFolder.h"
 
-#include "BeaconFrame.h"
-#include "HexBackup.h"
-#include "WholeFile.h"
+#include "link/BeaconFrame.h"
+#include "profile/HexBackup.h"
+#include "profile/WholeFile.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,7 +4,7 @@
 // distinct configuration, named by the computer's UTC time of the read and its place within that second
 // (<root>/01234/20261216-040809-01.hex). Restoring one is reading it like any other hex backup.
 
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
 
 #include <QDateTime>
 #include <QHash>

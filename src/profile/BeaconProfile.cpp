@@ -1,4 +1,4 @@
-#include "BeaconProfile.h"
+#include "profile/BeaconProfile.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // window's controls show, and the writer rules that build the 86 bytes from them, exactly as the window
 // builds them on Apply. A record of the form the writer produces survives reading and writing unchanged.
 
-#include "ProfileNames.h"
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
+#include "profile/ProfileNames.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "ConfigDiff.h"
+#include "profile/ConfigDiff.h"
 
-#include "BeaconProfile.h"
+#include "profile/BeaconProfile.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // Where two configurations differ, field by field in the JSON profile's own names, so an operator can
 // tell what a beacon holds against what it should hold ("schedules[slot 3].from.time: 21:30 ...").
 
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
 
 #include <QList>
 #include <QString>

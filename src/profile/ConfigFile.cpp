@@ -1,8 +1,8 @@
-#include "ConfigFile.h"
+#include "profile/ConfigFile.h"
 
-#include "HexBackup.h"
-#include "ProfileJson.h"
-#include "WholeFile.h"
+#include "profile/HexBackup.h"
+#include "profile/ProfileJson.h"
+#include "profile/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 // Text from everyday editors is accepted: a UTF-8 byte-order mark is skipped, CRLF and CR line endings
 // are white space. A UTF-16 file (recognised by its mark) is refused with a message saying so.
 
-#include "ConfigInput.h"
+#include "profile/ConfigInput.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -3,7 +3,7 @@
 // The outcome of reading a configuration from the operator's input: the record, or what is wrong and
 // where ("schedules[0].from.day", "hex"), so the message can name the field.
 
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "CsvField.h"
+#include "profile/CsvField.h"
 
 using namespace Qt::StringLiterals;
 

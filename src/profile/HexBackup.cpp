@@ -1,6 +1,6 @@
-#include "HexBackup.h"
+#include "profile/HexBackup.h"
 
-#include "BeaconFrame.h"
+#include "link/BeaconFrame.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // The exact backup of a configuration: its 86 bytes as 172 hex digits. Reading accepts either case and
 // whitespace anywhere (so a backup may be wrapped), nothing else.
 
-#include "ConfigInput.h"
+#include "profile/ConfigInput.h"
 
 #include <QByteArray>
 

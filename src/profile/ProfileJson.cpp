@@ -1,4 +1,4 @@
-#include "ProfileJson.h"
+#include "profile/ProfileJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 // Reading checks everything the window's controls would keep within bounds and names the first field
 // that is wrong; it touches no file and no socket, so it can be tested and fuzzed on its own.
 
-#include "BeaconProfile.h"
-#include "ConfigInput.h"
+#include "profile/BeaconProfile.h"
+#include "profile/ConfigInput.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "ProfileNames.h"
+#include "profile/ProfileNames.h"
 
 #include <array>
 

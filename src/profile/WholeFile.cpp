@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include "profile/WholeFile.h"
 
 #include <QDir>
 #include <QSaveFile>

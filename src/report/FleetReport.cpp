@@ -1,6 +1,6 @@
-#include "FleetReport.h"
+#include "report/FleetReport.h"
 
-#include "ConfigFile.h"
+#include "profile/ConfigFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 // configuration. Built from the visits alone, with the clock handed in, so the same history gives the
 // same report; the writers (CSV, HTML, PDF) only lay it out.
 
-#include "ClockDrift.h"
-#include "ConfigDiff.h"
-#include "HistoryVisit.h"
+#include "history/ClockDrift.h"
+#include "history/HistoryVisit.h"
+#include "profile/ConfigDiff.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "ReportCsv.h"
+#include "report/ReportCsv.h"
 
-#include "BeaconText.h"
-#include "CsvField.h"
-#include "WordedDifference.h"
+#include "link/BeaconText.h"
+#include "profile/CsvField.h"
+#include "report/WordedDifference.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 // beacon and nothing else, for a spreadsheet. Dates are YYYY-MM-DD, numbers use '.', and a value that
 // does not exist is an empty field; the differences are in the report's language, joined by "; ".
 
-#include "FleetReport.h"
+#include "report/FleetReport.h"
 
 #include <QByteArray>
 

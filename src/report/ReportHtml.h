@@ -4,7 +4,7 @@
 // inline SVG, nothing fetched from anywhere (no script, font, picture or link to another file). Reads on a
 // phone (the table turns into one card per beacon) and prints on A4.
 
-#include "FleetReport.h"
+#include "report/FleetReport.h"
 
 #include <QByteArray>
 

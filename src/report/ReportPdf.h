@@ -7,7 +7,7 @@
 // QGuiApplication: a program without one has the module make it, on the offscreen platform, so a PDF is
 // written without a display and without the operator passing -platform.
 
-#include "FleetReport.h"
+#include "report/FleetReport.h"
 
 #include <QByteArray>
 #include <QString>

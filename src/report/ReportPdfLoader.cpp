@@ -1,6 +1,6 @@
-#include "ReportPdf.h"
+#include "report/ReportPdf.h"
 
-#include "ModuleLoader.h"
+#include "modules/ModuleLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "ReportSource.h"
+#include "report/ReportSource.h"
 
-#include "ConfigFile.h"
-#include "HistoryStore.h"
+#include "history/HistoryStore.h"
+#include "profile/ConfigFile.h"
 
 using namespace Qt::StringLiterals;
 

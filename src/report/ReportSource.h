@@ -3,7 +3,7 @@
 // The fleet report of a history file: the visits read without changing the file, the standard profile or
 // backup read and checked, the report built. Shared by zybeacon report and the window.
 
-#include "FleetReport.h"
+#include "report/FleetReport.h"
 
 #include <QString>
 

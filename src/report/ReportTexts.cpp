@@ -1,7 +1,7 @@
-#include "ReportTexts.h"
+#include "report/ReportTexts.h"
 
-#include "TranslationTable.h"
-#include "WordedOutcome.h"
+#include "lang/TranslationTable.h"
+#include "report/WordedOutcome.h"
 
 #include <QLocale>
 

@@ -3,7 +3,7 @@
 // The words of the fleet report in one language, from the translation table (section Report, the
 // history's outcomes and clock units): the HTML and PDF writers and the window take them from here.
 
-#include "FleetReport.h"
+#include "report/FleetReport.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "WordedDifference.h"
+#include "report/WordedDifference.h"
 
-#include "CommaText.h"
-#include "ProfileNames.h"
-#include "TranslationTable.h"
+#include "lang/CommaText.h"
+#include "lang/TranslationTable.h"
+#include "profile/ProfileNames.h"
 
 #include <QStringList>
 

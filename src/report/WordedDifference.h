@@ -5,7 +5,7 @@
 // translation table (section ConfigWords, and the window's own lists for modes, months, weekdays and
 // flash patterns), so the history dialog, the reports and zybeacon diff --lang say the same.
 
-#include "ConfigDiff.h"
+#include "profile/ConfigDiff.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "WordedOutcome.h"
+#include "report/WordedOutcome.h"
 
-#include "TranslationTable.h"
+#include "lang/TranslationTable.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "NetworkRound.h"
+#include "round/NetworkRound.h"
 
-#include "PolledStop.h"
+#include "round/PolledStop.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -8,10 +8,10 @@
 // round. No terminal here: the Wi-Fi, the beacon, the stop and the report are handed in, so a worker
 // thread of the window can run it as well as the client.
 
-#include "NetworkPattern.h"
-#include "ProvisionLog.h"
-#include "Provisioning.h"
-#include "Wifi.h"
+#include "round/ProvisionLog.h"
+#include "round/Provisioning.h"
+#include "wifi/NetworkPattern.h"
+#include "wifi/Wifi.h"
 
 #include <QHash>
 #include <QSet>

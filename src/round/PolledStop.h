@@ -4,7 +4,7 @@
 // lives, a watcher asks the control every few hundredths of a second and requests the token's stop once it
 // says so. The control's StopRequested() is then called from the watcher's thread too.
 
-#include "Provisioning.h"
+#include "round/Provisioning.h"
 
 #include <chrono>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "ProvisionLog.h"
+#include "round/ProvisionLog.h"
 
-#include "BackupFolder.h"
-#include "BeaconText.h"
-#include "CsvField.h"
-#include "WholeFile.h"
+#include "link/BeaconText.h"
+#include "profile/BackupFolder.h"
+#include "profile/CsvField.h"
+#include "profile/WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>

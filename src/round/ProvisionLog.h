@@ -5,7 +5,7 @@
 // new or empty file. Each row is on disk before the next beacon is taken. Its reader is here too: what
 // --resume takes back from a log of any layout this program ever wrote.
 
-#include "Provisioning.h"
+#include "round/Provisioning.h"
 
 #include <QByteArray>
 #include <QFile>

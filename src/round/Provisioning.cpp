@@ -1,8 +1,8 @@
-#include "Provisioning.h"
+#include "round/Provisioning.h"
 
-#include "BeaconFrame.h"
-#include "ConfigDiff.h"
-#include "TcpClient.h"
+#include "link/BeaconFrame.h"
+#include "link/TcpClient.h"
+#include "profile/ConfigDiff.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -5,9 +5,9 @@
 // gone (or another answers) before taking the next one. The beacon, the pauses, the way to stop and the
 // report are handed in, so the whole sequence can be tested without sockets, clock or signals.
 
-#include "BackupFolder.h"
-#include "Wifi.h"
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
+#include "profile/BackupFolder.h"
+#include "wifi/Wifi.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ProvisioningVisit.h"
+#include "round/ProvisioningVisit.h"
 
 using namespace Qt::StringLiterals;
 

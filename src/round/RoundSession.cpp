@@ -1,10 +1,10 @@
-#include "RoundSession.h"
+#include "round/RoundSession.h"
 
-#include "BackupFolder.h"
-#include "BeaconEndpoint.h"
-#include "ProvisionLog.h"
-#include "ProvisioningVisit.h"
-#include "RunnerProvisioningLink.h"
+#include "link/BeaconEndpoint.h"
+#include "profile/BackupFolder.h"
+#include "round/ProvisionLog.h"
+#include "round/ProvisioningVisit.h"
+#include "round/RunnerProvisioningLink.h"
 
 #include <QDir>
 

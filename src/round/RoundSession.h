@@ -6,10 +6,10 @@
 // happened as data. Its callers only present it: they choose the profile, the access points (or none: the
 // beacon is waited for at its address), the passphrases and the stop, and show the steps and records.
 
-#include "HistoryRecorder.h"
-#include "NetworkRound.h"
-#include "RunnerProvisioningLink.h"
-#include "ZyCommUnit.h"
+#include "history/HistoryRecorder.h"
+#include "link/ZyCommUnit.h"
+#include "round/NetworkRound.h"
+#include "round/RunnerProvisioningLink.h"
 
 #include <QList>
 #include <QString>

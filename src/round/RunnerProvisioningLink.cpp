@@ -1,4 +1,4 @@
-#include "RunnerProvisioningLink.h"
+#include "round/RunnerProvisioningLink.h"
 
 #include <QThread>
 

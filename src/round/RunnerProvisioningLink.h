@@ -4,8 +4,8 @@
 // node read with short time-outs, no retry and no pause, so that waiting for a beacon stays light and a
 // Ctrl+C is seen soon.
 
-#include "Provisioning.h"
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
+#include "round/Provisioning.h"
 
 // The probe's connect and reply time-outs by default, at most; shorter ones of the runner are kept.
 inline constexpr int ProbeTimeoutMs = 1000;

@@ -1,4 +1,4 @@
-#include "SecretHolding.h"
+#include "round/SecretHolding.h"
 
 #if defined(__linux__)
 #include <sys/prctl.h>

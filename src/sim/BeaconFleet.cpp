@@ -1,4 +1,4 @@
-#include "BeaconFleet.h"
+#include "sim/BeaconFleet.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -9,8 +9,8 @@
 // "faults", a list in the form of --fault, and "network", the name of the beacon's Wi-Fi network (for a
 // fleet that follows the network the computer has joined, see NetworkFleetPlayer.h).
 
-#include "BeaconState.h"
-#include "SimulatorFaults.h"
+#include "sim/BeaconState.h"
+#include "sim/SimulatorFaults.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "BeaconRequests.h"
+#include "sim/BeaconRequests.h"
 
-#include "BeaconFrame.h"
-#include "ZyCommUnit.h"
+#include "link/BeaconFrame.h"
+#include "link/ZyCommUnit.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // How the simulated beacon answers one request: a plain function of the request's bytes and the state,
 // with no sockets and no clock of its own, so every answer can be checked from a table.
 
-#include "BeaconState.h"
+#include "sim/BeaconState.h"
 
 #include <QByteArray>
 

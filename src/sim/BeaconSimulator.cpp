@@ -1,6 +1,6 @@
-#include "BeaconSimulator.h"
+#include "sim/BeaconSimulator.h"
 
-#include "SimulatorLog.h"
+#include "sim/SimulatorLog.h"
 
 #include <QDateTime>
 

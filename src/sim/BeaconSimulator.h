@@ -4,8 +4,8 @@
 // from its own thread while other code may look at the state, so every member takes a lock. It also
 // keeps a log of what its peers did (the requests and when each connection came), for tests and support.
 
-#include "BeaconState.h"
-#include "SimulatorFaults.h"
+#include "sim/BeaconState.h"
+#include "sim/SimulatorFaults.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

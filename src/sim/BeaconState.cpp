@@ -1,6 +1,6 @@
-#include "BeaconState.h"
+#include "sim/BeaconState.h"
 
-#include "WholeFile.h"
+#include "profile/WholeFile.h"
 
 #include <QFile>
 #include <QJsonDocument>

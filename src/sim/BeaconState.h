@@ -3,7 +3,7 @@
 // What the simulated beacon holds: its node identity, its configuration and its device information.
 // The clock is not stored: it follows the computer's clock, shifted by ClockOffsetSeconds.
 
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
 
 #include <QByteArray>
 #include <QString>

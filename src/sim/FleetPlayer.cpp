@@ -1,7 +1,7 @@
-#include "FleetPlayer.h"
+#include "sim/FleetPlayer.h"
 
-#include "BeaconSimulator.h"
-#include "SimulatorServer.h"
+#include "sim/BeaconSimulator.h"
+#include "sim/SimulatorServer.h"
 
 #include <utility>
 

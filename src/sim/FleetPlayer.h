@@ -6,7 +6,7 @@
 // first again. Each beacon keeps what was written to it for its next turn. Runs on the server's thread
 // and needs that thread's event loop.
 
-#include "BeaconFleet.h"
+#include "sim/BeaconFleet.h"
 
 #include <QList>
 #include <QString>

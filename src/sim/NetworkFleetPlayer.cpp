@@ -1,7 +1,7 @@
-#include "NetworkFleetPlayer.h"
+#include "sim/NetworkFleetPlayer.h"
 
-#include "BeaconSimulator.h"
-#include "SimulatorServer.h"
+#include "sim/BeaconSimulator.h"
+#include "sim/SimulatorServer.h"
 
 #include <QFile>
 #include <QFileInfo>

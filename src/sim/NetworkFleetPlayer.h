@@ -7,7 +7,7 @@
 // none of them (or is empty or missing). Switching beacons drops the open connections, as leaving an
 // access point does. Each beacon keeps what was written to it. Runs on the server's thread.
 
-#include "BeaconFleet.h"
+#include "sim/BeaconFleet.h"
 
 #include <QFileSystemWatcher>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "SimulatorCommandLine.h"
+#include "sim/SimulatorCommandLine.h"
 
 #include <QCommandLineParser>
 

@@ -2,8 +2,8 @@
 
 // The command line of zybeacon-sim, read into options without touching files or sockets.
 
-#include "BeaconEndpoint.h"
-#include "SimulatorThread.h"
+#include "link/BeaconEndpoint.h"
+#include "sim/SimulatorThread.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "SimulatorFaults.h"
+#include "sim/SimulatorFaults.h"
 
-#include "BeaconFrame.h"
-#include "BeaconRequests.h"
-#include "ZyCommUnit.h"
+#include "link/BeaconFrame.h"
+#include "link/ZyCommUnit.h"
+#include "sim/BeaconRequests.h"
 
 #include <array>
 

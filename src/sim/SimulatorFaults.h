@@ -4,7 +4,7 @@
 // to every request or to one command only, and fires always or on every Nth matching request
 // (connections, for "refuse").
 
-#include "BeaconState.h"
+#include "sim/BeaconState.h"
 
 #include <QByteArray>
 #include <QList>

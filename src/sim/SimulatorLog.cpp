@@ -1,3 +1,3 @@
-#include "SimulatorLog.h"
+#include "sim/SimulatorLog.h"
 
 Q_LOGGING_CATEGORY(lcSimulator, "zybeacon.sim", QtInfoMsg)

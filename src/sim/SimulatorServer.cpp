@@ -1,10 +1,10 @@
-#include "SimulatorServer.h"
+#include "sim/SimulatorServer.h"
 
-#include "BeaconFrame.h"
-#include "BeaconRequests.h"
-#include "BeaconSimulator.h"
-#include "SimulatorLog.h"
-#include "ZyCommUnit.h"
+#include "link/BeaconFrame.h"
+#include "link/ZyCommUnit.h"
+#include "sim/BeaconRequests.h"
+#include "sim/BeaconSimulator.h"
+#include "sim/SimulatorLog.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

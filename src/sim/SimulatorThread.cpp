@@ -1,8 +1,8 @@
-#include "SimulatorThread.h"
+#include "sim/SimulatorThread.h"
 
-#include "BeaconSimulator.h"
-#include "NetworkFleetPlayer.h"
-#include "SimulatorServer.h"
+#include "sim/BeaconSimulator.h"
+#include "sim/NetworkFleetPlayer.h"
+#include "sim/SimulatorServer.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -4,11 +4,11 @@
 // its own thread (the window's demo mode, tests). It listens as soon as it is constructed and stops
 // cleanly when destroyed.
 
-#include "BeaconFleet.h"
-#include "BeaconSimulator.h"
-#include "BeaconState.h"
-#include "SimulatorFaults.h"
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
+#include "sim/BeaconFleet.h"
+#include "sim/BeaconSimulator.h"
+#include "sim/BeaconState.h"
+#include "sim/SimulatorFaults.h"
 
 #include <QHostAddress>
 #include <QList>

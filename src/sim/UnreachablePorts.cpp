@@ -1,6 +1,6 @@
-#include "UnreachablePorts.h"
+#include "sim/UnreachablePorts.h"
 
-#include "SystemSockets.h"
+#include "link/SystemSockets.h"
 
 #include <QTcpServer>
 

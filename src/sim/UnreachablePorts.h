@@ -3,8 +3,8 @@
 // Loopback ports on which a connect fails the two ways a beacon out of reach makes it fail: refused at
 // once, or never answered until the client's connect time-out.
 
-#include "NativeSocket.h"
-#include "ZyCommUnit.h"
+#include "link/NativeSocket.h"
+#include "link/ZyCommUnit.h"
 
 #include <memory>
 #include <vector>

@@ -1,11 +1,11 @@
 // zybeacon-sim: a simulated beacon on the network, for trying the tools without a beacon at hand.
 
-#include "BeaconFleet.h"
-#include "BeaconSimulator.h"
-#include "FleetPlayer.h"
-#include "NetworkFleetPlayer.h"
-#include "SimulatorCommandLine.h"
-#include "SimulatorServer.h"
+#include "sim/BeaconFleet.h"
+#include "sim/BeaconSimulator.h"
+#include "sim/FleetPlayer.h"
+#include "sim/NetworkFleetPlayer.h"
+#include "sim/SimulatorCommandLine.h"
+#include "sim/SimulatorServer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

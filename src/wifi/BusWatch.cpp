@@ -1,4 +1,4 @@
-#include "BusWatch.h"
+#include "wifi/BusWatch.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "NativeWifi.h"
+#include "wifi/NativeWifi.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "NetworkManagerWifi.h"
+#include "wifi/NetworkManagerWifi.h"
 
-#include "BusWatch.h"
+#include "wifi/BusWatch.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

@@ -10,7 +10,7 @@
 // remembered by its UUID too. NetworkManager's bus name is followed, and after a restart (a new owner)
 // every path is looked up again.
 
-#include "Wifi.h"
+#include "wifi/Wifi.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "NetworkPattern.h"
+#include "wifi/NetworkPattern.h"
 
 // Iterative matching with one remembered star: linear in practice and never recursive, so a long pattern
 // of stars from the command line cannot make it blow up.

@@ -1,10 +1,10 @@
-#include "UnavailableWifi.h"
-#include "Wifi.h"
+#include "wifi/UnavailableWifi.h"
+#include "wifi/Wifi.h"
 
 #if defined(ZY_WIFI_NETWORKMANAGER)
-#include "NetworkManagerWifi.h"
+#include "wifi/NetworkManagerWifi.h"
 #elif defined(ZY_WIFI_NATIVE_WIFI)
-#include "WindowsWifi.h"
+#include "wifi/WindowsWifi.h"
 #endif
 
 std::unique_ptr<TWifi> CreateSystemWifi() {

@@ -2,7 +2,7 @@
 
 // A computer where the tools cannot join networks: every call says so, and nothing else changes.
 
-#include "Wifi.h"
+#include "wifi/Wifi.h"
 
 class TUnavailableWifi final : public TWifi {
 public:

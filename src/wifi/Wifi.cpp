@@ -1,4 +1,4 @@
-#include "Wifi.h"
+#include "wifi/Wifi.h"
 
 using namespace Qt::StringLiterals;
 

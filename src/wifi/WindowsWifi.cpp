@@ -1,4 +1,4 @@
-#include "WindowsWifi.h"
+#include "wifi/WindowsWifi.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 // The Native Wifi API behind the tools' Wi-Fi interface (Windows only).
 
-#include "NativeWifi.h"
-#include "Wifi.h"
+#include "wifi/NativeWifi.h"
+#include "wifi/Wifi.h"
 
 #include <QElapsedTimer>
 

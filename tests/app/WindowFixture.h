@@ -4,12 +4,12 @@
 // endpoint is a loopback port on which nothing listens, and the local addresses are given, not read.
 // Nor in the user's folders: the automatic backups of a refresh go to a temporary folder of the test.
 
-#include "BeaconNetworks.h"
-#include "BeaconNetworksDialog.h"
-#include "MainForm.h"
-#include "MessageBoxes.h"
-#include "UnavailableWifi.h"
-#include "UnreachablePorts.h"
+#include "app/MainForm.h"
+#include "app/controls/MessageBoxes.h"
+#include "app/networks/BeaconNetworks.h"
+#include "app/networks/BeaconNetworksDialog.h"
+#include "sim/UnreachablePorts.h"
+#include "wifi/UnavailableWifi.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

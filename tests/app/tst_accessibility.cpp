@@ -4,15 +4,15 @@
 // its text as value and a list its chosen item; the names follow a change of language; and no pressable or
 // readable control of the window or its history and report dialogs is left without a name.
 
-#include "AccessibleTree.h"
-#include "BeaconNetworks.h"
-#include "BeaconNetworksDialog.h"
-#include "ClickableImage.h"
-#include "HistoryDialog.h"
-#include "HistoryFeature.h"
-#include "ReportButton.h"
-#include "TsiLang.h"
-#include "WindowFixture.h"
+#include "app/controls/ClickableImage.h"
+#include "app/history/HistoryDialog.h"
+#include "app/history/HistoryFeature.h"
+#include "app/lang/TsiLang.h"
+#include "app/networks/BeaconNetworks.h"
+#include "app/networks/BeaconNetworksDialog.h"
+#include "app/report/ReportButton.h"
+#include "tests/app/AccessibleTree.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The window program's command line, parsed and as a whole process.
 
-#include "CommandLine.h"
-#include "QtTranslations.h"
-#include "StartUp.h"
-#include "TranslationTable.h"
+#include "app/startup/QtTranslations.h"
+#include "app/startup/StartUp.h"
+#include "app/startup/WindowCommandLine.h"
+#include "lang/TranslationTable.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,8 +1,8 @@
 // Between the editor's controls and the 86-byte configuration record, both ways.
 
-#include "BeaconFrame.h"
-#include "CanonicalConfigs.h"
-#include "WindowFixture.h"
+#include "link/BeaconFrame.h"
+#include "tests/app/WindowFixture.h"
+#include "tests/support/CanonicalConfigs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // Demo mode: the simulated beacon inside the program, and the window marked as a demo.
 
-#include "BeaconNetworks.h"
-#include "BeaconNetworksDialog.h"
-#include "DemoMode.h"
-#include "TranslationTable.h"
-#include "TsiLang.h"
-#include "WindowFixture.h"
+#include "app/lang/TsiLang.h"
+#include "app/networks/BeaconNetworks.h"
+#include "app/networks/BeaconNetworksDialog.h"
+#include "app/startup/DemoMode.h"
+#include "lang/TranslationTable.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QComboBox>
 #include <QFile>

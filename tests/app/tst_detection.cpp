@@ -1,10 +1,10 @@
 // Access point detection from the computer's own addresses. The beacon endpoint here is the access
 // point's own, which detection never contacts; no test in this file talks to a beacon.
 
-#include "AniIndicator.h"
-#include "ClickableImage.h"
-#include "HostAddresses.h"
-#include "WindowFixture.h"
+#include "app/controls/AniIndicator.h"
+#include "app/controls/ClickableImage.h"
+#include "link/HostAddresses.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QNetworkInterface>
 #include <QRadioButton>

@@ -1,7 +1,7 @@
 // The editor's rules, driven through the controls' own change signals as the operator would: the month
 // rule, the in-use caption colour, the mode rule and the reset.
 
-#include "WindowFixture.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

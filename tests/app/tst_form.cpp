@@ -1,10 +1,10 @@
 // The window as built: every control found by its composed name, the form's own defaults, the bands, and
 // what the operator sees once the window has started.
 
-#include "AniIndicator.h"
-#include "CommaText.h"
-#include "TranslationTable.h"
-#include "WindowFixture.h"
+#include "app/controls/AniIndicator.h"
+#include "lang/CommaText.h"
+#include "lang/TranslationTable.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

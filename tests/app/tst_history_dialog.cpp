@@ -2,14 +2,14 @@
 // read the battery, at its time and voltage; the table of visits; the differences of a selected visit
 // from the visit before, in the words of zybeacon diff; another node from the list; loading a visit.
 
-#include "BatteryChart.h"
-#include "BeaconText.h"
-#include "ConfigDiff.h"
-#include "EarlierHistories.h"
-#include "HistoryDialog.h"
-#include "HistoryStore.h"
-#include "TsiLang.h"
-#include "WordedDifference.h"
+#include "app/history/BatteryChart.h"
+#include "app/history/HistoryDialog.h"
+#include "app/lang/TsiLang.h"
+#include "history/HistoryStore.h"
+#include "link/BeaconText.h"
+#include "profile/ConfigDiff.h"
+#include "report/WordedDifference.h"
+#include "tests/support/EarlierHistories.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -2,13 +2,13 @@
 // runs in the background and tells its result in one line, the visits it received appear with their
 // origin; it is refused on a beacon's network and without a server, touching nothing.
 
-#include "HistoryDialog.h"
-#include "HistoryStore.h"
-#include "HistorySyncBar.h"
-#include "PostgresServer.h"
-#include "TeamServer.h"
-#include "TeamSync.h"
-#include "TsiLang.h"
+#include "app/history/HistoryDialog.h"
+#include "app/history/HistorySyncBar.h"
+#include "app/lang/TsiLang.h"
+#include "history/HistoryStore.h"
+#include "history/TeamServer.h"
+#include "history/TeamSync.h"
+#include "tests/support/PostgresServer.h"
 
 #include <QComboBox>
 #include <QLabel>

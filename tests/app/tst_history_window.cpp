@@ -4,17 +4,17 @@
 // aside, each in the window's language), the reads a refresh attributes to the node it read first, and the
 // history button with loading a visit's configuration into the editor (checked as a profile would be).
 
-#include "BeaconText.h"
-#include "ClockDriftLabel.h"
-#include "DemoMode.h"
-#include "HistoryDialog.h"
-#include "HistorySchema.h"
-#include "HistoryStore.h"
-#include "HistoryTexts.h"
-#include "OrdinaryUser.h"
-#include "StatusLine.h"
-#include "TestBeacon.h"
-#include "WindowFixture.h"
+#include "app/controls/StatusLine.h"
+#include "app/history/ClockDriftLabel.h"
+#include "app/history/HistoryDialog.h"
+#include "app/history/HistoryTexts.h"
+#include "app/startup/DemoMode.h"
+#include "history/HistorySchema.h"
+#include "history/HistoryStore.h"
+#include "link/BeaconText.h"
+#include "tests/app/WindowFixture.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/TestBeacon.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The window as the operator sees it: every control in its place and size, the keyboard focus order, and
 // every text whole within the room its control gives it, in both languages.
 
-#include "WindowFixture.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

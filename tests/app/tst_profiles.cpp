@@ -2,20 +2,20 @@
 // client, bad files that leave the editor as it was, and the automatic backups of a refresh. The file
 // dialogs are answered by a stand-in; every beacon is on loopback and every folder a temporary one.
 
-#include "BackupFolder.h"
-#include "BeaconFrame.h"
-#include "CanonicalConfigs.h"
-#include "ConfigFile.h"
-#include "DemoMode.h"
-#include "ExampleProfile.h"
-#include "HexBackup.h"
-#include "ProfileJson.h"
-#include "ProfilesAndBackups.h"
-#include "SimulatorThread.h"
-#include "StatusLine.h"
-#include "TestBeacon.h"
-#include "TestFiles.h"
-#include "WindowFixture.h"
+#include "app/controls/StatusLine.h"
+#include "app/profiles/ProfilesAndBackups.h"
+#include "app/startup/DemoMode.h"
+#include "link/BeaconFrame.h"
+#include "profile/BackupFolder.h"
+#include "profile/ConfigFile.h"
+#include "profile/HexBackup.h"
+#include "profile/ProfileJson.h"
+#include "sim/SimulatorThread.h"
+#include "tests/app/WindowFixture.h"
+#include "tests/support/CanonicalConfigs.h"
+#include "tests/support/ExampleProfile.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestFiles.h"
 
 #include <QBuffer>
 #include <QCheckBox>

@@ -2,14 +2,14 @@
 // system's viewer; an unreadable standard told in the window's language and nothing opened; and Qt's own
 // texts (the file dialog) in French, as the French window shows them.
 
-#include "HexBackup.h"
-#include "HistoryStore.h"
-#include "MessageBoxes.h"
-#include "QtTranslations.h"
-#include "ReportButton.h"
-#include "TranslationTable.h"
-#include "TsiLang.h"
-#include "WholeFile.h"
+#include "app/controls/MessageBoxes.h"
+#include "app/lang/TsiLang.h"
+#include "app/report/ReportButton.h"
+#include "app/startup/QtTranslations.h"
+#include "history/HistoryStore.h"
+#include "lang/TranslationTable.h"
+#include "profile/HexBackup.h"
+#include "profile/WholeFile.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

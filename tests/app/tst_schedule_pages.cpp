@@ -2,11 +2,11 @@
 // the window keeps each slot's values itself; a window whose pages were all built at once is the reference
 // it must match in everything: the records it gives, the captions' colours, every control once built.
 
-#include "CanonicalConfigs.h"
-#include "ExampleProfile.h"
-#include "TestRecords.h"
-#include "TsiLang.h"
-#include "WindowFixture.h"
+#include "app/lang/TsiLang.h"
+#include "tests/app/WindowFixture.h"
+#include "tests/support/CanonicalConfigs.h"
+#include "tests/support/ExampleProfile.h"
+#include "tests/support/TestRecords.h"
 
 #include <QCheckBox>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 // What the window's start-up loads: nothing only a picture of another format would need. The test
 // program starts one window, so that what it finds loaded is that window's doing.
 
-#include "BeaconNetworks.h"
-#include "WindowFixture.h"
+#include "app/networks/BeaconNetworks.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QFile>
 #include <QGroupBox>

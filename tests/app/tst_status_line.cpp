@@ -1,7 +1,7 @@
 // The bottom bar's status line that the window's features tell in: one line over the bar, a text too long
 // for it cut in its middle with the whole text in the tooltip, hidden when there is nothing to tell.
 
-#include "StatusLine.h"
+#include "app/controls/StatusLine.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -3,15 +3,15 @@
 // east of Greenwich with Finnish regional settings (see main), so the clock and the voltage are checked
 // against fixed texts that neither UTC nor ":" and "." would give.
 
-#include "AniIndicator.h"
-#include "BackupFolder.h"
-#include "BeaconFrame.h"
-#include "BeaconText.h"
-#include "ConfigFile.h"
-#include "PlatformTexts.h"
-#include "StatusLine.h"
-#include "TestBeacon.h"
-#include "WindowFixture.h"
+#include "app/controls/AniIndicator.h"
+#include "app/controls/StatusLine.h"
+#include "link/BeaconFrame.h"
+#include "link/BeaconText.h"
+#include "profile/BackupFolder.h"
+#include "profile/ConfigFile.h"
+#include "tests/app/WindowFixture.h"
+#include "tests/support/PlatformTexts.h"
+#include "tests/support/TestBeacon.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // fonts. They must look exactly as the style sheets below paint them: each case grabs a window as built
 // and one whose bands are given those sheets instead, in the same state, and compares every pixel.
 
-#include "DemoMode.h"
-#include "ProfilesAndBackups.h"
-#include "WindowFixture.h"
+#include "app/profiles/ProfilesAndBackups.h"
+#include "app/startup/DemoMode.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

@@ -4,10 +4,10 @@
 // close of the window waits for the operation's end. Clicks and closes are queued the way a platform
 // queues real input, so that Qt's own filter of user input is what the test sees.
 
-#include "AniIndicator.h"
-#include "ExampleProfile.h"
-#include "TestBeacon.h"
-#include "WindowFixture.h"
+#include "app/controls/AniIndicator.h"
+#include "tests/app/WindowFixture.h"
+#include "tests/support/ExampleProfile.h"
+#include "tests/support/TestBeacon.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // The command-line client run in-process, as its tests run it: arguments (without the program's name),
 // standard input and the settings in; the exit code and both output streams out.
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <QBuffer>
 #include <QByteArray>

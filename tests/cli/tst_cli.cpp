@@ -2,19 +2,19 @@
 // bytes on the wire for read and write in both forms, bad input refused before any connection with the field
 // named, and every exit code.
 
-#include "BeaconEndpoint.h"
-#include "BeaconFrame.h"
-#include "CanonicalConfigs.h"
-#include "ClientRun.h"
-#include "CommandLine.h"
-#include "ExampleProfile.h"
-#include "HexBackup.h"
-#include "LinkLog.h"
-#include "ProfileJson.h"
-#include "SimulatorThread.h"
-#include "TestBeacon.h"
-#include "TestFiles.h"
-#include "UnreachablePorts.h"
+#include "cli/CommandLine.h"
+#include "link/BeaconEndpoint.h"
+#include "link/BeaconFrame.h"
+#include "link/LinkLog.h"
+#include "profile/HexBackup.h"
+#include "profile/ProfileJson.h"
+#include "sim/SimulatorThread.h"
+#include "sim/UnreachablePorts.h"
+#include "tests/cli/ClientRun.h"
+#include "tests/support/CanonicalConfigs.h"
+#include "tests/support/ExampleProfile.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestFiles.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>

@@ -2,15 +2,15 @@
 // info, --record for info and read (and what a failed recording does not change), and history listing
 // the visits as text, JSON and CSV.
 
-#include "ClientRun.h"
-#include "CommandLine.h"
-#include "EarlierHistories.h"
-#include "HexBackup.h"
-#include "HistoryStore.h"
-#include "SimulatorThread.h"
-#include "TeamSettings.h"
-#include "TestBeacon.h"
-#include "TestFiles.h"
+#include "cli/CommandLine.h"
+#include "history/HistoryStore.h"
+#include "history/TeamSettings.h"
+#include "profile/HexBackup.h"
+#include "sim/SimulatorThread.h"
+#include "tests/cli/ClientRun.h"
+#include "tests/support/EarlierHistories.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestFiles.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The zybeacon program itself: its standard streams and exit codes as a script sees them.
 
-#include "PlatformTexts.h"
-#include "SimulatorThread.h"
-#include "TestBeacon.h"
-#include "UnreachablePorts.h"
+#include "sim/SimulatorThread.h"
+#include "sim/UnreachablePorts.h"
+#include "tests/support/PlatformTexts.h"
+#include "tests/support/TestBeacon.h"
 
 #include <QDir>
 #include <QProcess>

@@ -3,17 +3,17 @@
 // the technicians' role that may not change or remove a visit, and a server that is down or refuses the
 // login leaving the laptop's history as it was.
 
-#include "ClientRun.h"
+#include "tests/cli/ClientRun.h"
 #ifndef Q_OS_WIN
-#include "CuttingProxy.h"
+#include "tests/cli/CuttingProxy.h"
 #endif
-#include "HistoryStore.h"
-#include "PostgresServer.h"
-#include "TeamServer.h"
-#include "TeamSettings.h"
-#include "TeamSync.h"
-#include "TestFiles.h"
-#include "UnreachablePorts.h"
+#include "history/HistoryStore.h"
+#include "history/TeamServer.h"
+#include "history/TeamSettings.h"
+#include "history/TeamSync.h"
+#include "sim/UnreachablePorts.h"
+#include "tests/support/PostgresServer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAtomicInteger>
 #include <QElapsedTimer>

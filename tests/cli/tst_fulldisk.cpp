@@ -3,21 +3,21 @@
 // this process (RLIMIT_FSIZE, with SIGXFSZ ignored so a write fails with EFBIG instead of ending the
 // process), which needs no privileges and no real disk to fill.
 
-#include "BackupFolder.h"
-#include "BeaconFrame.h"
-#include "BeaconState.h"
-#include "ClientRun.h"
-#include "ConfigFile.h"
-#include "ExampleProfile.h"
-#include "FileSizeLimit.h"
-#include "HexBackup.h"
-#include "HistoryRecorder.h"
-#include "ProvisionLog.h"
-#include "SimulatorThread.h"
-#include "TestBeacon.h"
-#include "TestFiles.h"
-#include "TestRecords.h"
-#include "ZyCommUnit.h"
+#include "history/HistoryRecorder.h"
+#include "link/BeaconFrame.h"
+#include "link/ZyCommUnit.h"
+#include "profile/BackupFolder.h"
+#include "profile/ConfigFile.h"
+#include "profile/HexBackup.h"
+#include "round/ProvisionLog.h"
+#include "sim/BeaconState.h"
+#include "sim/SimulatorThread.h"
+#include "tests/cli/ClientRun.h"
+#include "tests/support/ExampleProfile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRecords.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,13 +3,13 @@
 // holds is told as a conflict; what a sync has just sent is not read back, and the cursor still moves past
 // it.
 
-#include "ClientRun.h"
-#include "EarlierHistories.h"
-#include "HistoryStore.h"
-#include "PostgresServer.h"
-#include "TeamServer.h"
-#include "TeamSettings.h"
-#include "TeamSync.h"
+#include "history/HistoryStore.h"
+#include "history/TeamServer.h"
+#include "history/TeamSettings.h"
+#include "history/TeamSync.h"
+#include "tests/cli/ClientRun.h"
+#include "tests/support/EarlierHistories.h"
+#include "tests/support/PostgresServer.h"
 
 #include <QAtomicInteger>
 #include <QFile>

@@ -4,9 +4,9 @@
 // holds a smaller number is still open is what this catches: a reader that moved past that number would
 // never receive its visits.
 
-#include "HistoryStore.h"
-#include "PostgresServer.h"
-#include "TeamServer.h"
+#include "history/HistoryStore.h"
+#include "history/TeamServer.h"
+#include "tests/support/PostgresServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // byte it is sent, TLS taken off, and asks for the password in clear as soon as it is greeted: the
 // password must never reach it unless the address itself asked for an unchecked server.
 
-#include "ClientRun.h"
-#include "TeamServerAddress.h"
+#include "history/TeamServerAddress.h"
+#include "tests/cli/ClientRun.h"
 
 #include <QEventLoop>
 #include <QFile>

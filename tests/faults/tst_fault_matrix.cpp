@@ -2,9 +2,9 @@
 // runner's result, how many connections it made and how long it took. Short time-outs keep this about
 // the logic; the real time-outs have their own cases in the runner's tests.
 
-#include "SimulatorThread.h"
-#include "UnreachablePorts.h"
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
+#include "sim/SimulatorThread.h"
+#include "sim/UnreachablePorts.h"
 
 #include <QElapsedTimer>
 #include <QTest>

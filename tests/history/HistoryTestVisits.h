@@ -2,7 +2,7 @@
 
 // Visits with known contents for the history tests and the concurrent writer.
 
-#include "HistoryVisit.h"
+#include "history/HistoryVisit.h"
 
 inline TBeaconConfig HistoryTestConfig(int variant) {
     TBeaconConfig config{};

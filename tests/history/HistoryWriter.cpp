@@ -1,8 +1,8 @@
 // A second program recording into the same history at the same time: history_writer FILE NODE COUNT
 // records COUNT visits of NODE, one transaction each, and exits 0 when every one is in.
 
-#include "HistoryStore.h"
-#include "HistoryTestVisits.h"
+#include "history/HistoryStore.h"
+#include "tests/history/HistoryTestVisits.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // The clock drift rule: the beacon's clock against the computer's, the two-minute limit either way, and
 // the size of a drift in words.
 
-#include "ClockDrift.h"
+#include "history/ClockDrift.h"
 
 #include <QTest>
 #include <QTimeZone>

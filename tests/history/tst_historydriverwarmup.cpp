@@ -3,9 +3,9 @@
 // is still loading, or after it, are in the file. A program of its own, so that what it finds loaded is the
 // warm-up's doing.
 
-#include "HistoryDriverWarmUp.h"
-#include "HistoryRecorder.h"
-#include "HistoryTestVisits.h"
+#include "history/HistoryDriverWarmUp.h"
+#include "history/HistoryRecorder.h"
+#include "tests/history/HistoryTestVisits.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -3,8 +3,8 @@
 // recorder kept open follows the file at its path; a visit the disk cannot take is a failure, never a
 // success, and costs the history nothing.
 
-#include "HistoryRecorder.h"
-#include "HistoryTestVisits.h"
+#include "history/HistoryRecorder.h"
+#include "tests/history/HistoryTestVisits.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
-#include "FileSizeLimit.h"
+#include "tests/support/FileSizeLimit.h"
 #endif
 
 using namespace Qt::StringLiterals;

@@ -2,14 +2,14 @@
 // version number, files that cannot be used (each reported, none overwritten, a damaged one kept aside),
 // looking that leaves the folder as it was, and several programs recording into one file at once.
 
-#include "BeaconText.h"
-#include "EarlierHistories.h"
-#include "HistorySchema.h"
-#include "HistoryStore.h"
-#include "HistoryTestVisits.h"
-#include "OrdinaryUser.h"
-#include "SqliteCheckpointAtClose.h"
-#include "TestFiles.h"
+#include "history/HistorySchema.h"
+#include "history/HistoryStore.h"
+#include "history/SqliteCheckpointAtClose.h"
+#include "link/BeaconText.h"
+#include "tests/history/HistoryTestVisits.h"
+#include "tests/support/EarlierHistories.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>

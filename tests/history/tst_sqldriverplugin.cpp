@@ -2,8 +2,8 @@
 // first, the driver made from it is Qt's (one copy of the plug-in in the process, whichever way a
 // connection is made), and whatever is not there is left to Qt's search.
 
-#include "SqlConnection.h"
-#include "SqlDriverPlugIn.h"
+#include "history/SqlConnection.h"
+#include "history/SqlDriverPlugIn.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>

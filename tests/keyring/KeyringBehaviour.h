@@ -3,8 +3,8 @@
 // What every keyring does, the system's and the one in memory alike: the test programs derive from this
 // with the keyring they check, and their own cases beside.
 
-#include "KeyringCalls.h"
-#include "PassphraseKeyring.h"
+#include "keyring/PassphraseKeyring.h"
+#include "tests/support/KeyringCalls.h"
 
 #include <QObject>
 #include <QTest>

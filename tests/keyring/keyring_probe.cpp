@@ -7,8 +7,8 @@
 //   keyring_probe libraries         whether QtKeychain is loaded before and after LoadSystemKeyring()
 // A failure prints "error: ..."; every call then prints "elapsed-ms: N", from the call to its done.
 
-#include "KeyringCalls.h"
-#include "PassphraseKeyring.h"
+#include "keyring/PassphraseKeyring.h"
+#include "tests/support/KeyringCalls.h"
 
 #include <QCoreApplication>
 #include <QFile>

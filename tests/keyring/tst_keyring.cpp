@@ -3,9 +3,9 @@
 // in the clear, QtKeychain loaded only by the first call, and the keyring missing: no module, no daemon,
 // a daemon that answers nothing.
 
-#include "KeyringBehaviour.h"
-#include "KeyringModuleFolders.h"
-#include "PrivateKeyring.h"
+#include "keyring/KeyringModuleFolders.h"
+#include "tests/keyring/KeyringBehaviour.h"
+#include "tests/support/PrivateKeyring.h"
 
 #include <QCoreApplication>
 #include <QDir>

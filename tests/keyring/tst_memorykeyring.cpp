@@ -1,8 +1,8 @@
 // The keyring in memory that other tests use (tests/support/MemoryKeyring.h) does what the system's does
 // (KeyringBehaviour.h), and fails as a test asks.
 
-#include "KeyringBehaviour.h"
-#include "MemoryKeyring.h"
+#include "tests/keyring/KeyringBehaviour.h"
+#include "tests/support/MemoryKeyring.h"
 
 using namespace Qt::StringLiterals;
 

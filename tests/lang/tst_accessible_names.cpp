@@ -3,8 +3,8 @@
 // text, controls without a row left as they are; followed through language changes for as long as the
 // window lives; a named label reads its text as value and a named list says its name, its item as value.
 
-#include "AccessibleNames.h"
-#include "TsiLang.h"
+#include "app/lang/AccessibleNames.h"
+#include "app/lang/TsiLang.h"
 
 #include <QAccessible>
 #include <QComboBox>

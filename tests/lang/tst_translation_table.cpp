@@ -1,9 +1,9 @@
 // The window's translation table as compiled in: its sections, rows, order and exact texts; the line
 // format reader and the comma text of the lists.
 
-#include "AccessibleNames.h"
-#include "CommaText.h"
-#include "TranslationTable.h"
+#include "app/lang/AccessibleNames.h"
+#include "lang/CommaText.h"
+#include "lang/TranslationTable.h"
 
 #include <QFile>
 #include <QTest>

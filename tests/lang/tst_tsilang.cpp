@@ -2,7 +2,7 @@
 // the language rewrites texts and lists, keeps what has no text in the new language, keeps selections and
 // values, and fires no change signal; messages by key.
 
-#include "TsiLang.h"
+#include "app/lang/TsiLang.h"
 
 #include <QCheckBox>
 #include <QComboBox>

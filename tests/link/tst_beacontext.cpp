@@ -1,6 +1,6 @@
 // The operator's texts of the beacon's values: voltage, node address, version and clock.
 
-#include "BeaconText.h"
+#include "link/BeaconText.h"
 
 #include <QScopeGuard>
 #include <QTest>

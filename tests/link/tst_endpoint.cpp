@@ -1,7 +1,7 @@
 // Where the beacon is, as the window, the command-line client and the simulator all read it: the default
 // endpoint and the one rule for "HOST[:PORT]".
 
-#include "BeaconEndpoint.h"
+#include "link/BeaconEndpoint.h"
 
 #include <QTest>
 

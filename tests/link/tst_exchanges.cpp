@@ -1,9 +1,9 @@
 // The four single-attempt exchanges on a socket-free client: exact requests, reply checks, what the
 // record holds afterwards, and that the connection is closed on every path once it was opened.
 
-#include "ScriptedClient.h"
-#include "TestRecords.h"
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
+#include "tests/support/ScriptedClient.h"
+#include "tests/support/TestRecords.h"
 
 #include <QTest>
 

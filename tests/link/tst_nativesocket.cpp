@@ -4,9 +4,9 @@
 // wine (tools/windows-check.sh). Each case talks to a peer of its own on loopback. It prints one
 // line per case and "N passed, N failed" at the end.
 
-#include "HostAddresses.h"
-#include "NativeSocket.h"
-#include "SystemSockets.h"
+#include "link/HostAddresses.h"
+#include "link/NativeSocket.h"
+#include "link/SystemSockets.h"
 
 #include <atomic>
 #include <chrono>

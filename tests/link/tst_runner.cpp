@@ -1,12 +1,12 @@
 // The runner against the simulated beacon on loopback: exact frames on the wire, attempts, connections,
 // pauses, the read and connect time-outs, and the failed connect that leaves at once.
 
-#include "LinkErrors.h"
-#include "PlatformTexts.h"
-#include "TestBeacon.h"
-#include "TestRecords.h"
-#include "UnreachablePorts.h"
-#include "ZyCommUnit.h"
+#include "link/LinkErrors.h"
+#include "link/ZyCommUnit.h"
+#include "sim/UnreachablePorts.h"
+#include "tests/support/PlatformTexts.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestRecords.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -2,7 +2,7 @@
 // images, and what they show (white corners, cream disc, blue-grey arcs, red dot, and on the second the red
 // stroke along the diagonal and nowhere else).
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,11 +1,11 @@
 // The backup folder keeps each distinct configuration read from a node once, never overwrites one, and
 // finds the newest again.
 
-#include "BackupFolder.h"
-#include "BeaconFrame.h"
-#include "HexBackup.h"
-#include "TestFiles.h"
-#include "TestRecords.h"
+#include "link/BeaconFrame.h"
+#include "profile/BackupFolder.h"
+#include "profile/HexBackup.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRecords.h"
 
 #include <QCollator>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Differences between two configurations are named field by field in the profile's words, and nothing
 // that differs goes unreported.
 
-#include "CanonicalConfigs.h"
-#include "ConfigDiff.h"
-#include "ProfileJson.h"
+#include "profile/ConfigDiff.h"
+#include "profile/ProfileJson.h"
+#include "tests/support/CanonicalConfigs.h"
 
 #include <QTest>
 

@@ -2,11 +2,11 @@
 // the profile or backup itself (marks, line endings), the failures that concern the whole file, and
 // saving, which must give back the very same bytes when the file is read again.
 
-#include "BeaconFrame.h"
-#include "CanonicalConfigs.h"
-#include "ConfigFile.h"
-#include "HexBackup.h"
-#include "TestFiles.h"
+#include "link/BeaconFrame.h"
+#include "profile/ConfigFile.h"
+#include "profile/HexBackup.h"
+#include "tests/support/CanonicalConfigs.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

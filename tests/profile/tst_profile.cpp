@@ -2,11 +2,11 @@
 // class of bad input naming its field, the documented example, and the round trips as properties over
 // random canonical configurations and random bytes.
 
-#include "BeaconFrame.h"
-#include "BeaconProfile.h"
-#include "CanonicalConfigs.h"
-#include "HexBackup.h"
-#include "ProfileJson.h"
+#include "link/BeaconFrame.h"
+#include "profile/BeaconProfile.h"
+#include "profile/HexBackup.h"
+#include "profile/ProfileJson.h"
+#include "tests/support/CanonicalConfigs.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
-#include "FleetHistory.h"
+#include "tests/report/FleetHistory.h"
 
-#include "ClientRun.h"
-#include "HexBackup.h"
-#include "HistoryStore.h"
-#include "TestBeacon.h"
-#include "WholeFile.h"
+#include "history/HistoryStore.h"
+#include "profile/HexBackup.h"
+#include "profile/WholeFile.h"
+#include "tests/cli/ClientRun.h"
+#include "tests/support/TestBeacon.h"
 
 #include <QTimeZone>
 

@@ -10,8 +10,8 @@
 //   node 4  a visit 200 days ago that read nothing but the node address
 //   node 5  11.39 then 11.23 V: below the low mark now
 
-#include "CommandLine.h"
-#include "SimulatorThread.h"
+#include "cli/CommandLine.h"
+#include "sim/SimulatorThread.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

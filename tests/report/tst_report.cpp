@@ -2,20 +2,20 @@
 // rows, order, trends, predicted dates and differences exactly; the summary; the HTML fetching nothing;
 // the trend's least squares; the command line's errors.
 
-#include "ClientRun.h"
-#include "EarlierHistories.h"
-#include "FleetHistory.h"
-#include "FleetReport.h"
-#include "HexBackup.h"
-#include "PlatformTexts.h"
-#include "ReportCommand.h"
-#include "ReportHtml.h"
-#include "ReportSource.h"
-#include "ReportTexts.h"
-#include "TestBeacon.h"
-#include "TranslationTable.h"
-#include "WholeFile.h"
-#include "WordedOutcome.h"
+#include "cli/ReportCommand.h"
+#include "lang/TranslationTable.h"
+#include "profile/HexBackup.h"
+#include "profile/WholeFile.h"
+#include "report/FleetReport.h"
+#include "report/ReportHtml.h"
+#include "report/ReportSource.h"
+#include "report/ReportTexts.h"
+#include "report/WordedOutcome.h"
+#include "tests/cli/ClientRun.h"
+#include "tests/report/FleetHistory.h"
+#include "tests/support/EarlierHistories.h"
+#include "tests/support/PlatformTexts.h"
+#include "tests/support/TestBeacon.h"
 
 #include <QDir>
 #include <QFile>
@@ -800,9 +800,8 @@ private slots:
                 {1007, u"failed: connection lost (Connection refused)"_s},
                 {1008, u"failed: no acknowledgement, and the node address was not read again"_s},
                 // A system's message too long for any column: broken at its words, the report still made.
-                {1009,
-                 u"failed: connection lost (Connection timed out while waiting for the beacon at "
-                 u"127.0.0.1 port 40020 to answer the read of its configuration after the write)"_s}};
+                {1009, u"failed: connection lost (Connection timed out while waiting for the beacon at "
+                       u"127.0.0.1 port 40020 to answer the read of its configuration after the write)"_s}};
             for (const auto &[node, outcome] : failed) {
                 THistoryVisit visit = VisitOf(node, QDateTime::currentDateTimeUtc().addDays(-2), outcome);
                 visit.Network = u"BALISE-NORD-%1"_s.arg(node, 5, 10, QChar(u'0'));

@@ -2,9 +2,9 @@
 // and the other side's, the window's own names for modes, months, weekdays and flash patterns, and numbers
 // that are out of the window's lists.
 
-#include "ConfigDiff.h"
-#include "TranslationTable.h"
-#include "WordedDifference.h"
+#include "lang/TranslationTable.h"
+#include "profile/ConfigDiff.h"
+#include "report/WordedDifference.h"
 
 #include <QTest>
 

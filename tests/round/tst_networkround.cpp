@@ -3,19 +3,19 @@
 // mock has up. Also zybeacon networks, --resume, each way a network can fail, the passphrase kept out of
 // every output and file, and the program killed mid-round.
 
-#include "BeaconEndpoint.h"
-#include "BeaconFrame.h"
-#include "BeaconSite.h"
-#include "ClientRun.h"
-#include "MockNetworkManager.h"
-#include "NetworkManagerWifi.h"
-#include "NetworkRound.h"
-#include "Passphrase.h"
-#include "SecretHolding.h"
-#include "SimulatorThread.h"
-#include "TestBeacon.h"
-#include "TestFiles.h"
-#include "UnavailableWifi.h"
+#include "cli/Passphrase.h"
+#include "link/BeaconEndpoint.h"
+#include "link/BeaconFrame.h"
+#include "round/NetworkRound.h"
+#include "round/SecretHolding.h"
+#include "sim/SimulatorThread.h"
+#include "tests/cli/ClientRun.h"
+#include "tests/support/BeaconSite.h"
+#include "tests/support/MockNetworkManager.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestFiles.h"
+#include "wifi/NetworkManagerWifi.h"
+#include "wifi/UnavailableWifi.h"
 
 #include <QDirIterator>
 #include <QFile>

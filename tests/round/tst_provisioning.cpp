@@ -2,21 +2,21 @@
 // written, when the run may stop, when a beacon counts as gone, the CSV log and the status line. The
 // command line around it is checked in-process against loopback beacons.
 
-#include "BeaconFrame.h"
-#include "ClientRun.h"
-#include "CommandLine.h"
-#include "CsvField.h"
-#include "ExampleProfile.h"
-#include "InterruptStop.h"
-#include "PlatformTexts.h"
-#include "ProfileJson.h"
-#include "ProgressLine.h"
-#include "ProvisionLog.h"
-#include "Provisioning.h"
-#include "SimulatorThread.h"
-#include "TcpClient.h"
-#include "TestBeacon.h"
-#include "TestFiles.h"
+#include "cli/CommandLine.h"
+#include "cli/InterruptStop.h"
+#include "cli/ProgressLine.h"
+#include "link/BeaconFrame.h"
+#include "link/TcpClient.h"
+#include "profile/CsvField.h"
+#include "profile/ProfileJson.h"
+#include "round/ProvisionLog.h"
+#include "round/Provisioning.h"
+#include "sim/SimulatorThread.h"
+#include "tests/cli/ClientRun.h"
+#include "tests/support/ExampleProfile.h"
+#include "tests/support/PlatformTexts.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestFiles.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>

@@ -2,10 +2,10 @@
 // plays one beacon after the other (gone from the network in between), with its backups and log in a
 // temporary folder, stopped by --count or by Ctrl+C (SIGINT).
 
-#include "BeaconFrame.h"
-#include "SimulatorThread.h"
-#include "TestBeacon.h"
-#include "TestFiles.h"
+#include "link/BeaconFrame.h"
+#include "sim/SimulatorThread.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,12 +2,12 @@
 // fault family, faults for one command and every Nth time, several peers at once, the state file, and
 // what tests use it for: per-connection scripts, the log of requests and connections, a still clock.
 
-#include "BeaconState.h"
-#include "LinkErrors.h"
-#include "SimulatorThread.h"
-#include "TestBeacon.h"
-#include "TestRecords.h"
-#include "ZyCommUnit.h"
+#include "link/LinkErrors.h"
+#include "link/ZyCommUnit.h"
+#include "sim/BeaconState.h"
+#include "sim/SimulatorThread.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestRecords.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>

@@ -2,12 +2,12 @@
 // simulator that goes away from the network (connects refused, open connections dropped) and comes back
 // on the same port.
 
-#include "BeaconFleet.h"
-#include "BeaconFrame.h"
-#include "SimulatorThread.h"
-#include "TestBeacon.h"
-#include "TestRecords.h"
-#include "ZyCommUnit.h"
+#include "link/BeaconFrame.h"
+#include "link/ZyCommUnit.h"
+#include "sim/BeaconFleet.h"
+#include "sim/SimulatorThread.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestRecords.h"
 
 #include <QFile>
 #include <QTcpSocket>

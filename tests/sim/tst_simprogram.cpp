@@ -1,11 +1,11 @@
 // zybeacon-sim as the operator runs it: help and version, the line it prints when it listens, bad
 // arguments, a busy port, a state file that survives a restart, and Ctrl+C.
 
-#include "BeaconFrame.h"
-#include "BeaconState.h"
-#include "TestBeacon.h"
-#include "TestFiles.h"
-#include "ZyCommUnit.h"
+#include "link/BeaconFrame.h"
+#include "link/ZyCommUnit.h"
+#include "sim/BeaconState.h"
+#include "tests/support/TestBeacon.h"
+#include "tests/support/TestFiles.h"
 
 #include <QProcess>
 #include <QRegularExpression>

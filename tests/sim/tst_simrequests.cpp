@@ -1,13 +1,13 @@
 // The simulated beacon without sockets: its answer to every kind of request, which faults fire and
 // what they do to a reply, its state file, and its command line.
 
-#include "BeaconRequests.h"
-#include "BeaconState.h"
-#include "PlatformTexts.h"
-#include "SimulatorCommandLine.h"
-#include "SimulatorFaults.h"
-#include "TestRecords.h"
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
+#include "sim/BeaconRequests.h"
+#include "sim/BeaconState.h"
+#include "sim/SimulatorCommandLine.h"
+#include "sim/SimulatorFaults.h"
+#include "tests/support/PlatformTexts.h"
+#include "tests/support/TestRecords.h"
 
 #include <QTemporaryDir>
 #include <QTest>

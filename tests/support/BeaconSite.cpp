@@ -1,6 +1,6 @@
-#include "BeaconSite.h"
+#include "tests/support/BeaconSite.h"
 
-#include "TestBeacon.h"
+#include "tests/support/TestBeacon.h"
 
 #include <QFile>
 

@@ -4,8 +4,8 @@
 // the networks in range (the computer on its own "HomeNet" when that is one of them), and the loopback
 // simulator playing the beacon of whichever network the mock has up. Never the machine's own buses.
 
-#include "MockNetworkManager.h"
-#include "SimulatorThread.h"
+#include "sim/SimulatorThread.h"
+#include "tests/support/MockNetworkManager.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "CanonicalConfigs.h"
+#include "tests/support/CanonicalConfigs.h"
 
-#include "BeaconFrame.h"
-#include "ProfileNames.h"
+#include "link/BeaconFrame.h"
+#include "profile/ProfileNames.h"
 
 #include <array>
 

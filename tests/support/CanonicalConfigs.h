@@ -9,7 +9,7 @@
 // their month (February 28), months 0..11, hours 0..23, minutes 0..59, DaysOfWeek with bit 7 clear and
 // FlashMode a pattern index x 16.
 
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "EarlierHistories.h"
+#include "tests/support/EarlierHistories.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

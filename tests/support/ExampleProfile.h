@@ -3,7 +3,7 @@
 // One scheduled profile as an operator would write it, and the record it stands for; the window's and
 // the client's tests read the same file.
 
-#include "ZyStruct.h"
+#include "link/ZyStruct.h"
 
 #include <QByteArray>
 

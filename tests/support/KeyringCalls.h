@@ -3,7 +3,7 @@
 // A keyring's calls as a test makes them: one call, then the event loop until its done has run, with what
 // done was given and when.
 
-#include "PassphraseKeyring.h"
+#include "keyring/PassphraseKeyring.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // A keyring in memory for tests of what uses one: the same calls as the system's (done on a later turn of
 // the event loop, never inside the call), what it keeps readable, and failures on demand.
 
-#include "PassphraseKeyring.h"
+#include "keyring/PassphraseKeyring.h"
 
 #include <QMap>
 #include <QObject>

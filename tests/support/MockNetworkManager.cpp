@@ -1,6 +1,6 @@
-#include "MockNetworkManager.h"
+#include "tests/support/MockNetworkManager.h"
 
-#include "PrivateBus.h"
+#include "tests/support/PrivateBus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

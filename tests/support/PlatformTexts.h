@@ -4,7 +4,7 @@
 // path separators in what a program shows, and the line ends a program's text output gets; and whether
 // the Windows program runs under wine, for what wine does not do as Windows does.
 
-#include "NativeSocket.h"
+#include "link/NativeSocket.h"
 
 #include <QByteArray>
 #include <QDir>

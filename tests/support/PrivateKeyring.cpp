@@ -1,6 +1,6 @@
-#include "PrivateKeyring.h"
+#include "tests/support/PrivateKeyring.h"
 
-#include "PrivateBus.h"
+#include "tests/support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

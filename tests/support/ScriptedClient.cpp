@@ -1,4 +1,4 @@
-#include "ScriptedClient.h"
+#include "tests/support/ScriptedClient.h"
 
 #include <QtGlobal>
 

@@ -4,7 +4,7 @@
 // For tests of the exchanges' logic and for fuzzing the reply checks. An exchange that asks to send or
 // read beyond its buffer aborts the process: an exception would be caught by the exchange itself.
 
-#include "TcpClient.h"
+#include "link/TcpClient.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "TestBeacon.h"
+#include "tests/support/TestBeacon.h"
 
 #include <QtGlobal>
 

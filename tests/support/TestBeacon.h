@@ -5,9 +5,9 @@
 // own fault language ("silent", "corrupt=88", "close-after=10", ...); and the runner's settings that
 // keep such tests short.
 
-#include "SimulatorThread.h"
-#include "ZyCommUnit.h"
-#include "ZyStruct.h"
+#include "link/ZyCommUnit.h"
+#include "link/ZyStruct.h"
+#include "sim/SimulatorThread.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TestRecords.h"
+#include "tests/support/TestRecords.h"
 
 QByteArray Pattern(int size, int seed) {
     QByteArray bytes(size, '\0');

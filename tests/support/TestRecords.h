@@ -4,8 +4,8 @@
 // that any byte that is moved, lost or zeroed on the way shows; the same size and seed always give the same
 // bytes.
 
-#include "BeaconFrame.h"
-#include "ZyStruct.h"
+#include "link/BeaconFrame.h"
+#include "link/ZyStruct.h"
 
 #include <QByteArray>
 

@@ -2,8 +2,8 @@
 // that drive the real programs (tools/window-round-trip.sh).
 //   print_canonical_configs [COUNT [SEED]]
 
-#include "BeaconFrame.h"
-#include "CanonicalConfigs.h"
+#include "link/BeaconFrame.h"
+#include "tests/support/CanonicalConfigs.h"
 
 #include <QRandomGenerator>
 #include <QTextStream>

@@ -5,7 +5,7 @@
 // the leftovers of a crashed run are checked without Wi-Fi. It prints one line per case and
 // "N passed, N failed" at the end.
 
-#include "NativeWifi.h"
+#include "wifi/NativeWifi.h"
 
 #include <cstdio>
 #include <cstdlib>

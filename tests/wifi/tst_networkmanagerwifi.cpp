@@ -3,8 +3,8 @@
 // in its own settings), each way a join fails, Wi-Fi switched off, waits that run no event of the caller's
 // thread, a NetworkManager that restarts, and going back to the network the computer had.
 
-#include "MockNetworkManager.h"
-#include "NetworkManagerWifi.h"
+#include "tests/support/MockNetworkManager.h"
+#include "wifi/NetworkManagerWifi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Which networks are beacons: the name pattern with '*' and '?'.
 
-#include "NetworkPattern.h"
+#include "wifi/NetworkPattern.h"
 
 #include <QElapsedTimer>
 #include <QTest>

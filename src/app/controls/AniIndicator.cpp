@@ -1,4 +1,4 @@
-#include "AniIndicator.h"
+#include "app/controls/AniIndicator.h"
 
 #include <QEvent>
 #include <QPainter>

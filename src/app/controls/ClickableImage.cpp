@@ -1,4 +1,4 @@
-#include "ClickableImage.h"
+#include "app/controls/ClickableImage.h"
 
 #include <QAccessibleWidget>
 #include <QMouseEvent>

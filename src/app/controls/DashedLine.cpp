@@ -1,4 +1,4 @@
-#include "DashedLine.h"
+#include "app/controls/DashedLine.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "DetailsNote.h"
+#include "app/controls/DetailsNote.h"
 
 #include <QColor>
 #include <QGroupBox>

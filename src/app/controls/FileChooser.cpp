@@ -1,4 +1,4 @@
-#include "FileChooser.h"
+#include "app/controls/FileChooser.h"
 
 #include <QDir>
 #include <QFileDialog>

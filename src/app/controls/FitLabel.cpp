@@ -1,4 +1,4 @@
-#include "FitLabel.h"
+#include "app/controls/FitLabel.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

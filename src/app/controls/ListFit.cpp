@@ -1,4 +1,4 @@
-#include "ListFit.h"
+#include "app/controls/ListFit.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

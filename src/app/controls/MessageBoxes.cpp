@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "app/controls/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "RefreshIcon.h"
+#include "app/controls/RefreshIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

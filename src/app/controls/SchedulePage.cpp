@@ -1,7 +1,7 @@
-#include "SchedulePage.h"
+#include "app/controls/SchedulePage.h"
 
-#include "Weekdays.h"
-#include "ui_SchedulePage.h"
+#include "app/controls/Weekdays.h"
+#include "app/controls/ui_SchedulePage.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
-#include "StatusLine.h"
+#include "app/controls/StatusLine.h"
 
-#include "WindowLook.h"
+#include "app/controls/WindowLook.h"
 
 #include <QLabel>
 

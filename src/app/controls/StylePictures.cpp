@@ -1,4 +1,4 @@
-#include "StylePictures.h"
+#include "app/controls/StylePictures.h"
 
 #include <QApplication>
 #include <QDateTime>

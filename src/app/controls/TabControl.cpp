@@ -1,4 +1,4 @@
-#include "TabControl.h"
+#include "app/controls/TabControl.h"
 
 #include <QTabBar>
 

@@ -1,4 +1,4 @@
-#include "WindowLook.h"
+#include "app/controls/WindowLook.h"
 
 #include <QFont>
 #include <QLabel>

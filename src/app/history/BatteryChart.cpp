@@ -1,6 +1,6 @@
-#include "BatteryChart.h"
+#include "app/history/BatteryChart.h"
 
-#include "ModuleLoader.h"
+#include "modules/ModuleLoader.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The module zybatterychart: the history dialog's chart, drawn with Qt Charts (see BatteryChart.h).
 
-#include "BatteryChart.h"
+#include "app/history/BatteryChart.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,10 +1,10 @@
-#include "ClockDriftLabel.h"
+#include "app/history/ClockDriftLabel.h"
 
-#include "AccessibleControls.h"
-#include "AccessibleNames.h"
-#include "DetailsNote.h"
-#include "HistoryTexts.h"
-#include "TsiLang.h"
+#include "app/controls/DetailsNote.h"
+#include "app/history/HistoryTexts.h"
+#include "app/lang/AccessibleControls.h"
+#include "app/lang/AccessibleNames.h"
+#include "app/lang/TsiLang.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -4,7 +4,7 @@
 // warning colour, the details' note saying how far and which way, a tooltip with the whole sentence, and
 // the same in the label's accessible name. The label's text (and so its fitted font) stays as it is.
 
-#include "ClockDrift.h"
+#include "history/ClockDrift.h"
 
 #include <optional>
 

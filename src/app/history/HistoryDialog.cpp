@@ -1,15 +1,15 @@
-#include "HistoryDialog.h"
+#include "app/history/HistoryDialog.h"
 
-#include "AccessibleNames.h"
-#include "BatteryChart.h"
-#include "BeaconText.h"
-#include "ClockDriftLabel.h"
-#include "ConfigDiff.h"
-#include "HistorySyncBar.h"
-#include "HistoryTexts.h"
-#include "ReportButton.h"
-#include "TsiLang.h"
-#include "WordedDifference.h"
+#include "app/history/BatteryChart.h"
+#include "app/history/ClockDriftLabel.h"
+#include "app/history/HistorySyncBar.h"
+#include "app/history/HistoryTexts.h"
+#include "app/lang/AccessibleNames.h"
+#include "app/lang/TsiLang.h"
+#include "app/report/ReportButton.h"
+#include "link/BeaconText.h"
+#include "profile/ConfigDiff.h"
+#include "report/WordedDifference.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

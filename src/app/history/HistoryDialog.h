@@ -6,8 +6,8 @@
 // "Report…" button writes the fleet report (ReportButton.h). A visit's
 // configuration can be loaded into the window's editor, to be written with Apply.
 
-#include "HistoryStore.h"
-#include "VisitComparison.h"
+#include "history/HistoryStore.h"
+#include "history/VisitComparison.h"
 
 #include <QDialog>
 #include <QHash>

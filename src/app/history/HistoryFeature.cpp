@@ -1,13 +1,13 @@
-#include "HistoryFeature.h"
+#include "app/history/HistoryFeature.h"
 
-#include "BeaconFrame.h"
-#include "ConfigInput.h"
-#include "HistoryDialog.h"
-#include "HistorySyncBar.h"
-#include "HistoryTexts.h"
-#include "MainForm.h"
-#include "StatusLine.h"
-#include "TsiLang.h"
+#include "app/MainForm.h"
+#include "app/controls/StatusLine.h"
+#include "app/history/HistoryDialog.h"
+#include "app/history/HistorySyncBar.h"
+#include "app/history/HistoryTexts.h"
+#include "app/lang/TsiLang.h"
+#include "link/BeaconFrame.h"
+#include "profile/ConfigInput.h"
 
 #include <QPushButton>
 

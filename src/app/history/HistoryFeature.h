@@ -4,7 +4,7 @@
 // button opens the history of the beacon last read, whose visits load into the editor. Held by the window,
 // which places the button in its tab order.
 
-#include "HistoryRecorder.h"
+#include "history/HistoryRecorder.h"
 
 #include <QDateTime>
 #include <QString>

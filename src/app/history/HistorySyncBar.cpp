@@ -1,8 +1,8 @@
-#include "HistorySyncBar.h"
+#include "app/history/HistorySyncBar.h"
 
-#include "TeamSettings.h"
-#include "TeamSync.h"
-#include "TsiLang.h"
+#include "app/lang/TsiLang.h"
+#include "history/TeamSettings.h"
+#include "history/TeamSync.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "HistoryTexts.h"
+#include "app/history/HistoryTexts.h"
 
-#include "TsiLang.h"
-#include "WordedOutcome.h"
+#include "app/lang/TsiLang.h"
+#include "report/WordedOutcome.h"
 
 #include <QDir>
 #include <QFileInfo>

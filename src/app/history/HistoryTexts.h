@@ -3,8 +3,8 @@
 // The texts of the visit history and the clock drift, from their own section of the translation table,
 // in the window's active language.
 
-#include "ClockDrift.h"
-#include "HistoryRecorder.h"
+#include "history/ClockDrift.h"
+#include "history/HistoryRecorder.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "AccessibleControls.h"
+#include "app/lang/AccessibleControls.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>

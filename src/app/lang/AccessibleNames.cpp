@@ -1,7 +1,7 @@
-#include "AccessibleNames.h"
+#include "app/lang/AccessibleNames.h"
 
-#include "AccessibleControls.h"
-#include "TsiLang.h"
+#include "app/lang/AccessibleControls.h"
+#include "app/lang/TsiLang.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "FormTranslator.h"
+#include "app/lang/FormTranslator.h"
 
-#include "CommaText.h"
+#include "lang/CommaText.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

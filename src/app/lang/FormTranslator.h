@@ -2,7 +2,7 @@
 
 // Writes one language of the translation table into a window's controls.
 
-#include "TranslationTable.h"
+#include "lang/TranslationTable.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
-#include "TsiLang.h"
+#include "app/lang/TsiLang.h"
 
-#include "FormTranslator.h"
+#include "app/lang/FormTranslator.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 // texts when its language changes; TsiLangDispatcher holds the active language of every TsiLang linked to
 // it. Languages are numbered from 1: 1 "English", 2 "Français".
 
-#include "TranslationTable.h"
+#include "lang/TranslationTable.h"
 
 #include <QList>
 #include <QObject>

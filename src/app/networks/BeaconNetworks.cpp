@@ -1,13 +1,13 @@
-#include "BeaconNetworks.h"
+#include "app/networks/BeaconNetworks.h"
 
-#include "BeaconNetworksDialog.h"
-#include "HistoryFeature.h"
-#include "MainForm.h"
-#include "NetworkPattern.h"
-#include "NetworkTexts.h"
-#include "PassphraseKeyring.h"
-#include "ProvisionLog.h"
-#include "TsiLang.h"
+#include "app/MainForm.h"
+#include "app/history/HistoryFeature.h"
+#include "app/lang/TsiLang.h"
+#include "app/networks/BeaconNetworksDialog.h"
+#include "app/networks/NetworkTexts.h"
+#include "keyring/PassphraseKeyring.h"
+#include "round/ProvisionLog.h"
+#include "wifi/NetworkPattern.h"
 
 #include <QDir>
 #include <QPushButton>

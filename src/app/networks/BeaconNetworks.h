@@ -6,8 +6,8 @@
 // When the window joined a network itself, closing the window leaves it and the computer goes back to the
 // network it had.
 
-#include "SecretHolding.h"
-#include "WifiWorker.h"
+#include "app/networks/WifiWorker.h"
+#include "round/SecretHolding.h"
 
 #include <QHash>
 #include <QObject>

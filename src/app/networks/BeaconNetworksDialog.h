@@ -7,7 +7,7 @@
 // signals, so the window paints and answers throughout. While a join or a round runs, the window's own
 // operations are held.
 
-#include "WifiWorker.h"
+#include "app/networks/WifiWorker.h"
 
 #include <QDialog>
 #include <QHash>

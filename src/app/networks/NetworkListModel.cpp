@@ -1,10 +1,10 @@
-#include "NetworkListModel.h"
+#include "app/networks/NetworkListModel.h"
 
-#include "BeaconText.h"
-#include "HistoryTexts.h"
-#include "NetworkPattern.h"
-#include "NetworkTexts.h"
-#include "TsiLang.h"
+#include "app/history/HistoryTexts.h"
+#include "app/lang/TsiLang.h"
+#include "app/networks/NetworkTexts.h"
+#include "link/BeaconText.h"
+#include "wifi/NetworkPattern.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // the pattern, strongest first, each with its signal, whether it is secured, and the last visit the history
 // knows on it.
 
-#include "WifiWorker.h"
+#include "app/networks/WifiWorker.h"
 
 #include <QAbstractTableModel>
 #include <QList>

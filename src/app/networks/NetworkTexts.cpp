@@ -1,6 +1,6 @@
-#include "NetworkTexts.h"
+#include "app/networks/NetworkTexts.h"
 
-#include "TsiLang.h"
+#include "app/lang/TsiLang.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,8 +3,8 @@
 // The texts of the beacon networks and the round, from their own section of the translation table, in the
 // window's active language.
 
-#include "Provisioning.h"
-#include "Wifi.h"
+#include "round/Provisioning.h"
+#include "wifi/Wifi.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,7 +1,7 @@
-#include "PassphrasePrompt.h"
+#include "app/networks/PassphrasePrompt.h"
 
-#include "AccessibleNames.h"
-#include "NetworkTexts.h"
+#include "app/lang/AccessibleNames.h"
+#include "app/networks/NetworkTexts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
-#include "RoundOutcomes.h"
+#include "app/networks/RoundOutcomes.h"
 
-#include "BeaconText.h"
-#include "NetworkTexts.h"
-#include "ProvisionLog.h"
+#include "app/networks/NetworkTexts.h"
+#include "link/BeaconText.h"
+#include "round/ProvisionLog.h"
 
 #include <QHeaderView>
 

@@ -3,7 +3,7 @@
 // The outcome of each network of an Apply to all, as the rows come: a table for the technician and, on
 // request, a CSV file with the provisioning log's own columns.
 
-#include "Provisioning.h"
+#include "round/Provisioning.h"
 
 #include <QByteArray>
 #include <QList>

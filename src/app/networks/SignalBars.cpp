@@ -1,6 +1,6 @@
-#include "SignalBars.h"
+#include "app/networks/SignalBars.h"
 
-#include "NetworkListModel.h"
+#include "app/networks/NetworkListModel.h"
 
 #include <QApplication>
 #include <QPainter>

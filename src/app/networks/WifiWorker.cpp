@@ -1,4 +1,4 @@
-#include "WifiWorker.h"
+#include "app/networks/WifiWorker.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -7,12 +7,12 @@
 // connection. It tells what happens through queued signals; the window's thread never waits on it except
 // at the very end, to leave a network it joined.
 
-#include "HistoryRecorder.h"
-#include "HistoryVisit.h"
-#include "NetworkRound.h"
-#include "RoundSession.h"
-#include "Wifi.h"
-#include "ZyCommUnit.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryVisit.h"
+#include "link/ZyCommUnit.h"
+#include "round/NetworkRound.h"
+#include "round/RoundSession.h"
+#include "wifi/Wifi.h"
 
 #include <QHash>
 #include <QList>

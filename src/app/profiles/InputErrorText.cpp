@@ -1,7 +1,7 @@
-#include "InputErrorText.h"
+#include "app/profiles/InputErrorText.h"
 
-#include "CommaText.h"
-#include "TsiLang.h"
+#include "app/lang/TsiLang.h"
+#include "lang/CommaText.h"
 
 #include <QHash>
 #include <QRegularExpression>

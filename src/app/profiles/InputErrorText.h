@@ -4,7 +4,7 @@
 // as the window shows it ("Cédule 3, De, jour" rather than schedules[0].from.day): the schedule by the tab
 // of its slot, the device by its number, the file's own name for a field the window does not know.
 
-#include "ConfigInput.h"
+#include "profile/ConfigInput.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "ProfilesAndBackups.h"
+#include "app/profiles/ProfilesAndBackups.h"
 
-#include "BeaconFrame.h"
-#include "BeaconText.h"
-#include "ConfigFile.h"
-#include "InputErrorText.h"
-#include "MainForm.h"
-#include "MessageBoxes.h"
-#include "StatusLine.h"
-#include "TsiLang.h"
+#include "app/MainForm.h"
+#include "app/controls/MessageBoxes.h"
+#include "app/controls/StatusLine.h"
+#include "app/lang/TsiLang.h"
+#include "app/profiles/InputErrorText.h"
+#include "link/BeaconFrame.h"
+#include "link/BeaconText.h"
+#include "profile/ConfigFile.h"
 
 #include <QDir>
 #include <QFileInfo>

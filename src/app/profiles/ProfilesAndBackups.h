@@ -4,8 +4,8 @@
 // of every configuration a refresh reads, and the Backups button that opens their folder. Held by the
 // window, which hands it its three buttons and the bottom bar's status line.
 
-#include "BackupFolder.h"
-#include "FileChooser.h"
+#include "app/controls/FileChooser.h"
+#include "profile/BackupFolder.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "ReportButton.h"
+#include "app/report/ReportButton.h"
 
-#include "AccessibleNames.h"
-#include "MessageBoxes.h"
-#include "ReportWriting.h"
-#include "TsiLang.h"
+#include "app/controls/MessageBoxes.h"
+#include "app/lang/AccessibleNames.h"
+#include "app/lang/TsiLang.h"
+#include "app/report/ReportWriting.h"
 
 #include <QBoxLayout>
 #include <QDesktopServices>

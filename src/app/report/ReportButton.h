@@ -3,7 +3,7 @@
 // The history dialog's "Report…" button: a small dialog of its own chooses the standard profile (or none)
 // and the file; the fleet report is written and opened with the system's viewer.
 
-#include "FileChooser.h"
+#include "app/controls/FileChooser.h"
 
 #include <QDialog>
 #include <QPushButton>

@@ -1,11 +1,11 @@
-#include "ReportWriting.h"
+#include "app/report/ReportWriting.h"
 
-#include "ReportCsv.h"
-#include "ReportFormat.h"
-#include "ReportHtml.h"
-#include "ReportPdf.h"
-#include "ReportSource.h"
-#include "WholeFile.h"
+#include "profile/WholeFile.h"
+#include "report/ReportCsv.h"
+#include "report/ReportFormat.h"
+#include "report/ReportHtml.h"
+#include "report/ReportPdf.h"
+#include "report/ReportSource.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "app/startup/Application.h"
 
-#include "MessageBoxes.h"
+#include "app/controls/MessageBoxes.h"
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 

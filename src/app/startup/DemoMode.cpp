@@ -1,8 +1,8 @@
-#include "DemoMode.h"
+#include "app/startup/DemoMode.h"
 
-#include "MainForm.h"
-#include "TsiLang.h"
-#include "UnavailableWifi.h"
+#include "app/MainForm.h"
+#include "app/lang/TsiLang.h"
+#include "wifi/UnavailableWifi.h"
 
 #include <QDir>
 #include <QHBoxLayout>

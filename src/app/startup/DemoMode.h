@@ -3,9 +3,9 @@
 // Demo mode: a simulated beacon inside the program, on a free loopback port, so every feature of the
 // window can be tried without hardware. The beacon comes from a module loaded only here (DemoSimulator.h).
 
-#include "DemoSimulator.h"
-#include "Wifi.h"
-#include "ZyCommUnit.h"
+#include "app/startup/DemoSimulator.h"
+#include "link/ZyCommUnit.h"
+#include "wifi/Wifi.h"
 
 #include <QString>
 #include <QTemporaryDir>

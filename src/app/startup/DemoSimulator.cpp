@@ -1,6 +1,6 @@
-#include "DemoSimulator.h"
+#include "app/startup/DemoSimulator.h"
 
-#include "ModuleLoader.h"
+#include "modules/ModuleLoader.h"
 
 #include <QCoreApplication>
 

@@ -4,7 +4,7 @@
 // Qt Network, which it listens with, are loaded only by --demo, so the window starts without them. The
 // module is looked for beside the program, then where it is installed.
 
-#include "ZyCommUnit.h"
+#include "link/ZyCommUnit.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The module zydemobeacon: the demonstration's simulated beacon (see DemoSimulator.h).
 
-#include "DemoSimulator.h"
-#include "SimulatorThread.h"
+#include "app/startup/DemoSimulator.h"
+#include "sim/SimulatorThread.h"
 
 #include <QtGlobal>
 

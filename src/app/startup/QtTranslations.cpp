@@ -1,6 +1,6 @@
-#include "QtTranslations.h"
+#include "app/startup/QtTranslations.h"
 
-#include "TranslationTable.h"
+#include "lang/TranslationTable.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "StartUp.h"
+#include "app/startup/StartUp.h"
 
 #include <QCoreApplication>
 #include <QStringList>

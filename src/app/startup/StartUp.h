@@ -3,8 +3,8 @@
 // The window program's start-up. The command line is read before the graphical application exists, so
 // --help, --version and a malformed value are answered on a terminal that has no display.
 
-#include "Application.h"
-#include "CommandLine.h"
+#include "app/startup/Application.h"
+#include "app/startup/WindowCommandLine.h"
 
 #include <QString>
 

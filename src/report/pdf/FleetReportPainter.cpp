@@ -1,9 +1,9 @@
-#include "FleetReportPainter.h"
+#include "report/pdf/FleetReportPainter.h"
 
-#include "BeaconText.h"
-#include "ReportTexts.h"
-#include "WordedDifference.h"
-#include "WordedOutcome.h"
+#include "link/BeaconText.h"
+#include "report/ReportTexts.h"
+#include "report/WordedDifference.h"
+#include "report/WordedOutcome.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -4,7 +4,7 @@
 // row per beacon, the table's header again on every page, "Page N of M" at the foot. Needs a
 // QGuiApplication (fonts).
 
-#include "FleetReport.h"
+#include "report/FleetReport.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // The module zyreportpdf: the fleet report's PDF writer, and the application object a program without
 // QtGui needs to use it (ReportPdf.h).
 
-#include "FleetReportPainter.h"
-#include "ReportPdf.h"
+#include "report/ReportPdf.h"
+#include "report/pdf/FleetReportPainter.h"
 
 #include <QGuiApplication>
 

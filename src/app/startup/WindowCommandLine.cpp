@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "app/startup/WindowCommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "CommaText.h"
+#include "lang/CommaText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 // The window program's command line. Without options it talks to the beacon's own access point, in French.
 
-#include "BeaconEndpoint.h"
+#include "link/BeaconEndpoint.h"
 
 #include <QString>
 #include <QStringList>
