@@ -39,10 +39,10 @@ TfrmMainOptions WindowOptions() {
     options.Endpoint = Beacon->Endpoint();
     // A refresh keeps a backup, as in the field, but not among the user's own.
     static const QTemporaryDir backups;
-    options.BackupFolder = backups.filePath(u"backups"_s);
+    options.Features.Backups.BackupFolder = backups.filePath(u"backups"_s);
     // Each refresh records a visit, as in the field, but not in the user's history.
     static const QTemporaryDir history;
-    options.HistoryFile = history.filePath(u"history.sqlite"_s);
+    options.Features.History.HistoryFile = history.filePath(u"history.sqlite"_s);
     return options;
 }
 

@@ -136,10 +136,10 @@ int main(int argc, char *argv[]) {
     options.Endpoint = beacon.Endpoint();
     // Every cycle's refresh keeps a backup, as in the field, but not among the user's own.
     const QTemporaryDir backups;
-    options.BackupFolder = backups.filePath(u"backups"_s);
+    options.Features.Backups.BackupFolder = backups.filePath(u"backups"_s);
     // Every cycle's refresh records a visit, as in the field, but not in the user's history.
     const QTemporaryDir history;
-    options.HistoryFile = history.filePath(u"history.sqlite"_s);
+    options.Features.History.HistoryFile = history.filePath(u"history.sqlite"_s);
     TfrmMain window(options);
     window.show();
     WaitUntilExposed(window);

@@ -50,8 +50,7 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
     ConnectHandlers();
     FStatusLine = std::make_unique<TStatusLine>(*Footer);
     FProfiles = std::make_unique<TProfilesAndBackups>(
-        *this, TProfileButtons{btnOpenProfile, btnSaveProfile, btnBackups}, *FStatusLine,
-        FOptions.BackupFolder, FOptions.ChooseFile);
+        *this, TProfileButtons{btnOpenProfile, btnSaveProfile, btnBackups}, FOptions.Features.Backups);
     // Up to the refresh button, which stands on the title's line too.
     LabelDetailsNote = MakeDetailsNote(*GroupBox1, Layout5->x() - 4);
     if (FOptions.RunCreationHandler) {
@@ -61,10 +60,14 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
     }
     // In the language the creation handler chose.
     FProfiles->ShowTexts();
-    FHistory = std::make_unique<THistoryFeature>(*this, *FStatusLine, FOptions.HistoryFile);
+    FHistory = std::make_unique<THistoryFeature>(*this, FOptions.Features.History,
+                                                 [this] { return JoinedNetwork(); });
     // The history button is last in the tab order.
     QWidget::setTabOrder(btnBackups, &FHistory->Button());
-    FBeaconNetworks = std::make_unique<TBeaconNetworks>(*this);
+    FBeaconNetworks = std::make_unique<TBeaconNetworks>(
+        *this, FOptions.Features.Networks,
+        TNetworksNeeds{[this](const TBeaconConfig &editor) { return FProfiles->ProfileHeld(editor); },
+                       [this] { return FProfiles->BackupFolder(); }, [this] { return FHistory->File(); }});
     FollowAccessibleNames(*this, *siLang, SECTION_ACCESSIBLE_NAMES);
     // The other schedule pages wait until their tab is chosen: six pages of controls nobody may look at
     // were about a tenth of the program's start-up.
@@ -73,6 +76,10 @@ TfrmMain::TfrmMain(TfrmMainOptions options, QWidget *parent) : QWidget(parent), 
 }
 
 TfrmMain::~TfrmMain() = default;
+
+TWindowFeatures TfrmMain::Features() const {
+    return {*FProfiles, *FHistory, *FBeaconNetworks};
+}
 
 void TfrmMain::IndexComponents() {
     const auto components = findChildren<QObject *>();
@@ -163,6 +170,22 @@ QString TfrmMain::JoinedNetwork() const {
     return FBeaconNetworks ? FBeaconNetworks->JoinedNetwork() : QString();
 }
 
+void TfrmMain::FindAndRefreshBeacon() {
+    RunOperation([this] {
+        imgConnectionClick(this);
+        if (ApAvailable())
+            RefreshConnectionDetails();
+    });
+}
+
+QString TfrmMain::ChooseFile(QWidget *parent, const TFileRequest &request) {
+    return FOptions.ChooseFile ? FOptions.ChooseFile(parent, request) : ChooseFileWithDialog(parent, request);
+}
+
+void TfrmMain::SubscribeToReadings(TReadingListener &listener) {
+    FReadingListeners.push_back(&listener);
+}
+
 bool TfrmMain::HoldOperations() {
     if (FInOperation || FOperationsHeld)
         return false;
@@ -180,7 +203,7 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
     if (FOperationsHeld) {
         FCloseAfterOperation = true;
         event->ignore();
-        emit CloseWhileHeldRequested();
+        emit FEvents.CloseWhileHeldRequested();
         return;
     }
     // Closed in the middle of an operation, the window would vanish under the operation's own message
@@ -192,7 +215,7 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
     }
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        emit Closed();
+        emit FEvents.Closed();
 }
 
 void TfrmMain::FormCreate(QObject *) {

@@ -3,11 +3,13 @@
 // The one window: connection row, device details, the configuration editor and Apply.
 
 #include "app/controls/FileChooser.h"
+#include "app/history/HistoryOptions.h"
+#include "app/networks/NetworksOptions.h"
+#include "app/profiles/BackupOptions.h"
+#include "app/services/WindowServices.h"
 #include "app/ui_MainForm.h"
 #include "history/ClockDrift.h"
 #include "link/ZyCommUnit.h"
-#include "round/NetworkRound.h"
-#include "wifi/Wifi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,17 +25,24 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class QCloseEvent;
 class QLabel;
 class TBeaconNetworks;
 class THistoryFeature;
-class TPassphraseKeyring;
 class TProfilesAndBackups;
 class TStatusLine;
 class TsiLang;
 class TsiLangDispatcher;
 struct TConfigInput;
+
+// The features' own options, gathered so that a program or a test fills them in one place.
+struct TWindowFeatureOptions {
+    TBackupOptions Backups;
+    THistoryOptions History;
+    TNetworksOptions Networks;
+};
 
 struct TfrmMainOptions {
     // The computer's own IPv4 addresses; empty means the real network interfaces.
@@ -46,30 +55,21 @@ struct TfrmMainOptions {
     TRunnerSettings Runner;
     // Off only for tests that look at the window as its form describes it, before any handler runs.
     bool RunCreationHandler = true;
-    // Where each configuration read by a refresh is kept; empty means the user's data folder
-    // (TBackupFolder::DefaultRoot(), shared with zybeacon read --backup).
-    QString BackupFolder;
-    // The file dialogs of the profile buttons; empty means the system's.
-    TFileChooser ChooseFile;
-    // The visit history each refresh records into; empty means history.sqlite in the user's data folder.
-    QString HistoryFile;
     // The computer's clock (UTC) the beacon's clock is compared with; empty means the real one.
     std::function<QDateTime()> ComputerClock;
-    // The computer's Wi-Fi for the beacons in range, made on the thread that uses it; empty means the
-    // system's (CreateSystemWifi).
-    std::function<std::unique_ptr<TWifi>()> Wifi;
-    // The provisioning log Apply to all appends to; empty means the one zybeacon provision keeps.
-    QString ProvisioningLog;
-    // The waits of joining a beacon network and of its beacon answering.
-    TNetworkRoundOptions Round;
-    // The keyring the passphrases of secured beacon networks may be kept in; empty means none.
-    std::function<std::unique_ptr<TPassphraseKeyring>()> Keyring;
-    // What the window remembers between runs (the beacon networks' name pattern); empty means window.ini in
-    // the user's configuration folder.
-    QString SettingsFile;
+    // The file dialogs of the window and its features; empty means the system's.
+    TFileChooser ChooseFile;
+    TWindowFeatureOptions Features;
 };
 
-class TfrmMain : public QWidget, private Ui::TfrmMain {
+// The features the window holds.
+struct TWindowFeatures {
+    TProfilesAndBackups &Profiles;
+    THistoryFeature &History;
+    TBeaconNetworks &BeaconNetworks;
+};
+
+class TfrmMain : public QWidget, public TWindowServices, private Ui::TfrmMain {
     Q_OBJECT
 
 public:
@@ -88,7 +88,7 @@ public:
 
     // The window's operations, public so that tests can drive each one on its own.
     void ResetScheduleControls();
-    bool ControlsToConfig(TBeaconConfig &Config);
+    bool ControlsToConfig(TBeaconConfig &Config) override;
     void ConfigToControls(const TBeaconConfig &Config);
     void SetOperationRunning(bool Value);
     void ShowConnectionState();
@@ -98,61 +98,23 @@ public:
     void DetectAccessPoint();
     void LoadBitmapResource(class TImage *Image, const QString &Name);
 
-    // Shows a configuration from outside the beacon (a profile, a backup, a recorded visit) once the
-    // profile's checks have passed it; otherwise shows refusal and why (the input's error, or what the
-    // checks found) in an error box and leaves the editor as it was. Returns the record as the editor
-    // keeps it, or nothing when refused.
-    std::optional<TBeaconConfig> ShowCheckedConfig(const TConfigInput &input, const QString &refusal);
-    // The editor now holds a configuration opened or loaded and not written yet; replacedNotice is what the
-    // bottom bar says when a refresh shows the beacon's in its place. A written Apply forgets it.
-    void SetUnappliedConfig(const QString &replacedNotice);
-
-    // The features beside the editor, each in a folder of its own, and the bottom bar's status line where
-    // they tell the technician what they did.
-    TProfilesAndBackups &Profiles() { return *FProfiles; }
-    THistoryFeature &History() { return *FHistory; }
-    TStatusLine &StatusLine() { return *FStatusLine; }
-
-    // The beacon endpoint every exchange uses; replaceable after creation (tests, simulated beacons).
-    void SetBeaconEndpoint(const TServerInfo &endpoint);
-    const TServerInfo &BeaconEndpoint() const { return FZyHostInfo; }
-    const TfrmMainOptions &Options() const { return FOptions; }
-    // The beacons in range and the round: the feature behind the "Beacons in range…" button.
-    TBeaconNetworks &BeaconNetworks() const { return *FBeaconNetworks; }
-    // The beacon network the window joined itself and is still on; empty when none.
-    QString JoinedNetwork() const;
-    // The runner settings every exchange of the window uses (with the window's wait hook).
-    const TRunnerSettings &RunnerSettings() const { return FRunnerSettings; }
-    // Settings without a wait hook get the window's own, which keeps it painted while the link waits.
-    void SetRunnerSettings(const TRunnerSettings &settings);
-
-    // Every operation the window's controls start (the beacon's exchanges, the picture, the profile, backup
-    // and history buttons, loading a visit, a network joined) goes through RunOperation, one at a time.
-    void RunOperation(const std::function<void()> &operation);
-    // An operation that runs elsewhere (the round of networks on its worker thread) holds the window's
-    // operations: none starts until it releases them, and a close waits for that. False when one runs now.
-    bool HoldOperations();
-    void ReleaseOperations();
-    bool OperationsHeld() const { return FOperationsHeld; }
-
     bool OperationRunning() const { return FOperationRunning; }
     bool NetworkAvailable() const { return FNetworkAvailable; }
     bool ApAvailable() const { return FApAvailable; }
-    // Whether one of the computer's addresses is on the beacon's network now (the detection's rule, looked
-    // at anew, the window left as it is): the history's sync waits for another network.
-    bool OnBeaconNetwork();
     bool ValidNodeConfig() const { return FValidNodeConfig; }
-
-    // The computer's clock the window uses (UTC).
-    QDateTime ComputerClock() const;
-    // The node of the last successful node read: the history opens on it, Save names the profile after it
-    // and Backups opens its folder.
-    std::optional<quint16> LastNode() const { return FLastNode; }
 
     // The tab page of a schedule slot (1 to 7) with its controls. A page is built when its tab is first
     // shown or when its controls are first needed; until then the editor keeps the slot's values itself.
     QWidget *SchedulePage(int slot);
     bool SchedulePageBuilt(int slot) const;
+
+    // The beacon endpoint every exchange uses; replaceable after creation (tests, simulated beacons).
+    void SetBeaconEndpoint(const TServerInfo &endpoint);
+
+    // What the features ask of the window (and tests, as a feature would).
+    TWindowServices &Services() { return *this; }
+    // The features beside the editor, each in a folder of its own.
+    TWindowFeatures Features() const;
 
     TsiLang *siLang = nullptr;
     TsiLangDispatcher *siLangDispatcher = nullptr;
@@ -160,13 +122,33 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
-signals:
-    // The window was asked to close while its operations are held; the holder ends its work soon.
-    void CloseWhileHeldRequested();
-    // The window closes now (it will not wait for anything more).
-    void Closed();
-
 private:
+    // The window's services to its features.
+    QWidget &Window() override { return *this; }
+    TsiLang &Lang() override { return *siLang; }
+    TStatusLine &StatusLine() override { return *FStatusLine; }
+    TWindowEvents &Events() override { return FEvents; }
+    void RunOperation(const std::function<void()> &operation) override;
+    bool HoldOperations() override;
+    void ReleaseOperations() override;
+    bool OperationsHeld() const override { return FOperationsHeld; }
+    std::optional<TBeaconConfig> ShowCheckedConfig(const TConfigInput &input,
+                                                   const QString &refusal) override;
+    void SetUnappliedConfig(const QString &replacedNotice) override;
+    std::optional<quint16> LastNode() const override { return FLastNode; }
+    const TServerInfo &BeaconEndpoint() const override { return FZyHostInfo; }
+    const TRunnerSettings &RunnerSettings() const override { return FRunnerSettings; }
+    void FindAndRefreshBeacon() override;
+    bool OnBeaconNetwork() override;
+    QDateTime ComputerClock() const override;
+    QString ChooseFile(QWidget *parent, const TFileRequest &request) override;
+    void SubscribeToReadings(TReadingListener &listener) override;
+
+    // Settings without a wait hook get the window's own, which keeps it painted while the link waits.
+    void SetRunnerSettings(const TRunnerSettings &settings);
+    // The beacon network the window joined itself and is still on; empty when none.
+    QString JoinedNetwork() const;
+
     std::function<void()> OperationSlot(void (TfrmMain::*handler)(QObject *), QObject *sender);
     std::function<void()> GuardedSlot(void (TfrmMain::*handler)(QObject *), QObject *sender);
     void PrepareSchedulePages();
@@ -229,7 +211,9 @@ private:
     std::optional<TClockDrift> FClockDrift; // of the clock the time label shows
     QLabel *LabelDetailsNote = nullptr;     // on the details' title line
     QString FUnappliedConfig;               // what a refresh says when it replaces the editor's
-    // Before the features, which tell in it until they are gone.
+    TWindowEvents FEvents;
+    // Before the features, which tell in it and listen until they are gone.
+    std::vector<TReadingListener *> FReadingListeners;
     std::unique_ptr<TStatusLine> FStatusLine;
     std::unique_ptr<TProfilesAndBackups> FProfiles;
     std::unique_ptr<THistoryFeature> FHistory;

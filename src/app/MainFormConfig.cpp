@@ -7,7 +7,6 @@
 #include "app/controls/Weekdays.h"
 #include "app/lang/TsiLang.h"
 #include "app/profiles/InputErrorText.h"
-#include "app/profiles/ProfilesAndBackups.h"
 #include "link/BeaconText.h"
 #include "profile/ConfigInput.h"
 #include "profile/ProfileJson.h"
@@ -188,10 +187,16 @@ bool TfrmMain::KeepWhatApplyReplaces() {
     TBeaconConfig held{};
     if (!ReadConfig(FZyHostInfo, held, FRunnerSettings, &attempts) || attempts != 1)
         return ask(ReadingText(u"IDS_APPLY_CONFIG_UNREAD"_s).arg(nodeText));
-    const TKeptBackup kept = FProfiles->KeepBackup(node.NodeAddress, held);
-    if (kept.Path.isEmpty())
-        return ask(ReadingText(u"IDS_APPLY_NOT_KEPT"_s).arg(nodeText, kept.Error));
-    FStatusLine->Show(ReadingText(u"IDS_APPLY_KEPT"_s).arg(nodeText, QDir::toNativeSeparators(kept.Path)));
+    // Announced as a refresh's, so the backups keep it; what they would tell of it, Apply tells itself.
+    TRefreshReading reading;
+    reading.Node = node.NodeAddress;
+    reading.Config = held;
+    for (TReadingListener *listener : FReadingListeners)
+        listener->ConfigRead(reading, held, true);
+    if (reading.BackupFile.isEmpty())
+        return ask(ReadingText(u"IDS_APPLY_NOT_KEPT"_s).arg(nodeText, reading.BackupError));
+    FStatusLine->Show(
+        ReadingText(u"IDS_APPLY_KEPT"_s).arg(nodeText, QDir::toNativeSeparators(reading.BackupFile)));
     return true;
 }
 

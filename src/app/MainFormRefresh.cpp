@@ -7,9 +7,7 @@
 #include "app/controls/FitLabel.h"
 #include "app/controls/StatusLine.h"
 #include "app/history/ClockDriftLabel.h"
-#include "app/history/HistoryFeature.h"
 #include "app/lang/TsiLang.h"
-#include "app/profiles/ProfilesAndBackups.h"
 #include "link/BeaconText.h"
 
 #include <QLocale>
@@ -47,21 +45,21 @@ void TfrmMain::RefreshConnectionDetails() {
         FInfoReading = TDetailsReading::Earlier;
     ShowDetailsReading();
     // The bottom bar tells what this refresh got, however it ends; nothing when it got everything.
-    QStringList notices;
+    TRefreshReading reading;
     bool told = false;
-    const auto tell = [this, &notices, &told] {
+    const auto tell = [this, &reading, &told] {
         if (std::exchange(told, true))
             return;
         // A read that did not come (its reply, or its connect, which the error box tells) leaves its
         // labels as they were.
         if (FNodeReading != TDetailsReading::Current)
-            notices.append(ReadingText(FNodeReading == TDetailsReading::NothingRead
-                                           ? u"IDS_NODE_UNREAD_NOTHING"_s
-                                           : u"IDS_NODE_UNREAD_EARLIER"_s));
+            reading.Notices.append(ReadingText(FNodeReading == TDetailsReading::NothingRead
+                                                   ? u"IDS_NODE_UNREAD_NOTHING"_s
+                                                   : u"IDS_NODE_UNREAD_EARLIER"_s));
         else if (FInfoReading != TDetailsReading::Current)
-            notices.append(ReadingText(u"IDS_INFO_UNREAD"_s));
+            reading.Notices.append(ReadingText(u"IDS_INFO_UNREAD"_s));
         ShowDetailsReading();
-        FStatusLine->Show(notices.join(u' '));
+        FStatusLine->Show(reading.Notices.join(u' '));
     };
     const auto stop = qScopeGuard([this, &tell] {
         tell();
@@ -77,16 +75,17 @@ void TfrmMain::RefreshConnectionDetails() {
     FNodeReading = TDetailsReading::Current;
     FDetailsReadAt = ComputerClock();
 
-    // The node answered: this is a visit, recorded however the reads after this one end, with what of
-    // them is the node's.
-    std::optional<TBeaconConfig> configRead;
-    std::optional<TBeaconInfo> infoRead;
-    QDateTime infoReadAt;
-    QString backupFile;
-    const auto record = qScopeGuard(
-        [&] { FHistory->RecordVisit(node.NodeAddress, configRead, infoRead, infoReadAt, backupFile); });
-    // Told before the visit is recorded, so what the history has to say about it comes last.
+    // The node answered: this is a visit, whose end is announced however the reads after this one end,
+    // with what of them is the node's.
+    reading.Node = node.NodeAddress;
+    const auto ended = qScopeGuard([&] {
+        for (TReadingListener *listener : FReadingListeners)
+            listener->RefreshEnded(reading);
+    });
+    // Told before the end is announced, so what the history has to say about the visit comes last.
     const auto tellFirst = qScopeGuard(tell);
+    for (TReadingListener *listener : FReadingListeners)
+        listener->NodeRead(reading);
 
     // A record is the node's only while every exchange since the node read that brought one succeeded at
     // its first attempt, over a connection opened right after the one before. A retry may reach another
@@ -99,40 +98,40 @@ void TfrmMain::RefreshConnectionDetails() {
     const bool configWasRead = ReadConfig(FZyHostInfo, config, FRunnerSettings, &attempts);
     const bool sameBeacon = !configWasRead || attempts == 1;
     if (configWasRead) {
-        if (sameBeacon) {
-            const TKeptBackup kept = FProfiles->KeepBackup(node.NodeAddress, config);
-            backupFile = kept.Path;
-            if (!kept.Notice.isEmpty())
-                notices.append(kept.Notice);
-            configRead = config;
-        } else {
-            notices.append(FProfiles->ConfigNotKeptNotice());
-        }
+        if (sameBeacon)
+            reading.Config = config;
+        // The backups keep the node's, or say why they do not.
+        for (TReadingListener *listener : FReadingListeners)
+            listener->ConfigRead(reading, config, sameBeacon);
         if (!FUnappliedConfig.isEmpty())
-            notices.append(std::exchange(FUnappliedConfig, QString()));
+            reading.Notices.append(std::exchange(FUnappliedConfig, QString()));
         ConfigToControls(config);
     } else {
-        notices.append(ReadingText(u"IDS_CONFIG_UNREAD"_s));
+        reading.Notices.append(ReadingText(u"IDS_CONFIG_UNREAD"_s));
     }
 
     TBeaconInfo info{};
     const bool infoWasRead = ReadInfo(FZyHostInfo, info, FRunnerSettings, &attempts);
     FInfoReading = TDetailsReading::Current;
     if (infoWasRead) {
-        infoReadAt = ComputerClock();
-        if (sameBeacon && attempts == 1)
-            infoRead = info;
+        const QDateTime infoReadAt = ComputerClock();
+        if (sameBeacon && attempts == 1) {
+            reading.Info = info;
+            reading.InfoReadAt = infoReadAt;
+        }
         LabelDeviceVersion->setText(VersionText(info));
         SetTextToFit(*LabelDeviceTime, LocalClockText(info.Clock, SystemTimeSeparator()));
         FClockDrift = ClockDriftOf(info.Clock, infoReadAt);
         LabelDeviceVBatt->setText(
             VoltageText(RawToVoltage(info.BatteryRaw), QLocale::system().decimalPoint()));
+        for (TReadingListener *listener : FReadingListeners)
+            listener->InfoRead(reading);
     } else {
         LabelDeviceVersion->setText(siLang->GetText(u"IDS_NA"_s));
         SetTextToFit(*LabelDeviceTime, siLang->GetText(u"IDS_NA"_s));
         FClockDrift.reset();
         LabelDeviceVBatt->setText(siLang->GetText(u"IDS_NA"_s));
-        notices.append(ReadingText(u"IDS_INFO_UNREAD"_s));
+        reading.Notices.append(ReadingText(u"IDS_INFO_UNREAD"_s));
     }
 }
 

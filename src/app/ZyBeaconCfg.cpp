@@ -40,7 +40,7 @@ int main(int argc, char *argv[]) {
     TfrmMainOptions windowOptions;
     windowOptions.Endpoint = options->Endpoint;
     windowOptions.Language = options->Language;
-    windowOptions.Keyring = [] { return LoadSystemKeyring(); };
+    windowOptions.Features.Networks.Keyring = [] { return LoadSystemKeyring(); };
     std::unique_ptr<TDemoBeacon> demo;
     if (options->Demo) {
         demo = std::make_unique<TDemoBeacon>();
@@ -50,10 +50,10 @@ int main(int argc, char *argv[]) {
             return ExitWindowCannotStart;
         }
         windowOptions.Endpoint = demo->Endpoint();
-        windowOptions.BackupFolder = demo->BackupFolder();
-        windowOptions.HistoryFile = demo->HistoryFile();
-        windowOptions.ProvisioningLog = demo->ProvisioningLog();
-        windowOptions.Wifi = DemoWifi(options->Language);
+        windowOptions.Features.Backups.BackupFolder = demo->BackupFolder();
+        windowOptions.Features.History.HistoryFile = demo->HistoryFile();
+        windowOptions.Features.Networks.ProvisioningLog = demo->ProvisioningLog();
+        windowOptions.Features.Networks.Wifi = DemoWifi(options->Language);
     }
     TfrmMain frmMain(windowOptions);
     if (demo)

@@ -60,18 +60,20 @@ inline std::unique_ptr<TfrmMain> MakeWindow(const TWindowSetup &setup = {}) {
     options.RunCreationHandler = setup.RunCreationHandler;
     options.Language = setup.Language;
     options.Runner = setup.Runner;
-    options.BackupFolder = setup.BackupFolder.isEmpty() ? TestBackupFolder() : setup.BackupFolder;
+    options.Features.Backups.BackupFolder =
+        setup.BackupFolder.isEmpty() ? TestBackupFolder() : setup.BackupFolder;
     options.ChooseFile = setup.ChooseFile;
-    options.HistoryFile = TestHistoryFile();
-    options.Wifi = setup.Wifi ? setup.Wifi : [] { return std::make_unique<TUnavailableWifi>(); };
-    options.SettingsFile = TestSettingsFile();
+    options.Features.History.HistoryFile = TestHistoryFile();
+    options.Features.Networks.Wifi =
+        setup.Wifi ? setup.Wifi : [] { return std::make_unique<TUnavailableWifi>(); };
+    options.Features.Networks.SettingsFile = TestSettingsFile();
     return std::make_unique<TfrmMain>(options);
 }
 
 // The window's beacons in range, open and showing their first list (nullptr when none came in time).
 inline TBeaconNetworksDialog *OpenBeaconNetworks(TfrmMain &window) {
-    window.BeaconNetworks().OpenDialog();
-    TBeaconNetworksDialog *dialog = window.BeaconNetworks().Dialog();
+    window.Features().BeaconNetworks.OpenDialog();
+    TBeaconNetworksDialog *dialog = window.Features().BeaconNetworks.Dialog();
     QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
     return listed.wait(5000) ? dialog : nullptr;
 }

@@ -52,7 +52,7 @@ TWindowSetup InLanguage(int language) {
 
 // The history dialog the window's button opens.
 THistoryDialog *OpenHistory(TfrmMain &window) {
-    window.History().Button().click();
+    window.Features().History.Button().click();
     return window.findChild<THistoryDialog *>();
 }
 

@@ -126,16 +126,18 @@ public:
         options.Endpoint = site.Beacon().Endpoint();
         options.Language = language;
         options.Runner = QuickRunner();
-        options.BackupFolder = FFolder.filePath(u"backups"_s);
-        options.HistoryFile = HistoryPath();
-        options.ProvisioningLog = LogPath();
-        options.SettingsFile = FFolder.filePath(u"window.ini"_s);
-        options.Round.JoinTimeoutMs = 2000;
-        options.Round.AnswerTimeoutMs = 1500;
-        options.Round.ProbeIntervalMs = 50;
+        options.Features.Backups.BackupFolder = FFolder.filePath(u"backups"_s);
+        options.Features.History.HistoryFile = HistoryPath();
+        options.Features.Networks.ProvisioningLog = LogPath();
+        options.Features.Networks.SettingsFile = FFolder.filePath(u"window.ini"_s);
+        options.Features.Networks.Round.JoinTimeoutMs = 2000;
+        options.Features.Networks.Round.AnswerTimeoutMs = 1500;
+        options.Features.Networks.Round.ProbeIntervalMs = 50;
         const QDBusConnection bus = site.Mock().Bus();
-        options.Wifi = [bus] { return std::make_unique<TNetworkManagerWifi>(bus); };
-        options.Keyring = [keyring = FKeyring] { return std::make_unique<TSharedKeyring>(keyring); };
+        options.Features.Networks.Wifi = [bus] { return std::make_unique<TNetworkManagerWifi>(bus); };
+        options.Features.Networks.Keyring = [keyring = FKeyring] {
+            return std::make_unique<TSharedKeyring>(keyring);
+        };
         FOptions = options;
     }
 
@@ -150,8 +152,8 @@ public:
 
     // The dialog, opened and showing its first list.
     TBeaconNetworksDialog *Dialog(const QString &pattern = u"BALISE-*"_s) {
-        FWindow->BeaconNetworks().OpenDialog();
-        TBeaconNetworksDialog *dialog = FWindow->BeaconNetworks().Dialog();
+        FWindow->Features().BeaconNetworks.OpenDialog();
+        TBeaconNetworksDialog *dialog = FWindow->Features().BeaconNetworks.Dialog();
         QSignalSpy listed(dialog, &TBeaconNetworksDialog::ListShown);
         dialog->PatternField()->setText(pattern);
         if (listed.isEmpty() && !listed.wait(10000))
@@ -360,8 +362,8 @@ private slots:
         dialog->PatternField()->setText(u"BALISE-*"_s);
         dialog->findChild<QPushButton *>(u"btnCloseNetworks"_s)->click();
         window.Close();
-        window.Open().BeaconNetworks().OpenDialog();
-        QCOMPARE(window.Window().BeaconNetworks().Dialog()->PatternField()->text(), u"BALISE-*"_s);
+        window.Open().Features().BeaconNetworks.OpenDialog();
+        QCOMPARE(window.Window().Features().BeaconNetworks.Dialog()->PatternField()->text(), u"BALISE-*"_s);
     }
 
     void theDialogsControlsAreFoundByTheirAccessibleNames_data() {
@@ -413,7 +415,7 @@ private slots:
         TBeaconSite site;
         START_SITE(site, {}, {});
         TSiteWindow window(site);
-        window.Options().Wifi = [] { return std::make_unique<TUnavailableWifi>(); };
+        window.Options().Features.Networks.Wifi = [] { return std::make_unique<TUnavailableWifi>(); };
         window.Open();
         TBeaconNetworksDialog *dialog = window.Dialog();
         auto *line = dialog->findChild<QLabel *>(u"NetworksUnavailable"_s);
@@ -445,11 +447,12 @@ private slots:
             QVERIFY(finished.wait(10000));
             QCOMPARE(finished.front().front().toBool(), true);
             QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), node, 10000);
-            QTRY_VERIFY(frm.BeaconNetworks().Dialog() == nullptr); // one click: from the list to the details
-            QCOMPARE(frm.BeaconNetworks().JoinedNetwork(), network);
+            QTRY_VERIFY(frm.Features().BeaconNetworks.Dialog() ==
+                        nullptr); // one click: from the list to the details
+            QCOMPARE(frm.Features().BeaconNetworks.JoinedNetwork(), network);
             QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"zybeacon "_s + network});
             QCOMPARE(site.Mock().OurConnections().size(), 1);
-            QVERIFY(!frm.OperationsHeld());
+            QVERIFY(!frm.Services().OperationsHeld());
         }
         QCOMPARE(site.Mock().Joins(), (QStringList{u"BALISE-1"_s, u"BALISE-2"_s}));
         // Each refresh's visit knows the network the window joined, so the list shows it next time.
@@ -490,12 +493,12 @@ private slots:
         const bool taken = behaviour == u"up"_s;
         QCOMPARE(finished.front().front().toBool(), taken);
         QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase);
-        QVERIFY(!frm.OperationsHeld());
+        QVERIFY(!frm.Services().OperationsHeld());
         if (taken) {
             QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s,
                                       10000);
             QCOMPARE(window.Kept().value(u"BALISE-2"_s), remember ? Passphrase : QString());
-            QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s),
+            QCOMPARE(frm.Features().BeaconNetworks.SessionPassphrase(u"BALISE-2"_s),
                      std::optional<QString>(Passphrase));
             return;
         }
@@ -508,8 +511,8 @@ private slots:
         QCOMPARE(dialog->StatusLine()->text(),
                  u"Impossible de rejoindre BALISE-2 : la phrase secrète a été refusée."_s);
         QVERIFY(window.Kept().isEmpty());
-        QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
-        QVERIFY(frm.BeaconNetworks().Dialog()); // still open, for another try
+        QVERIFY(!frm.Features().BeaconNetworks.SessionPassphrase(u"BALISE-2"_s));
+        QVERIFY(frm.Features().BeaconNetworks.Dialog()); // still open, for another try
         // The next try asks again rather than giving the refused one.
         site.Mock().SetBehaviour(u"BALISE-2"_s, u"up"_s);
         dialog->JoinSelected();
@@ -553,7 +556,7 @@ private slots:
             dialog->StatusLine()->text(),
             u"La phrase secrète n'a pas été gardée dans le trousseau du système ; elle reste connue jusqu'à "
             u"la fermeture de la fenêtre. (the keyring is locked)"_s);
-        QVERIFY(frm.BeaconNetworks().Dialog()); // open, so the technician reads why
+        QVERIFY(frm.Features().BeaconNetworks.Dialog()); // open, so the technician reads why
         QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s, 10000);
     }
 
@@ -565,7 +568,7 @@ private slots:
         START_SITE(site, {SiteBeacon(u"BALISE-2"_s, 1002, ProfileConfig())},
                    (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-2"_s, 70, true}}));
         TSiteWindow window(site);
-        window.Options().Keyring = [] { return LoadSystemKeyring(); };
+        window.Options().Features.Networks.Keyring = [] { return LoadSystemKeyring(); };
         window.Open();
         TBeaconNetworksDialog *dialog = window.Dialog();
         QSignalSpy finished(dialog, &TBeaconNetworksDialog::JoinFinished);
@@ -574,7 +577,7 @@ private slots:
         AnswerPrompt(*dialog, Passphrase, true);
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.front().front().toBool(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Window().BeaconNetworks().Dialog(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Window().Features().BeaconNetworks.Dialog(), 10000);
         window.Close();
 
         // The next run finds it in the keyring, and no file of ours or of the keyring holds it in the clear.
@@ -657,7 +660,7 @@ private slots:
         QCOMPARE(site.Mock().Joins(), (QStringList{u"BALISE-1"_s, u"BALISE-2"_s, u"BALISE-3"_s}));
         QCOMPARE(site.Mock().ActiveConnectionIds(), QStringList{u"HomeNet"_s});
         QVERIFY(site.Mock().OurConnections().isEmpty());
-        QVERIFY(!frm.OperationsHeld());
+        QVERIFY(!frm.Services().OperationsHeld());
 
         // The outcomes saved as CSV: the log's own rows.
         dialog->SaveCsvButton()->click();
@@ -684,8 +687,9 @@ private slots:
         QCOMPARE(dialog->Outcomes()->item(1, TRoundOutcomes::ColumnOutcome)->text(),
                  u"Échec : la phrase secrète a été refusée"_s);
         QTRY_COMPARE(window.Kept(), (QMap<QString, QString>{{u"BALISE-1"_s, Passphrase}}));
-        QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-1"_s), std::optional<QString>(Passphrase));
-        QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
+        QCOMPARE(frm.Features().BeaconNetworks.SessionPassphrase(u"BALISE-1"_s),
+                 std::optional<QString>(Passphrase));
+        QVERIFY(!frm.Features().BeaconNetworks.SessionPassphrase(u"BALISE-2"_s));
         QCOMPARE(LogRows(window.LogPath()).value(2).value(4), u"failed: passphrase refused"_s);
     }
 
@@ -803,7 +807,7 @@ private slots:
         const QString profile = window.Folder() + u"/site.json"_s;
         QVERIFY(WriteFile(profile, Profile));
         if (openProfile)
-            QVERIFY(frm.Profiles().Open(profile));
+            QVERIFY(frm.Features().Profiles.Open(profile));
         else
             EditorHolds(frm, ProfileConfig());
         if (editAfter)
@@ -879,7 +883,7 @@ private slots:
         dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s});
         {
             // The stop comes while the round is still queued behind other work.
-            TWorkerHeld held(frm.BeaconNetworks().Worker());
+            TWorkerHeld held(frm.Features().BeaconNetworks.Worker());
             dialog->ApplyToSelected();
             ConfirmApplyToAll(*dialog);
             QVERIFY(dialog->RoundRunning());
@@ -909,7 +913,7 @@ private slots:
         TfrmMain &frm = window.Open();
         TBeaconNetworksDialog *dialog = window.Dialog();
         {
-            TWorkerHeld held(frm.BeaconNetworks().Worker());
+            TWorkerHeld held(frm.Features().BeaconNetworks.Worker());
             dialog->SelectNetworks({u"BALISE-1"_s});
             dialog->JoinSelected();
             QVERIFY(dialog->JoinRunning());
@@ -925,8 +929,8 @@ private slots:
         START_SITE(site, {}, {});
         TSiteWindow window(site);
         const auto state = std::make_shared<TEventLoopWifi::TState>();
-        window.Options().Wifi = [state] { return std::make_unique<TEventLoopWifi>(state); };
-        window.Open().BeaconNetworks().OpenDialog();
+        window.Options().Features.Networks.Wifi = [state] { return std::make_unique<TEventLoopWifi>(state); };
+        window.Open().Features().BeaconNetworks.OpenDialog();
         QTRY_VERIFY_WITH_TIMEOUT(state->Listing, 5000);
         window.Close(); // the worker's thread ends with the window
         QVERIFY(!state->DestroyedWhileListing);
@@ -957,7 +961,7 @@ private slots:
         dialog->SelectNetworks({u"BALISE-1"_s, u"BALISE-2"_s, u"BALISE-3"_s});
         dialog->ApplyToSelected();
         ConfirmApplyToAll(*dialog);
-        QTRY_VERIFY(frm.OperationsHeld());
+        QTRY_VERIFY(frm.Services().OperationsHeld());
 
         // A timer of the window's thread: how long it ever waits for its turn while the round runs.
         QElapsedTimer sinceTick;
@@ -991,7 +995,7 @@ private slots:
         QCOMPARE(dialog->Outcomes()->Records().size(), 3);
         QVERIFY2(ticks > 50, qPrintable(QString::number(ticks)));
         QVERIFY2(longestGap < 100, qPrintable(u"the window waited %1 ms"_s.arg(longestGap)));
-        QVERIFY(!frm.OperationsHeld());
+        QVERIFY(!frm.Services().OperationsHeld());
     }
 
 private:

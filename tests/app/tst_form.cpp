@@ -229,8 +229,8 @@ void TestForm::startUpState() {
     const auto window = MakeWindow({.Endpoint = std::nullopt});
     QCOMPARE(window->windowTitle(), u"Corvane Services - Signaux lumineux"_s);
     // Only the endpoint's text is compared; nothing in this test talks to the beacon.
-    QCOMPARE(window->BeaconEndpoint().Host, u"192.168.12.1"_s);
-    QCOMPARE(window->BeaconEndpoint().Port, quint16(40020));
+    QCOMPARE(window->Services().BeaconEndpoint().Host, u"192.168.12.1"_s);
+    QCOMPARE(window->Services().BeaconEndpoint().Port, quint16(40020));
 
     const auto *mode = Find<QComboBox>(*window, u"cbMode"_s);
     QCOMPARE(Items(*mode), (QStringList{u"Hors fonction"_s, u"Toujours en fonction"_s, u"Cédulé"_s}));

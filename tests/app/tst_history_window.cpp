@@ -7,8 +7,8 @@
 #include "app/controls/StatusLine.h"
 #include "app/history/ClockDriftLabel.h"
 #include "app/history/HistoryDialog.h"
-#include "app/history/HistoryTexts.h"
 #include "app/startup/DemoMode.h"
+#include "app/texts/HistoryTexts.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "link/BeaconText.h"
@@ -68,8 +68,8 @@ struct THistoryRig {
         options.Endpoint = Beacon.Endpoint();
         options.Language = language;
         options.Runner = QuickRunner(150, 20);
-        options.HistoryFile = HistoryPath();
-        options.BackupFolder = Folder.filePath(u"backups"_s);
+        options.Features.History.HistoryFile = HistoryPath();
+        options.Features.Backups.BackupFolder = Folder.filePath(u"backups"_s);
         options.ComputerClock = [this] { return Now; };
         Window = std::make_unique<TfrmMain>(options);
     }
@@ -83,7 +83,7 @@ struct THistoryRig {
 
     QLabel *Clock() const { return Find<QLabel>(*Window, u"LabelDeviceTime"_s); }
 
-    QString BottomBar() const { return Window->StatusLine().Text(); }
+    QString BottomBar() const { return Window->Services().StatusLine().Text(); }
 
     QTemporaryDir Folder;
     TSimulatorThread Beacon;
@@ -177,7 +177,7 @@ private slots:
         TfrmMainOptions options; // the beacon's own address: nothing is sent to it here
         options.Language = 1;
         options.LocalAddresses = [&addresses] { return addresses; };
-        options.HistoryFile = folder.filePath(u"history.sqlite"_s);
+        options.Features.History.HistoryFile = folder.filePath(u"history.sqlite"_s);
         TfrmMain window(options);
         QTest::mouseClick(Find<QPushButton>(window, u"btnHistory"_s), Qt::LeftButton);
         auto *dialog = window.findChild<THistoryDialog *>();
@@ -190,7 +190,7 @@ private slots:
                            ? u"Cannot synchronize on a beacon's network: join a network with internet access "
                              u"first."_s
                            : u"No team server yet: run zybeacon sync --server URL once."_s);
-        QVERIFY(!QFile::exists(options.HistoryFile));
+        QVERIFY(!QFile::exists(options.Features.History.HistoryFile));
         dialog->close();
     }
 
@@ -380,8 +380,8 @@ private slots:
             options.LocalAddresses = [] { return QStringList{u"10.0.0.5"_s}; };
             options.Endpoint = demo.Endpoint();
             options.Runner = QuickRunner(150, 20);
-            options.HistoryFile = path;
-            options.BackupFolder = demo.BackupFolder();
+            options.Features.History.HistoryFile = path;
+            options.Features.Backups.BackupFolder = demo.BackupFolder();
             TfrmMain window(options);
             window.RefreshConnectionDetails();
             THistoryStore store(path, THistoryAccess::ReadOnly);

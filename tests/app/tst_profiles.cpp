@@ -123,7 +123,7 @@ void TestProfiles::buttonsSitInTheEmptyStrip() {
     }
     QCOMPARE(Find<QPushButton>(*window, u"btnOpenProfile"_s)->shortcut(), QKeySequence(u"Ctrl+O"_s));
     QCOMPARE(Find<QPushButton>(*window, u"btnSaveProfile"_s)->shortcut(), QKeySequence(u"Ctrl+S"_s));
-    QCOMPARE(window->StatusLine().Text(), QString());
+    QCOMPARE(window->Services().StatusLine().Text(), QString());
 }
 
 void TestProfiles::openThenApplyWritesTheFilesBytes_data() {
@@ -169,7 +169,8 @@ void TestProfiles::openThenApplyWritesTheFilesBytes() {
     // Opening sends nothing: the beacon still holds what it held.
     QCOMPARE(simulator.ConnectionCount(), 0);
     QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(before));
-    QCOMPARE(window->StatusLine().Text(), u"chosen.file ouvert ; Appliquer l'envoie à la balise."_s);
+    QCOMPARE(window->Services().StatusLine().Text(),
+             u"chosen.file ouvert ; Appliquer l'envoie à la balise."_s);
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnApplyConfig"_s), Qt::LeftButton);
     QCOMPARE(boxes.Messages, QStringList{u"Opération réussie"_s});
@@ -189,7 +190,7 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
 
         // Saved by the window, written by the client.
         window->ConfigToControls(config);
-        QVERIFY(window->Profiles().Save(path));
+        QVERIFY(window->Features().Profiles.Save(path));
         QVERIFY(FileBytes(path).startsWith(i % 2 ? "" : "{"));
         const TClientRun write = RunClient(at + QStringList{u"write"_s, path});
         QVERIFY2(write.Code == 0, qPrintable(write.Errors));
@@ -200,7 +201,7 @@ void TestProfiles::windowAndClientReadEachOthersFiles() {
         QVERIFY(WriteFile(read, ConfigToProfileJson(config)));
         window->ConfigToControls(TBeaconConfig{});
         simulator.SetState(DefaultBeaconState());
-        QVERIFY(window->Profiles().Open(read));
+        QVERIFY(window->Features().Profiles.Open(read));
         window->btnApplyConfigClick(window.get());
         QCOMPARE(RecordBytes(simulator.State().Config), RecordBytes(config));
     }
@@ -267,7 +268,7 @@ void TestProfiles::badFilesLeaveTheEditorAsItWas() {
     FindSlot<QCheckBox>(*window, "cbEnabled", 4)->setChecked(true); // a slot edited, not yet applied
     const QMap<QString, QString> before = EditorState(*window);
 
-    QVERIFY(!window->Profiles().Open(path));
+    QVERIFY(!window->Features().Profiles.Open(path));
     QCOMPARE(boxes.Errors.size(), 1);
     const QString expectedStart =
         u"%1 n'a pas été ouvert ; l'éditeur est inchangé.\n\n"_s.arg(QDir::toNativeSeparators(path));
@@ -285,9 +286,9 @@ void TestProfiles::backupTheEditorCannotReproduceIsShownWithANote() {
     QVERIFY(WriteFile(path, ConfigToHex(config)));
     TMessageCapture boxes;
     const auto window = MakeWindow();
-    QVERIFY(window->Profiles().Open(path));
+    QVERIFY(window->Features().Profiles.Open(path));
     QCOMPARE(Find<QComboBox>(*window, u"cbFlashMode0"_s)->currentIndex(), 2);
-    QCOMPARE(window->StatusLine().Text(),
+    QCOMPARE(window->Services().StatusLine().Text(),
              u"odd.hex ouvert, mais l'éditeur n'en garde pas tous les octets."_s);
     QCOMPARE(boxes.Errors, QStringList());
 }
@@ -301,7 +302,7 @@ void TestProfiles::invalidConfigurationIsNotSaved() {
     Find<QComboBox>(*window, u"cbMode"_s)->setCurrentIndex(2); // scheduled, no slot in use
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnSaveProfile"_s), Qt::LeftButton);
-    QVERIFY(!window->Profiles().Save(path));
+    QVERIFY(!window->Features().Profiles.Save(path));
     QCOMPARE(boxes.Messages, (QStringList{u"Configuration invalide"_s, u"Configuration invalide"_s}));
     QCOMPARE(chooser.Requests.size(), 0); // refused before asking for a file
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -327,7 +328,7 @@ void TestProfiles::saveAsksForAFileNamedAfterTheNode() {
     QCOMPARE(request.SuggestedName, u"00042.json"_s);
     QVERIFY(request.Filter.contains(u"*.hex"_s));
     QCOMPARE(FileBytes(path), ConfigToHex(ExampleConfig()) + '\n'); // hex by the name's extension
-    QCOMPARE(window->StatusLine().Text(), u"Enregistré dans "_s + QDir::toNativeSeparators(path));
+    QCOMPARE(window->Services().StatusLine().Text(), u"Enregistré dans "_s + QDir::toNativeSeparators(path));
     QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(boxes.Messages, QStringList());
 }
@@ -344,7 +345,7 @@ void TestProfiles::saveIsNamedAfterTheNodeWhoseConfigurationWasNotRead() {
     const auto window = MakeWindow(
         {.Endpoint = simulator.Endpoint(), .Runner = QuickRunner(), .ChooseFile = chooser.Function()});
     window->RefreshConnectionDetails();
-    QCOMPARE(window->LastNode(), std::optional<quint16>(42));
+    QCOMPARE(window->Services().LastNode(), std::optional<quint16>(42));
 
     QTest::mouseClick(Find<QPushButton>(*window, u"btnSaveProfile"_s), Qt::LeftButton);
     QCOMPARE(chooser.Requests.size(), 1);
@@ -357,7 +358,7 @@ void TestProfiles::failedSaveIsReported() {
     const QString path = folder.filePath(u"missing/profile.json"_s);
     TMessageCapture boxes;
     const auto window = MakeWindow();
-    QVERIFY(!window->Profiles().Save(path));
+    QVERIFY(!window->Features().Profiles.Save(path));
     QCOMPARE(boxes.Errors.size(), 1);
     QVERIFY2(boxes.Errors.front().startsWith(u"Le profil n'a pas été enregistré.\n\ncannot write %1: "_s.arg(
                  QDir::toNativeSeparators(path))),
@@ -409,7 +410,7 @@ void TestProfiles::refreshKeepsOneBackupPerDistinctConfiguration() {
     QCOMPARE(files.size(), 2);
     QCOMPARE(FileBytes(TBackupFolder(root.path()).NewestBackup(4711)), ConfigToHex(changed.Config) + '\n');
     QCOMPARE(boxes.Errors, QStringList());
-    QCOMPARE(window->StatusLine().Text(), QString());
+    QCOMPARE(window->Services().StatusLine().Text(), QString());
 }
 
 void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
@@ -430,9 +431,9 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QVERIFY(window->ControlsToConfig(shown));
     QCOMPARE(RecordBytes(shown), RecordBytes(ExampleConfig()));
     QCOMPARE(Find<QLabel>(*window, u"LabelDeviceVersion"_s)->text(), u"1.0.0"_s);
-    QVERIFY2(window->StatusLine().Text().startsWith(
+    QVERIFY2(window->Services().StatusLine().Text().startsWith(
                  u"Échec de la sauvegarde automatique : impossible de créer le dossier de sauvegarde "_s),
-             qPrintable(window->StatusLine().Text()));
+             qPrintable(window->Services().StatusLine().Text()));
     QCOMPARE(boxes.Errors, QStringList());
     QCOMPARE(boxes.Messages, QStringList());
 
@@ -441,9 +442,10 @@ void TestProfiles::backupFailureIsShownOnceAndTheRefreshGoesOn() {
     QTemporaryDir folder;
     const QString profile = folder.filePath(u"p.json"_s);
     QVERIFY(WriteFile(profile, ExampleProfile));
-    QVERIFY(window->Profiles().Open(profile));
+    QVERIFY(window->Features().Profiles.Open(profile));
     window->RefreshConnectionDetails();
-    QCOMPARE(window->StatusLine().Text(), u"p.json (non appliqué) remplacé par la configuration lue."_s);
+    QCOMPARE(window->Services().StatusLine().Text(),
+             u"p.json (non appliqué) remplacé par la configuration lue."_s);
     QCOMPARE(boxes.Errors, QStringList());
 }
 
@@ -500,7 +502,7 @@ void TestProfiles::backupsGoToTheUsersDataFolderByDefault() {
     windowOptions.Runner = QuickRunner();
     TfrmMain window(windowOptions);
     const QString root = data.filePath(u"zybeaconcfg/backups"_s);
-    QCOMPARE(window.Profiles().BackupFolder(), root);
+    QCOMPARE(window.Features().Profiles.BackupFolder(), root);
 
     window.RefreshConnectionDetails();
     QCOMPARE(BackupsOf(root, 7).size(), 1);

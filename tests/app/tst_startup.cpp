@@ -64,7 +64,7 @@ void TestStartUp::nothingOnlyADialogUsesIsLoaded() {
     // with the dialogs that use them.
     for (const QByteArray library : {"keychain", "libsecret", "zykeyring", "Qt6Charts"})
         QVERIFY2(!mapped.contains(library), library.constData());
-    QVERIFY(!FWindow->BeaconNetworks().WorkerStarted());
+    QVERIFY(!FWindow->Features().BeaconNetworks.WorkerStarted());
 }
 
 void TestStartUp::theGroupBoxLooksAsWithThePlugInsLoaded() {

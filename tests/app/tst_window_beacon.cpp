@@ -247,7 +247,7 @@ void TestWindowBeacon::detailsNotRenewedAreMarkedUntilTheNextGoodRead() {
     QCOMPARE(marks(), QStringList(4, QString()));
     QVERIFY(!note->isVisibleTo(rig.Window.get()));
     QVERIFY(!greyed(u"LabelNodeAddress"_s));
-    QCOMPARE(rig.Window->StatusLine().Text(), QString());
+    QCOMPARE(rig.Window->Services().StatusLine().Text(), QString());
 
     // The node read fails: the texts stay, marked as an earlier read's, and the bottom bar says why.
     rig.Beacon.SetFaults(Faults({u"corrupt=7"_s}));
@@ -260,7 +260,7 @@ void TestWindowBeacon::detailsNotRenewedAreMarkedUntilTheNextGoodRead() {
     QCOMPARE(note->text(), earlier.front());
     for (const QString &name : labels)
         QVERIFY2(greyed(name), qPrintable(name));
-    QCOMPARE(rig.Window->StatusLine().Text(),
+    QCOMPARE(rig.Window->Services().StatusLine().Text(),
              u"La balise n'a pas répondu : détails d'une lecture précédente."_s);
 
     // The next good read clears every mark.
@@ -268,7 +268,7 @@ void TestWindowBeacon::detailsNotRenewedAreMarkedUntilTheNextGoodRead() {
     rig.Window->RefreshConnectionDetails();
     QCOMPARE(marks(), QStringList(4, QString()));
     QVERIFY(!note->isVisibleTo(rig.Window.get()));
-    QCOMPARE(rig.Window->StatusLine().Text(), QString());
+    QCOMPARE(rig.Window->Services().StatusLine().Text(), QString());
     QCOMPARE(rig.Boxes.Messages + rig.Boxes.Errors, QStringList{});
 }
 
@@ -293,7 +293,7 @@ void TestWindowBeacon::refusedConnectShowsTheErrorAndStopsTheBusyIndicator() {
     QVERIFY(Find<TAniIndicator>(*window, u"AniIndicator1"_s)->isHidden());
     QVERIFY(!window->OperationRunning());
     QCOMPARE(Text(*window, "LabelNodeAddress"), u"00000"_s);
-    QCOMPARE(window->StatusLine().Text(), bottomBar);
+    QCOMPARE(window->Services().StatusLine().Text(), bottomBar);
 }
 
 void TestWindowBeacon::unansweredConnectShowsConnectTimedOut() {
@@ -414,7 +414,7 @@ void TestWindowBeacon::applyWithoutARefreshKeepsWhatTheBeaconHeldFirst() {
     QCOMPARE(RecordBytes(rig.Beacon.State().Config).toHex(' '), RecordBytes(editor).toHex(' '));
     QCOMPARE(rig.Boxes.Questions, QStringList{});
     QCOMPARE(rig.Boxes.Messages, QStringList{u"Opération réussie"_s});
-    const QString status = rig.Window->StatusLine().Text();
+    const QString status = rig.Window->Services().StatusLine().Text();
     QVERIFY2(status.startsWith(u"Configuration de la balise 00042 avant l'écriture sauvegardée dans "_s) &&
                  status.endsWith(QDir::toNativeSeparators(TBackupFolder(folder.path()).NewestBackup(42))),
              qPrintable(status));
@@ -492,7 +492,7 @@ void TestWindowBeacon::applyAsksWhenWhatTheBeaconHoldsCannotBeKept() {
             QCOMPARE(RecordBytes(rig.Beacon.State().Config).toHex(' '),
                      RecordBytes(ScheduledConfig()).toHex(' '));
             QCOMPARE(rig.Boxes.Messages, QStringList{});
-            QCOMPARE(rig.Window->StatusLine().Text(),
+            QCOMPARE(rig.Window->Services().StatusLine().Text(),
                      u"Rien n'a été écrit : la balise garde sa configuration."_s);
         }
         QCOMPARE(rig.Boxes.Errors, QStringList{});

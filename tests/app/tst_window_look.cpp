@@ -70,7 +70,7 @@ void TestWindowLook::bandsLookAsTheirStyleSheets() {
         if (sheets == 1)
             GiveStyleSheets(*window);
         if (state == TState::StatusShown || state == TState::Disabled)
-            QVERIFY(window->Profiles().Save(FFolder.filePath(u"profile.json"_s)));
+            QVERIFY(window->Features().Profiles.Save(FFolder.filePath(u"profile.json"_s)));
         if (state == TState::Demo)
             MarkAsDemo(*window, language);
         window->show();

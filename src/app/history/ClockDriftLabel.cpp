@@ -1,10 +1,10 @@
 #include "app/history/ClockDriftLabel.h"
 
 #include "app/controls/DetailsNote.h"
-#include "app/history/HistoryTexts.h"
 #include "app/lang/AccessibleControls.h"
 #include "app/lang/AccessibleNames.h"
 #include "app/lang/TsiLang.h"
+#include "app/texts/HistoryTexts.h"
 
 #include <QLabel>
 #include <QPalette>

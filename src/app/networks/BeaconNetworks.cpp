@@ -1,10 +1,9 @@
 #include "app/networks/BeaconNetworks.h"
 
-#include "app/MainForm.h"
-#include "app/history/HistoryFeature.h"
 #include "app/lang/TsiLang.h"
 #include "app/networks/BeaconNetworksDialog.h"
 #include "app/networks/NetworkTexts.h"
+#include "app/services/WindowServices.h"
 #include "keyring/PassphraseKeyring.h"
 #include "round/ProvisionLog.h"
 #include "wifi/NetworkPattern.h"
@@ -20,7 +19,7 @@ namespace {
 
 const QString PatternKey = u"BeaconNetworks/Pattern"_s;
 
-QString SettingsPath(const TfrmMainOptions &options) {
+QString SettingsPath(const TNetworksOptions &options) {
     if (!options.SettingsFile.isEmpty())
         return options.SettingsFile;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -29,9 +28,11 @@ QString SettingsPath(const TfrmMainOptions &options) {
 
 } // namespace
 
-TBeaconNetworks::TBeaconNetworks(TfrmMain &window) : FWindow(window) {
+TBeaconNetworks::TBeaconNetworks(TWindowServices &services, TNetworksOptions options, TNetworksNeeds needs)
+    : FWindow(services), FOptions(std::move(options)), FNeeds(std::move(needs)) {
     // In the strip of added buttons, left of the history button and as high as it.
     constexpr int Gap = 6;
+    QWidget &window = services.Window();
     QWidget *history = window.findChild<QWidget *>(u"btnHistory"_s);
     FButton = new QPushButton(&window);
     FButton->setObjectName(u"btnBeaconNetworks"_s);
@@ -47,11 +48,11 @@ TBeaconNetworks::TBeaconNetworks(TfrmMain &window) : FWindow(window) {
     }
     // Through the window's one gate, as every button's operation: not while a refresh or an Apply runs.
     connect(FButton, &QPushButton::clicked, this, [this] { FWindow.RunOperation([this] { OpenDialog(); }); });
-    connect(&window, &TfrmMain::CloseWhileHeldRequested, this, [this] {
+    connect(&services.Events(), &TWindowEvents::CloseWhileHeldRequested, this, [this] {
         if (FWorker)
             FWorker->RequestStop();
     });
-    connect(&window, &TfrmMain::Closed, this, [this] { LeaveJoinedNetwork(); });
+    connect(&services.Events(), &TWindowEvents::Closed, this, [this] { LeaveJoinedNetwork(); });
 }
 
 TBeaconNetworks::~TBeaconNetworks() {
@@ -62,7 +63,7 @@ TBeaconNetworks::~TBeaconNetworks() {
 }
 
 const TsiLang &TBeaconNetworks::Lang() const {
-    return *FWindow.siLang;
+    return FWindow.Lang();
 }
 
 TBeaconNetworksDialog *TBeaconNetworks::Dialog() const {
@@ -75,14 +76,14 @@ void TBeaconNetworks::OpenDialog() {
         FDialog->activateWindow();
         return;
     }
-    FDialog = new TBeaconNetworksDialog(*this, &FWindow);
+    FDialog = new TBeaconNetworksDialog(*this, &FWindow.Window());
     FDialog->setAttribute(Qt::WA_DeleteOnClose);
     FDialog->open();
 }
 
 TWifiWorker &TBeaconNetworks::Worker() {
     if (!FWorker) {
-        FWorker = new TWifiWorker(FWindow.Options().Wifi, FWindow.History().File());
+        FWorker = new TWifiWorker(FOptions.Wifi, HistoryFile());
         FWorker->moveToThread(&FThread);
         connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
         FThread.setObjectName(u"Wi-Fi"_s);
@@ -97,7 +98,7 @@ void TBeaconNetworks::LeaveJoinedNetwork() {
     FJoined.clear();
     // The window is going: it waits for the computer to be back on its network, at most the join's time.
     FWorker->RequestStop();
-    const int timeoutMs = FWindow.Options().Round.JoinTimeoutMs;
+    const int timeoutMs = FOptions.Round.JoinTimeoutMs;
     QMetaObject::invokeMethod(
         FWorker, [worker = FWorker, timeoutMs] { worker->LeaveAndGoBack(timeoutMs); },
         Qt::BlockingQueuedConnection);
@@ -115,18 +116,18 @@ void TBeaconNetworks::StopWorker() {
 }
 
 QString TBeaconNetworks::ProvisioningLog() const {
-    const QString &log = FWindow.Options().ProvisioningLog;
+    const QString &log = FOptions.ProvisioningLog;
     return log.isEmpty() ? DefaultProvisioningLog() : log;
 }
 
 QString TBeaconNetworks::Pattern() const {
-    const QSettings settings(SettingsPath(FWindow.Options()), QSettings::IniFormat);
+    const QSettings settings(SettingsPath(FOptions), QSettings::IniFormat);
     const QString pattern = settings.value(PatternKey).toString();
     return pattern.isEmpty() ? DefaultNetworkPattern : pattern;
 }
 
 void TBeaconNetworks::SavePattern(const QString &pattern) {
-    QSettings settings(SettingsPath(FWindow.Options()), QSettings::IniFormat);
+    QSettings settings(SettingsPath(FOptions), QSettings::IniFormat);
     settings.setValue(PatternKey, pattern);
 }
 
@@ -152,8 +153,8 @@ void TBeaconNetworks::ForgetPassphrase(const QString &network) {
 TPassphraseKeyring *TBeaconNetworks::Keyring() {
     if (!FKeyringLoaded) {
         FKeyringLoaded = true;
-        if (FWindow.Options().Keyring)
-            FKeyring = FWindow.Options().Keyring();
+        if (FOptions.Keyring)
+            FKeyring = FOptions.Keyring();
     }
     return FKeyring.get();
 }

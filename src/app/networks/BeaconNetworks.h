@@ -6,6 +6,7 @@
 // When the window joined a network itself, closing the window leaves it and the computer goes back to the
 // network it had.
 
+#include "app/networks/NetworksOptions.h"
 #include "app/networks/WifiWorker.h"
 #include "round/SecretHolding.h"
 
@@ -15,20 +16,29 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QPushButton;
 class TBeaconNetworksDialog;
-class TfrmMain;
 class TPassphraseKeyring;
+class TWindowServices;
 class TsiLang;
+
+// What the beacons in range take from the window's other features: the profile the editor holds (Apply to
+// all names it), where the round keeps its backups, and the history it records its visits into.
+struct TNetworksNeeds {
+    std::function<std::optional<QString>(const TBeaconConfig &editor)> ProfileHeld;
+    std::function<QString()> BackupFolder;
+    std::function<QString()> HistoryFile;
+};
 
 class TBeaconNetworks : public QObject {
     Q_OBJECT
 
 public:
-    explicit TBeaconNetworks(TfrmMain &window);
+    TBeaconNetworks(TWindowServices &window, TNetworksOptions options, TNetworksNeeds needs);
     ~TBeaconNetworks() override;
 
     QPushButton *Button() const { return FButton; }
@@ -36,7 +46,14 @@ public:
     TBeaconNetworksDialog *Dialog() const;
     void OpenDialog();
 
-    TfrmMain &Window() const { return FWindow; }
+    TWindowServices &Window() const { return FWindow; }
+    const TNetworksOptions &Options() const { return FOptions; }
+    // The file name of the profile opened or saved last, while the editor holds exactly its configuration.
+    std::optional<QString> ProfileHeld(const TBeaconConfig &editor) const {
+        return FNeeds.ProfileHeld(editor);
+    }
+    QString BackupFolder() const { return FNeeds.BackupFolder(); }
+    QString HistoryFile() const { return FNeeds.HistoryFile(); }
     const TsiLang &Lang() const;
     TWifiWorker &Worker();
     bool WorkerStarted() const { return FWorker != nullptr; }
@@ -70,7 +87,9 @@ private:
     void LeaveJoinedNetwork();
     void StopWorker();
 
-    TfrmMain &FWindow;
+    TWindowServices &FWindow;
+    TNetworksOptions FOptions;
+    TNetworksNeeds FNeeds;
     QPushButton *FButton = nullptr;
     QPointer<TBeaconNetworksDialog> FDialog;
     QThread FThread;

@@ -1,10 +1,7 @@
 #include "app/networks/BeaconNetworksDialog.h"
 
-#include "app/MainForm.h"
 #include "app/controls/FileChooser.h"
 #include "app/controls/MessageBoxes.h"
-#include "app/history/HistoryFeature.h"
-#include "app/history/HistoryTexts.h"
 #include "app/lang/AccessibleNames.h"
 #include "app/lang/TsiLang.h"
 #include "app/networks/BeaconNetworks.h"
@@ -13,7 +10,8 @@
 #include "app/networks/PassphrasePrompt.h"
 #include "app/networks/RoundOutcomes.h"
 #include "app/networks/SignalBars.h"
-#include "app/profiles/ProfilesAndBackups.h"
+#include "app/services/WindowServices.h"
+#include "app/texts/HistoryTexts.h"
 #include "keyring/PassphraseKeyring.h"
 #include "link/BeaconText.h"
 #include "profile/WholeFile.h"
@@ -393,7 +391,7 @@ void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString
     FPendingJoin = {network.Name, passphrase, remember, fromKeyring};
     SetStatus(Text(u"IDS_NET_JOINING"_s).arg(network.Name));
     UpdateButtons();
-    const int timeoutMs = FFeature.Window().Options().Round.JoinTimeoutMs;
+    const int timeoutMs = FFeature.Options().Round.JoinTimeoutMs;
     QMetaObject::invokeMethod(
         &FWorker, [worker = &FWorker, network, passphrase, timeoutMs, stop = FWorker.NextRequest()] {
             worker->Join(network, passphrase, timeoutMs, stop);
@@ -438,14 +436,8 @@ void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult 
 
 void TBeaconNetworksDialog::FinishJoin(bool stayOpen) {
     // The beacon's details in the window: its detection as the picture's click runs it, then a refresh.
-    TfrmMain *window = &FFeature.Window();
-    QTimer::singleShot(0, window, [window] {
-        window->RunOperation([window] {
-            window->imgConnectionClick(window);
-            if (window->ApAvailable())
-                window->RefreshConnectionDetails();
-        });
-    });
+    TWindowServices *window = &FFeature.Window();
+    QTimer::singleShot(0, &window->Window(), [window] { window->FindAndRefreshBeacon(); });
     emit JoinFinished(true);
     if (!stayOpen)
         accept();
@@ -471,7 +463,7 @@ void TBeaconNetworksDialog::ApplyToSelected() {
         return;
     }
     // Which configuration goes to how many beacons, said before anything is written.
-    const std::optional<QString> profile = FFeature.Window().Profiles().ProfileHeld(config);
+    const std::optional<QString> profile = FFeature.ProfileHeld(config);
     const QString question =
         profile
             ? RoundText(FFeature.Lang(), u"IDS_ROUND_CONFIRM_PROFILE"_s).arg(*profile).arg(networks.size())
@@ -552,7 +544,7 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
                                        const QStringList &remember) {
     if (FJoinRunning || FRoundRunning)
         return;
-    TfrmMain &window = FFeature.Window();
+    TWindowServices &window = FFeature.Window();
     if (!window.HoldOperations()) {
         SetStatus(Text(u"IDS_NET_BUSY"_s));
         return;
@@ -566,10 +558,10 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     // The window's own wait hook paints the window: on the worker's thread there is none to paint.
     request.Runner = window.RunnerSettings();
     request.Runner.WaitHook = nullptr;
-    request.Options = window.Options().Round;
+    request.Options = FFeature.Options().Round;
     request.LogPath = FFeature.ProvisioningLog();
-    request.BackupRoot = window.Profiles().BackupFolder();
-    request.HistoryFile = window.History().File();
+    request.BackupRoot = FFeature.BackupFolder();
+    request.HistoryFile = FFeature.HistoryFile();
     request.Stop = FWorker.NextRequest();
     // Posted to the feature, which outlives every round; the dialog may be gone by then (the round is
     // then stopping, and its wait ends with its stop).
@@ -663,8 +655,7 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
             refusal == TRoundRefusal::LogUnwritable ? Text(u"IDS_NET_LOG_FAILED"_s).arg(log, detail)
             : refusal == TRoundRefusal::LogWithoutNetwork
                 ? Text(u"IDS_NET_LOG_WITHOUT_NETWORK"_s).arg(log)
-                : Text(u"IDS_NET_BACKUPS_FAILED"_s)
-                      .arg(QDir::toNativeSeparators(FFeature.Window().Profiles().BackupFolder()));
+                : Text(u"IDS_NET_BACKUPS_FAILED"_s).arg(QDir::toNativeSeparators(FFeature.BackupFolder()));
         BackToList();
         HoldStatus(why);
         emit RoundFinished();
@@ -726,12 +717,10 @@ void TBeaconNetworksDialog::CancelRound() {
 }
 
 void TBeaconNetworksDialog::SaveCsv() {
-    TfrmMain &window = FFeature.Window();
     TFileRequest request{TFilePurpose::SaveReport, Text(u"IDS_NET_SAVE_TITLE"_s),
                          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                          Text(u"IDS_NET_CSV_NAME"_s), Text(u"IDS_NET_CSV_FILTER"_s)};
-    const QString path = window.Options().ChooseFile ? window.Options().ChooseFile(this, request)
-                                                     : ChooseFileWithDialog(this, request);
+    const QString path = FFeature.Window().ChooseFile(this, request);
     if (path.isEmpty())
         return;
     const QString shown = QDir::toNativeSeparators(path);

@@ -1,8 +1,8 @@
 #include "app/networks/NetworkListModel.h"
 
-#include "app/history/HistoryTexts.h"
 #include "app/lang/TsiLang.h"
 #include "app/networks/NetworkTexts.h"
+#include "app/texts/HistoryTexts.h"
 #include "link/BeaconText.h"
 #include "wifi/NetworkPattern.h"
 

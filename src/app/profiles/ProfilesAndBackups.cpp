@@ -1,10 +1,10 @@
 #include "app/profiles/ProfilesAndBackups.h"
 
-#include "app/MainForm.h"
 #include "app/controls/MessageBoxes.h"
 #include "app/controls/StatusLine.h"
 #include "app/lang/TsiLang.h"
 #include "app/profiles/InputErrorText.h"
+#include "app/services/WindowServices.h"
 #include "link/BeaconFrame.h"
 #include "link/BeaconText.h"
 #include "profile/ConfigFile.h"
@@ -27,19 +27,18 @@ QString ShownPath(const QString &path) {
 
 } // namespace
 
-TProfilesAndBackups::TProfilesAndBackups(TfrmMain &window, const TProfileButtons &buttons,
-                                         TStatusLine &statusLine, QString backupFolder,
-                                         TFileChooser chooseFile)
-    : FWindow(window), FButtons(buttons), FStatusLine(statusLine), FBackupFolder(std::move(backupFolder)),
-      FChooseFile(std::move(chooseFile)) {
+TProfilesAndBackups::TProfilesAndBackups(TWindowServices &window, const TProfileButtons &buttons,
+                                         TBackupOptions options)
+    : FWindow(window), FButtons(buttons), FBackupFolder(std::move(options.BackupFolder)) {
+    FWindow.SubscribeToReadings(*this);
     const auto operation = [this](void (TProfilesAndBackups::*handler)()) {
         return [this, handler] { FWindow.RunOperation([this, handler] { (this->*handler)(); }); };
     };
-    QObject::connect(FButtons.Open, &QPushButton::clicked, &FWindow,
+    QObject::connect(FButtons.Open, &QPushButton::clicked, &FWindow.Window(),
                      operation(&TProfilesAndBackups::OpenClicked));
-    QObject::connect(FButtons.Save, &QPushButton::clicked, &FWindow,
+    QObject::connect(FButtons.Save, &QPushButton::clicked, &FWindow.Window(),
                      operation(&TProfilesAndBackups::SaveClicked));
-    QObject::connect(FButtons.Backups, &QPushButton::clicked, &FWindow,
+    QObject::connect(FButtons.Backups, &QPushButton::clicked, &FWindow.Window(),
                      operation(&TProfilesAndBackups::BackupsClicked));
     // The documents folder, or the home folder where there is none (a dialog would start in the program's
     // working folder otherwise).
@@ -58,11 +57,11 @@ void TProfilesAndBackups::ShowTexts() {
 }
 
 QString TProfilesAndBackups::Text(const QString &key) const {
-    return FWindow.siLang->AddedText(ProfileSection, key);
+    return FWindow.Lang().AddedText(ProfileSection, key);
 }
 
 QString TProfilesAndBackups::ChooseFile(const TFileRequest &request) {
-    return FChooseFile ? FChooseFile(&FWindow, request) : ChooseFileWithDialog(&FWindow, request);
+    return FWindow.ChooseFile(&FWindow.Window(), request);
 }
 
 QString TProfilesAndBackups::BackupFolder() const {
@@ -117,10 +116,11 @@ bool TProfilesAndBackups::Open(const QString &path) {
         return false;
     const bool exact = SameBytes(*shown, *input.Config);
     FProfileHeld.emplace(QFileInfo(path).fileName(), *shown);
-    FWindow.SetUnappliedConfig(FWindow.siLang->AddedText(SECTION_WINDOW_READINGS, u"IDS_PROFILE_REPLACED"_s)
+    FWindow.SetUnappliedConfig(FWindow.Lang()
+                                   .AddedText(SECTION_WINDOW_READINGS, u"IDS_PROFILE_REPLACED"_s)
                                    .arg(QFileInfo(path).fileName()));
-    FStatusLine.Show(Text(exact ? u"IDS_PROFILE_OPENED"_s : u"IDS_PROFILE_OPENED_INEXACT"_s)
-                         .arg(QFileInfo(path).fileName()));
+    FWindow.StatusLine().Show(Text(exact ? u"IDS_PROFILE_OPENED"_s : u"IDS_PROFILE_OPENED_INEXACT"_s)
+                                  .arg(QFileInfo(path).fileName()));
     return true;
 }
 
@@ -136,7 +136,7 @@ bool TProfilesAndBackups::Save(const QString &path) {
         return false;
     }
     FProfileHeld.emplace(QFileInfo(path).fileName(), config);
-    FStatusLine.Show(Text(u"IDS_PROFILE_SAVED"_s).arg(ShownPath(path)));
+    FWindow.StatusLine().Show(Text(u"IDS_PROFILE_SAVED"_s).arg(ShownPath(path)));
     return true;
 }
 
@@ -156,13 +156,21 @@ TKeptBackup TProfilesAndBackups::KeepBackup(quint16 node, const TBeaconConfig &c
         return {backup.Path, {}, {}};
     }
     // Never a reason to stop the refresh, and told once rather than at every refresh.
-    const QString why = WordedMessage(backup.ErrorKey, backup.ErrorArguments, backup.Error, *FWindow.siLang);
+    const QString why = WordedMessage(backup.ErrorKey, backup.ErrorArguments, backup.Error, FWindow.Lang());
     QString notice;
     if (!std::exchange(FBackupFailing, true))
         notice = Text(u"IDS_BACKUP_FAILED"_s).arg(why);
     return {{}, why, notice};
 }
 
-QString TProfilesAndBackups::ConfigNotKeptNotice() {
-    return FWindow.siLang->AddedText(SECTION_WINDOW_CHECKS, u"IDS_CONFIG_NOT_KEPT"_s);
+void TProfilesAndBackups::ConfigRead(TRefreshReading &reading, const TBeaconConfig &config, bool nodes) {
+    if (!nodes) {
+        reading.Notices.append(FWindow.Lang().AddedText(SECTION_WINDOW_CHECKS, u"IDS_CONFIG_NOT_KEPT"_s));
+        return;
+    }
+    const TKeptBackup kept = KeepBackup(reading.Node, config);
+    reading.BackupFile = kept.Path;
+    reading.BackupError = kept.Error;
+    if (!kept.Notice.isEmpty())
+        reading.Notices.append(kept.Notice);
 }

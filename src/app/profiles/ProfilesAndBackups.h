@@ -2,9 +2,11 @@
 
 // Profiles and backups in the window: Open and Save of a JSON profile or hex backup, the automatic backup
 // of every configuration a refresh reads, and the Backups button that opens their folder. Held by the
-// window, which hands it its three buttons and the bottom bar's status line.
+// window, which hands it its three buttons; it listens to the window's readings for the backups.
 
 #include "app/controls/FileChooser.h"
+#include "app/profiles/BackupOptions.h"
+#include "app/services/RefreshReading.h"
 #include "profile/BackupFolder.h"
 
 #include <QString>
@@ -13,8 +15,7 @@
 #include <utility>
 
 class QPushButton;
-class TStatusLine;
-class TfrmMain;
+class TWindowServices;
 
 // The backup of a configuration read from a beacon.
 struct TKeptBackup {
@@ -29,12 +30,9 @@ struct TProfileButtons {
     QPushButton *Backups = nullptr;
 };
 
-class TProfilesAndBackups {
+class TProfilesAndBackups : private TReadingListener {
 public:
-    // backupFolder: where each configuration read by a refresh is kept, empty for the user's data folder;
-    // chooseFile: the file dialogs, empty for the system's.
-    TProfilesAndBackups(TfrmMain &window, const TProfileButtons &buttons, TStatusLine &statusLine,
-                        QString backupFolder, TFileChooser chooseFile);
+    TProfilesAndBackups(TWindowServices &window, const TProfileButtons &buttons, TBackupOptions options);
 
     // The buttons' texts and shortcuts, in the language the window has chosen.
     void ShowTexts();
@@ -50,25 +48,22 @@ public:
     std::optional<QString> ProfileHeld(const TBeaconConfig &editor) const;
     QString BackupFolder() const;
 
-    // The backup of a configuration read from the node (by a refresh, or by Apply before it writes);
-    // the caller tells the notice in the bottom bar with the rest of its outcome.
-    TKeptBackup KeepBackup(quint16 node, const TBeaconConfig &config);
-    // What the bottom bar says when a refresh read a configuration it cannot tell is the node's: shown,
-    // not kept. Said at each refresh that reads one.
-    QString ConfigNotKeptNotice();
-
 private:
+    // A configuration read from the node (by a refresh, or by Apply before it writes) is kept as the
+    // node's backup; the reader tells the notice in the bottom bar with the rest of its outcome. One it
+    // cannot tell is the node's is shown, not kept, and said so at each refresh that reads one.
+    void ConfigRead(TRefreshReading &reading, const TBeaconConfig &config, bool nodes) override;
+    TKeptBackup KeepBackup(quint16 node, const TBeaconConfig &config);
+
     void OpenClicked();
     void SaveClicked();
     void BackupsClicked();
     QString Text(const QString &key) const;
     QString ChooseFile(const TFileRequest &request);
 
-    TfrmMain &FWindow;
+    TWindowServices &FWindow;
     TProfileButtons FButtons;
-    TStatusLine &FStatusLine;
     QString FBackupFolder;
-    TFileChooser FChooseFile;
     QString FProfileFolder; // where Open and Save start: the folder used last
     // A failed backup is told once, until one succeeds again.
     bool FBackupFailing = false;

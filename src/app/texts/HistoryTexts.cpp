@@ -1,4 +1,4 @@
-#include "app/history/HistoryTexts.h"
+#include "app/texts/HistoryTexts.h"
 
 #include "app/lang/TsiLang.h"
 #include "report/WordedOutcome.h"
