@@ -8,12 +8,10 @@
 #include "app/services/RefreshReading.h"
 #include "history/HistoryRecorder.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QPushButton;
 class TWindowServices;
