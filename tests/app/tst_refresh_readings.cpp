@@ -134,7 +134,9 @@ private slots:
             QVERIFY(QFileInfo::exists(ended.BackupFile));
         QCOMPARE(ended.Info.has_value(), infoKept);
         if (infoKept) {
-            QCOMPARE(ended.Info->BatteryRaw, Info().BatteryRaw);
+            // Copied out of the packed record: a reference to one of its fields may be misaligned.
+            const quint16 battery = ended.Info->BatteryRaw;
+            QCOMPARE(battery, quint16(700));
             QVERIFY(ended.InfoReadAt.isValid());
         }
         // The bottom bar has told the refresh's notices before its end is announced.
