@@ -495,7 +495,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s,
                                       10000);
             QCOMPARE(window.Kept().value(u"BALISE-2"_s), remember ? Passphrase : QString());
-            QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s),
+            QCOMPARE(frm.BeaconNetworks().Passphrases().SessionPassphrase(u"BALISE-2"_s),
                      std::optional<QString>(Passphrase));
             return;
         }
@@ -508,7 +508,7 @@ private slots:
         QCOMPARE(dialog->StatusLine()->text(),
                  u"Impossible de rejoindre BALISE-2 : la phrase secrète a été refusée."_s);
         QVERIFY(window.Kept().isEmpty());
-        QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
+        QVERIFY(!frm.BeaconNetworks().Passphrases().SessionPassphrase(u"BALISE-2"_s));
         QVERIFY(frm.BeaconNetworks().Dialog()); // still open, for another try
         // The next try asks again rather than giving the refused one.
         site.Mock().SetBehaviour(u"BALISE-2"_s, u"up"_s);
@@ -684,8 +684,9 @@ private slots:
         QCOMPARE(dialog->Outcomes()->item(1, TRoundOutcomes::ColumnOutcome)->text(),
                  u"Échec : la phrase secrète a été refusée"_s);
         QTRY_COMPARE(window.Kept(), (QMap<QString, QString>{{u"BALISE-1"_s, Passphrase}}));
-        QCOMPARE(frm.BeaconNetworks().SessionPassphrase(u"BALISE-1"_s), std::optional<QString>(Passphrase));
-        QVERIFY(!frm.BeaconNetworks().SessionPassphrase(u"BALISE-2"_s));
+        QCOMPARE(frm.BeaconNetworks().Passphrases().SessionPassphrase(u"BALISE-1"_s),
+                 std::optional<QString>(Passphrase));
+        QVERIFY(!frm.BeaconNetworks().Passphrases().SessionPassphrase(u"BALISE-2"_s));
         QCOMPARE(LogRows(window.LogPath()).value(2).value(4), u"failed: passphrase refused"_s);
     }
 

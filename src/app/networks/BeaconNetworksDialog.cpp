@@ -14,7 +14,6 @@
 #include "app/networks/RoundOutcomes.h"
 #include "app/networks/SignalBars.h"
 #include "app/profiles/ProfilesAndBackups.h"
-#include "keyring/PassphraseKeyring.h"
 #include "link/BeaconText.h"
 #include "profile/WholeFile.h"
 #include "round/ProvisionLog.h"
@@ -56,7 +55,7 @@ QLabel *Line(const QString &name, QWidget *parent) {
 } // namespace
 
 TBeaconNetworksDialog::TBeaconNetworksDialog(TBeaconNetworks &feature, QWidget *parent)
-    : QDialog(parent), FFeature(feature), FWorker(feature.Worker()) {
+    : QDialog(parent), FFeature(feature), FWorker(feature.Worker()), FPassphrases(feature.Passphrases()) {
     setObjectName(u"BeaconNetworksDialog"_s);
     setWindowTitle(Text(u"IDS_NET_TITLE"_s));
     setWindowModality(Qt::WindowModal);
@@ -324,38 +323,28 @@ void TBeaconNetworksDialog::UpdateButtons() {
     FClose->setEnabled(!FJoinRunning);
 }
 
-// Passphrases: the session's, the keyring's, or asked.
+// Passphrases: the rule finds them; the technician is asked in a prompt of the dialog's.
 
-void TBeaconNetworksDialog::FindPassphrase(const TWifiNetwork &network, const TPassphraseFound &found) {
-    FFeature.HoldSecrets();
-    if (const std::optional<QString> given = FFeature.SessionPassphrase(network.Name)) {
-        found(*given, false, false);
-        return;
-    }
-    const auto ask = [this, network, found] {
-        AskPassphrase(
-            Text(u"IDS_NET_PASSPHRASE_ONE"_s).arg(network.Name),
-            [found](const QString &passphrase, bool remember) { found(passphrase, remember, false); });
-    };
-    if (!FFeature.KeyringUsable() || FFeature.KeyringRefused(network.Name)) {
-        ask();
-        return;
-    }
+TPassphraseRule::TAsk TBeaconNetworksDialog::AskWith(const QString &questionKey) {
+    // The rule may ask once the keyring has answered, when the dialog may be gone: then nothing is asked.
     QPointer<TBeaconNetworksDialog> alive(this);
-    FFeature.Keyring()->Read(network.Name, [alive, ask, found](std::optional<QString> kept, const QString &) {
-        if (!alive)
-            return;
-        if (kept && !kept->isEmpty())
-            found(*kept, false, true);
-        else
-            ask(); // nothing kept, or the keyring could not be asked: the operator types it
-    });
+    return [alive, questionKey](const QStringList &networks, bool offerKeyring,
+                                const TPassphraseRule::TAnswered &answered) {
+        if (alive)
+            alive->OpenPrompt(alive->Text(questionKey).arg(networks.join(u", "_s)), offerKeyring, answered);
+    };
 }
 
-void TBeaconNetworksDialog::AskPassphrase(const QString &question,
-                                          const std::function<void(const QString &, bool)> &answered) {
-    auto *prompt = new TPassphrasePrompt(question, FFeature.KeyringUsable(), FFeature.Lang(), this);
-    connect(prompt, &TPassphrasePrompt::Answered, this, answered);
+void TBeaconNetworksDialog::OpenPrompt(const QString &question, bool offerKeyring,
+                                       const TPassphraseRule::TAnswered &answered) {
+    auto *prompt = new TPassphrasePrompt(question, offerKeyring, FFeature.Lang(), this);
+    connect(prompt, &TPassphrasePrompt::Answered, this, [answered](const QString &passphrase, bool remember) {
+        answered(TPassphraseAnswer{passphrase, remember});
+    });
+    connect(prompt, &QDialog::finished, this, [answered](int result) {
+        if (result != QDialog::Accepted) // an accepted prompt answers right after
+            answered(std::nullopt);
+    });
     prompt->open();
 }
 
@@ -375,9 +364,14 @@ void TBeaconNetworksDialog::JoinSelected() {
         StartJoin(network, {}, false, false);
         return;
     }
-    FindPassphrase(network, [this, network](const QString &passphrase, bool remember, bool fromKeyring) {
-        StartJoin(network, passphrase, remember, fromKeyring);
-    });
+    QPointer<TBeaconNetworksDialog> alive(this);
+    FPassphrases.Find({network.Name}, AskWith(u"IDS_NET_PASSPHRASE_ONE"_s),
+                      [alive, network](std::optional<TFoundPassphrases> found) {
+                          if (alive && found)
+                              alive->StartJoin(network, found->Passphrases.value(network.Name),
+                                               found->Remember.contains(network.Name),
+                                               found->FromKeyring.contains(network.Name));
+                      });
 }
 
 void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString &passphrase, bool remember,
@@ -409,9 +403,10 @@ void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult 
     UpdateButtons();
     if (!result.Joined()) {
         if (result.Outcome == TJoinOutcome::PassphraseRefused) {
-            FFeature.ForgetPassphrase(network);
             if (join.FromKeyring)
-                FFeature.MarkKeyringRefused(network);
+                FPassphrases.Refused(network);
+            else
+                FPassphrases.ForgetForSession(network);
         }
         HoldStatus(Text(u"IDS_NET_JOIN_FAILED"_s).arg(network, JoinFailureText(result, FFeature.Lang())));
         emit JoinFinished(false);
@@ -420,20 +415,22 @@ void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult 
     FFeature.NoteJoined(network);
     FHistoryStale = true; // the window's refresh of this beacon records a visit
     if (!join.Passphrase.isEmpty())
-        FFeature.KeepForSession(network, join.Passphrase);
+        FPassphrases.KeepForSession(network, join.Passphrase);
     SetStatus(Text(u"IDS_NET_JOINED"_s).arg(network));
-    if (!join.Remember || !FFeature.KeyringUsable()) {
+    if (!join.Remember) {
         FinishJoin(false);
         return;
     }
     QPointer<TBeaconNetworksDialog> alive(this);
-    FFeature.Keyring()->Write(network, join.Passphrase, [alive](const QString &error) {
+    const auto kept = [alive](const QString &error) {
         if (!alive)
             return;
         if (!error.isEmpty())
             alive->SetStatus(alive->Text(u"IDS_NET_KEYRING_FAILED"_s).arg(error));
-        alive->FinishJoin(!error.isEmpty());
-    });
+        alive->FinishJoin(!error.isEmpty()); // open, so the technician reads why
+    };
+    if (!FPassphrases.KeepInKeyring(network, join.Passphrase, kept))
+        FinishJoin(false);
 }
 
 void TBeaconNetworksDialog::FinishJoin(bool stayOpen) {
@@ -487,69 +484,28 @@ void TBeaconNetworksDialog::ApplyToSelected() {
     confirm->setWindowModality(Qt::WindowModal);
     connect(confirm, &QMessageBox::buttonClicked, this,
             [this, yes, config, networks, profile](QAbstractButton *button) {
-                if (button == yes) {
-                    FRoundProfileName = profile.value_or(QString());
-                    CollectPassphrases(config, networks);
+                if (button != yes)
+                    return;
+                FRoundProfileName = profile.value_or(QString());
+                // Those still without a passphrase are asked once for all, as a fleet's networks usually
+                // share one.
+                QStringList secured;
+                for (const TWifiNetwork &network : networks) {
+                    if (network.Secured)
+                        secured.append(network.Name);
                 }
+                QPointer<TBeaconNetworksDialog> alive(this);
+                FPassphrases.Find(secured, AskWith(u"IDS_NET_PASSPHRASE_MANY"_s),
+                                  [alive, config, networks](std::optional<TFoundPassphrases> found) {
+                                      if (alive && found)
+                                          alive->StartRound(config, networks, *found);
+                                  });
             });
     confirm->open();
 }
 
-void TBeaconNetworksDialog::CollectPassphrases(const TBeaconConfig &config,
-                                               const QList<TWifiNetwork> &networks) {
-    // Each secured network's passphrase: the session's, else the keyring's; those still missing are asked
-    // once for all of them, as a fleet's networks usually share one.
-    FFeature.HoldSecrets();
-    FCollecting = TCollecting{config, networks, {}, {}, {}};
-    for (const TWifiNetwork &network : networks) {
-        if (!network.Secured)
-            continue;
-        if (const std::optional<QString> given = FFeature.SessionPassphrase(network.Name))
-            FCollecting->Found.insert(network.Name, *given);
-        else if (FFeature.KeyringUsable() && !FFeature.KeyringRefused(network.Name))
-            FCollecting->ToRead.append(network.Name);
-        else
-            FCollecting->Missing.append(network.Name);
-    }
-    ContinueCollecting();
-}
-
-void TBeaconNetworksDialog::ContinueCollecting() {
-    if (!FCollecting)
-        return;
-    if (!FCollecting->ToRead.isEmpty()) {
-        const QString name = FCollecting->ToRead.takeFirst();
-        QPointer<TBeaconNetworksDialog> alive(this);
-        FFeature.Keyring()->Read(name, [alive, name](std::optional<QString> kept, const QString &) {
-            if (!alive || !alive->FCollecting)
-                return;
-            if (kept && !kept->isEmpty())
-                alive->FCollecting->Found.insert(name, *kept);
-            else
-                alive->FCollecting->Missing.append(name);
-            alive->ContinueCollecting();
-        });
-        return;
-    }
-    TCollecting collected = std::move(*FCollecting);
-    FCollecting.reset();
-    if (collected.Missing.isEmpty()) {
-        StartRound(collected.Config, collected.Networks, collected.Found, {});
-        return;
-    }
-    AskPassphrase(Text(u"IDS_NET_PASSPHRASE_MANY"_s).arg(collected.Missing.join(u", "_s)),
-                  [this, collected](const QString &passphrase, bool remember) {
-                      QHash<QString, QString> found = collected.Found;
-                      for (const QString &name : collected.Missing)
-                          found.insert(name, passphrase);
-                      StartRound(collected.Config, collected.Networks, found,
-                                 remember ? collected.Missing : QStringList());
-                  });
-}
-
 void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<TWifiNetwork> &networks,
-                                       const QHash<QString, QString> &passphrases,
-                                       const QStringList &remember) {
+                                       const TFoundPassphrases &passphrases) {
     if (FJoinRunning || FRoundRunning)
         return;
     TfrmMain &window = FFeature.Window();
@@ -561,7 +517,7 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     request.Profile = config;
     request.ProfileName = FRoundProfileName;
     request.Networks = networks;
-    request.Passphrases = passphrases;
+    request.Passphrases = passphrases.Passphrases;
     request.Beacon = window.BeaconEndpoint();
     // The window's own wait hook paints the window: on the worker's thread there is none to paint.
     request.Runner = window.RunnerSettings();
@@ -587,10 +543,10 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
 
     FRoundRunning = true;
     FRoundSize = int(networks.size());
-    FRoundPassphrases = passphrases;
-    FRoundRemember = remember;
-    for (auto passphrase = passphrases.cbegin(); passphrase != passphrases.cend(); ++passphrase)
-        FFeature.KeepForSession(passphrase.key(), passphrase.value());
+    FRoundPassphrases = passphrases.Passphrases;
+    FRoundRemember = passphrases.Remember;
+    for (auto passphrase = FRoundPassphrases.cbegin(); passphrase != FRoundPassphrases.cend(); ++passphrase)
+        FPassphrases.KeepForSession(passphrase.key(), passphrase.value());
     FRoundTitle->setText(Text(u"IDS_NET_ROUND_TITLE"_s).arg(FRoundSize));
     FProgress->setRange(0, FRoundSize);
     FProgress->setValue(0);
@@ -627,21 +583,15 @@ void TBeaconNetworksDialog::RoundStepped(int index, const QString &network, TRou
 
 void TBeaconNetworksDialog::AskAgainInRound(const TWifiNetwork &network,
                                             const std::shared_ptr<TPassphraseQuestion> &question) {
-    auto *prompt =
-        new TPassphrasePrompt(RoundText(FFeature.Lang(), u"IDS_ROUND_PASSPHRASE_AGAIN"_s).arg(network.Name),
-                              false, FFeature.Lang(), this);
-    connect(prompt, &TPassphrasePrompt::Answered, this,
-            [this, question, name = network.Name](const QString &passphrase, bool) {
-                question->Answer(passphrase);
-                FRoundPassphrases.insert(name, passphrase);
-                FFeature.KeepForSession(name, passphrase);
-            });
     // Cancelled: that network keeps its refusal, and the round goes on.
-    connect(prompt, &QDialog::finished, this, [question](int result) {
-        if (result != QDialog::Accepted) // an accepted prompt answers right after
-            question->Answer(std::nullopt);
-    });
-    prompt->open();
+    OpenPrompt(RoundText(FFeature.Lang(), u"IDS_ROUND_PASSPHRASE_AGAIN"_s).arg(network.Name), false,
+               [this, question, name = network.Name](std::optional<TPassphraseAnswer> answer) {
+                   question->Answer(answer ? std::optional<QString>(answer->Passphrase) : std::nullopt);
+                   if (!answer)
+                       return;
+                   FRoundPassphrases.insert(name, answer->Passphrase);
+                   FPassphrases.KeepForSession(name, answer->Passphrase);
+               });
 }
 
 void TBeaconNetworksDialog::RoundRecorded(const TBeaconRecord &record) {
@@ -697,18 +647,16 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
 void TBeaconNetworksDialog::KeepRememberedPassphrases() {
     const QStringList remember = std::exchange(FRoundRemember, {});
     const QHash<QString, QString> passphrases = std::exchange(FRoundPassphrases, {});
-    // A refused passphrase is not given again, whether typed or kept: the next try asks for it. Only a
-    // passphrase the network took goes to the keyring.
+    // Only a passphrase the network took goes to the keyring.
     for (const TBeaconRecord &record : FOutcomes->Records()) {
         if (record.Join == TJoinOutcome::PassphraseRefused) {
-            FFeature.ForgetPassphrase(record.Network);
-            FFeature.MarkKeyringRefused(record.Network);
+            FPassphrases.Refused(record.Network);
             continue;
         }
-        if (!remember.contains(record.Network) || !FFeature.KeyringUsable())
+        if (!remember.contains(record.Network))
             continue;
         QPointer<QLabel> summary(FRoundSummary);
-        FFeature.Keyring()->Write(
+        FPassphrases.KeepInKeyring(
             record.Network, passphrases.value(record.Network), [this, summary](const QString &error) {
                 // The summary is the dialog's own: while it lives, so does the dialog.
                 if (summary && !error.isEmpty())

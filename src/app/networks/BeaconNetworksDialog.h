@@ -7,6 +7,7 @@
 // signals, so the window paints and answers throughout. While a join or a round runs, the window's own
 // operations are held.
 
+#include "app/networks/PassphraseRule.h"
 #include "app/networks/WifiWorker.h"
 
 #include <QDialog>
@@ -17,7 +18,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -88,17 +88,15 @@ private:
     void UpdateButtons();
     void SetStatus(const QString &text);
 
-    using TPassphraseFound = std::function<void(const QString &passphrase, bool remember, bool fromKeyring)>;
-    void FindPassphrase(const TWifiNetwork &network, const TPassphraseFound &found);
-    void AskPassphrase(const QString &question, const std::function<void(const QString &, bool)> &answered);
+    // The passphrase prompt of Join and Apply to all, question by the key of its text.
+    TPassphraseRule::TAsk AskWith(const QString &questionKey);
+    void OpenPrompt(const QString &question, bool offerKeyring, const TPassphraseRule::TAnswered &answered);
     void StartJoin(const TWifiNetwork &network, const QString &passphrase, bool remember, bool fromKeyring);
     void JoinEnded(const QString &network, const TJoinResult &result);
     void FinishJoin(bool stayOpen);
 
-    void CollectPassphrases(const TBeaconConfig &config, const QList<TWifiNetwork> &networks);
-    void ContinueCollecting();
     void StartRound(const TBeaconConfig &config, const QList<TWifiNetwork> &networks,
-                    const QHash<QString, QString> &passphrases, const QStringList &remember);
+                    const TFoundPassphrases &passphrases);
     void RoundStepped(int index, const QString &network, TRoundStep step, quint16 node);
     void RoundRecorded(const TBeaconRecord &record);
     // A network of the round refused its passphrase: the prompt again, its answer to the worker.
@@ -110,6 +108,7 @@ private:
 
     TBeaconNetworks &FFeature;
     TWifiWorker &FWorker;
+    TPassphraseRule &FPassphrases;
     TNetworkListModel *FModel = nullptr;
     QStackedWidget *FPages = nullptr;
     QLabel *FPatternLabel = nullptr;
@@ -145,15 +144,6 @@ private:
         bool Remember = false;
         bool FromKeyring = false;
     } FPendingJoin;
-    // The passphrases being found before a round: the keyring is asked one network at a time.
-    struct TCollecting {
-        TBeaconConfig Config{};
-        QList<TWifiNetwork> Networks;
-        QHash<QString, QString> Found;
-        QStringList ToRead;
-        QStringList Missing;
-    };
-    std::optional<TCollecting> FCollecting;
     // The round under way.
     int FRoundSize = 0;
     QString FRoundProfileName; // the profile's file the editor held when Apply to all was confirmed
