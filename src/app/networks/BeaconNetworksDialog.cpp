@@ -8,51 +8,26 @@
 #include "app/lang/AccessibleNames.h"
 #include "app/lang/TsiLang.h"
 #include "app/networks/BeaconNetworks.h"
-#include "app/networks/NetworkListModel.h"
 #include "app/networks/NetworkTexts.h"
 #include "app/networks/PassphrasePrompt.h"
 #include "app/networks/RoundOutcomes.h"
-#include "app/networks/SignalBars.h"
 #include "app/profiles/ProfilesAndBackups.h"
-#include "link/BeaconText.h"
 #include "profile/WholeFile.h"
 #include "round/ProvisionLog.h"
 
 #include <QDir>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QPushButton *Button(const QString &name, const QString &text, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel *Line(const QString &name, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 TBeaconNetworksDialog::TBeaconNetworksDialog(TBeaconNetworks &feature, QWidget *parent)
     : QDialog(parent), FFeature(feature), FWorker(feature.Worker()), FPassphrases(feature.Passphrases()) {
@@ -61,29 +36,32 @@ TBeaconNetworksDialog::TBeaconNetworksDialog(TBeaconNetworks &feature, QWidget *
     setWindowModality(Qt::WindowModal);
     resize(640, 420);
 
-    FModel = new TNetworkListModel(feature.Lang(), this);
     FPages = new QStackedWidget(this);
-    FPages->addWidget(BuildListPage());
-    FPages->addWidget(BuildRoundPage());
+    FListPage = new TNetworkListPage(FWorker, feature.Lang(), feature.Pattern(), this);
+    FPages->addWidget(FListPage);
+    FRoundPage = new TNetworkRoundPage(feature.Lang(), this);
+    FPages->addWidget(FRoundPage);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FPages);
 
-    connect(&FWorker, &TWifiWorker::Listed, this, &TBeaconNetworksDialog::ShowList);
+    connect(FListPage, &TNetworkListPage::ListShown, this, &TBeaconNetworksDialog::ListShown);
+    connect(FListPage, &TNetworkListPage::PatternChanged, this,
+            [this](const QString &pattern) { FFeature.SavePattern(pattern); });
+    connect(FListPage, &TNetworkListPage::JoinAsked, this, &TBeaconNetworksDialog::JoinSelected);
+    connect(FListPage, &TNetworkListPage::ApplyAsked, this, &TBeaconNetworksDialog::ApplyToSelected);
+    connect(FListPage, &TNetworkListPage::CloseAsked, this, &QDialog::reject);
+    connect(FRoundPage, &TNetworkRoundPage::CancelAsked, this, &TBeaconNetworksDialog::CancelRound);
+    connect(FRoundPage, &TNetworkRoundPage::SaveCsvAsked, this, &TBeaconNetworksDialog::SaveCsv);
+    connect(FRoundPage, &TNetworkRoundPage::BackAsked, this, &TBeaconNetworksDialog::BackToList);
+    connect(FRoundPage, &TNetworkRoundPage::CloseAsked, this, &QDialog::reject);
+
     connect(&FWorker, &TWifiWorker::JoinEnded, this, &TBeaconNetworksDialog::JoinEnded);
     connect(&FWorker, &TWifiWorker::RoundStepped, this, &TBeaconNetworksDialog::RoundStepped);
     connect(&FWorker, &TWifiWorker::RoundRecorded, this, &TBeaconNetworksDialog::RoundRecorded);
     connect(&FWorker, &TWifiWorker::RoundEnded, this, &TBeaconNetworksDialog::RoundEnded);
     connect(&FWorker, &TWifiWorker::RoundHistoryProblem, this, [this](const THistoryReport &report) {
-        FRoundSummary->setText(HistoryReportText(report, FFeature.Lang()));
+        FRoundPage->SetSummary(HistoryReportText(report, FFeature.Lang()));
     });
-
-    FRefresh = new QTimer(this);
-    FRefresh->setInterval(DefaultRefreshMs);
-    connect(FRefresh, &QTimer::timeout, this, [this] { RequestList(false); });
-    FRefresh->start();
-    SetStatus(Text(u"IDS_NET_LOOKING"_s));
-    RequestList(true);
-    UpdateButtons();
     ApplyAccessibleNames(*this, feature.Lang(), SECTION_NETWORK_ACCESSIBLE_NAMES);
 }
 
@@ -97,230 +75,9 @@ QString TBeaconNetworksDialog::Text(const QString &key) const {
     return NetworkText(FFeature.Lang(), key);
 }
 
-QWidget *TBeaconNetworksDialog::BuildListPage() {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    auto *patternRow = new QHBoxLayout;
-    FPatternLabel = new QLabel(Text(u"IDS_NET_PATTERN_LABEL"_s), page);
-    FPattern = new QLineEdit(FFeature.Pattern(), page);
-    FPattern->setObjectName(u"editNetworkPattern"_s);
-    FPattern->setToolTip(Text(u"IDS_NET_PATTERN_HINT"_s));
-    FPatternLabel->setBuddy(FPattern);
-    patternRow->addWidget(FPatternLabel);
-    patternRow->addWidget(FPattern, 1);
-    layout->addLayout(patternRow);
-    connect(FPattern, &QLineEdit::textChanged, this, [this](const QString &pattern) {
-        FModel->SetPattern(pattern);
-        FFeature.SavePattern(pattern);
-        ReleaseStatus();
-        ShowCount();
-    });
-
-    FUnavailable = Line(u"NetworksUnavailable"_s, page);
-    FUnavailable->hide();
-    layout->addWidget(FUnavailable);
-
-    FList = new QTableView(page);
-    FList->setObjectName(u"NetworkList"_s);
-    FList->setModel(FModel);
-    FList->setItemDelegateForColumn(TNetworkListModel::ColumnSignal, new TSignalBarsDelegate(FList));
-    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FList->setShowGrid(false);
-    FList->setWordWrap(false);
-    FList->verticalHeader()->hide();
-    FList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    FList->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(FList, 1);
-    connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        UpdateButtons();
-        if (FList->hasFocus()) // the technician's own choice, not the list's refresh
-            ReleaseStatus();
-    });
-    connect(FList, &QTableView::doubleClicked, this, [this] { JoinSelected(); });
-    // A list whose names changed is shown anew: the selection follows the names, not the rows.
-    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { FSelectedBeforeReset = SelectedNetworks(); });
-    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
-        QItemSelection selection;
-        for (const TWifiNetwork &network : FSelectedBeforeReset) {
-            if (const int row = FModel->RowOf(network); row >= 0)
-                selection.select(FModel->index(row, 0),
-                                 FModel->index(row, TNetworkListModel::ColumnCount - 1));
-        }
-        FList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        UpdateButtons();
-    });
-
-    FStatus = Line(u"NetworksStatus"_s, page);
-    layout->addWidget(FStatus);
-
-    auto *buttons = new QHBoxLayout;
-    FJoin = Button(u"btnJoinNetwork"_s, Text(u"IDS_NET_JOIN"_s), page);
-    FApplyAll = Button(u"btnApplyToAll"_s, Text(u"IDS_NET_APPLY_ALL"_s), page);
-    FClose = Button(u"btnCloseNetworks"_s, Text(u"IDS_NET_CLOSE"_s), page);
-    buttons->addWidget(FJoin);
-    buttons->addWidget(FApplyAll);
-    buttons->addStretch(1);
-    buttons->addWidget(FClose);
-    layout->addLayout(buttons);
-    connect(FJoin, &QPushButton::clicked, this, [this] { JoinSelected(); });
-    connect(FApplyAll, &QPushButton::clicked, this, [this] { ApplyToSelected(); });
-    connect(FClose, &QPushButton::clicked, this, &QDialog::reject);
-    return page;
-}
-
-QWidget *TBeaconNetworksDialog::BuildRoundPage() {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    FRoundTitle = new QLabel(page);
-    FRoundTitle->setObjectName(u"RoundTitle"_s);
-    QFont bold = FRoundTitle->font();
-    bold.setBold(true);
-    FRoundTitle->setFont(bold);
-    layout->addWidget(FRoundTitle);
-    FProgress = new QProgressBar(page);
-    FProgress->setObjectName(u"RoundProgress"_s);
-    FProgress->setFormat(u"%v / %m"_s);
-    layout->addWidget(FProgress);
-    FCurrent = Line(u"RoundCurrent"_s, page);
-    layout->addWidget(FCurrent);
-    FOutcomes = new TRoundOutcomes(FFeature.Lang(), page);
-    layout->addWidget(FOutcomes, 1);
-    FRoundSummary = Line(u"RoundSummary"_s, page);
-    layout->addWidget(FRoundSummary);
-
-    auto *buttons = new QHBoxLayout;
-    FCancel = Button(u"btnCancelRound"_s, Text(u"IDS_NET_CANCEL"_s), page);
-    FSaveCsv = Button(u"btnSaveOutcomes"_s, Text(u"IDS_NET_SAVE_CSV"_s), page);
-    FBackToList = Button(u"btnBackToNetworks"_s, Text(u"IDS_NET_BACK_TO_LIST"_s), page);
-    FRoundClose = Button(u"btnCloseRound"_s, Text(u"IDS_NET_CLOSE"_s), page);
-    buttons->addWidget(FCancel);
-    buttons->addWidget(FSaveCsv);
-    buttons->addWidget(FBackToList);
-    buttons->addStretch(1);
-    buttons->addWidget(FRoundClose);
-    layout->addLayout(buttons);
-    connect(FCancel, &QPushButton::clicked, this, [this] { CancelRound(); });
-    connect(FSaveCsv, &QPushButton::clicked, this, [this] { SaveCsv(); });
-    connect(FBackToList, &QPushButton::clicked, this, [this] { BackToList(); });
-    connect(FRoundClose, &QPushButton::clicked, this, &QDialog::reject);
-    return page;
-}
-
-void TBeaconNetworksDialog::SetRefreshInterval(int milliseconds) {
-    FRefresh->setInterval(milliseconds);
-}
-
-void TBeaconNetworksDialog::SetStatus(const QString &text) {
-    FStatus->setText(text);
-}
-
-void TBeaconNetworksDialog::HoldStatus(const QString &text) {
-    FStatusHeld = true;
-    SetStatus(text);
-}
-
-void TBeaconNetworksDialog::ReleaseStatus() {
-    FStatusHeld = false;
-}
-
-// The list.
-
-void TBeaconNetworksDialog::RequestList(bool historyToo) {
-    if (FListPending || FJoinRunning || FRoundRunning || FUnavailableShown)
-        return;
-    FListPending = true;
-    historyToo = historyToo || std::exchange(FHistoryStale, false);
-    QMetaObject::invokeMethod(
-        &FWorker, [worker = &FWorker, historyToo] { worker->List(DefaultScanAgeMs, historyToo); });
-}
-
-void TBeaconNetworksDialog::ShowList(const QString &unavailable, const QList<TNetworkInRange> &networks,
-                                     const QString &error, TListProblem problem) {
-    FListPending = false;
-    if (!unavailable.isEmpty()) {
-        // Said in one line, and nothing offered that cannot be done.
-        FUnavailableShown = true;
-        FRefresh->stop();
-        FUnavailable->setText(Text(u"IDS_NET_UNAVAILABLE"_s).arg(unavailable));
-        FUnavailable->show();
-        for (QWidget *widget : {static_cast<QWidget *>(FPatternLabel), static_cast<QWidget *>(FPattern),
-                                static_cast<QWidget *>(FList), static_cast<QWidget *>(FStatus),
-                                static_cast<QWidget *>(FJoin), static_cast<QWidget *>(FApplyAll)})
-            widget->hide();
-        emit ListShown();
-        return;
-    }
-    if (problem == TListProblem::WifiOff) {
-        FModel->SetNetworks({}, FPattern->text());
-        if (!FJoinRunning && !FStatusHeld)
-            SetStatus(RoundText(FFeature.Lang(), u"IDS_ROUND_LIST_WIFI_OFF"_s));
-        UpdateButtons();
-        emit ListShown();
-        return;
-    }
-    if (!error.isEmpty()) {
-        if (!FJoinRunning && !FStatusHeld)
-            SetStatus(Text(u"IDS_NET_LIST_FAILED"_s).arg(error));
-        emit ListShown();
-        return;
-    }
-    FModel->SetNetworks(networks, FPattern->text());
-    if (!FJoinRunning)
-        ShowCount();
-    UpdateButtons();
-    emit ListShown();
-}
-
-void TBeaconNetworksDialog::ShowCount() {
-    if (FJoinRunning || FStatusHeld)
-        return;
-    const int shown = FModel->rowCount();
-    const QString pattern = FPattern->text();
-    SetStatus(shown == 0   ? Text(u"IDS_NET_NONE_IN_RANGE"_s).arg(pattern)
-              : shown == 1 ? Text(u"IDS_NET_ONE_IN_RANGE"_s).arg(pattern)
-                           : Text(u"IDS_NET_IN_RANGE"_s).arg(shown).arg(pattern));
-}
-
-QStringList TBeaconNetworksDialog::ShownNetworks() const {
-    QStringList names;
-    for (int row = 0; row < FModel->rowCount(); ++row)
-        names.append(FModel->Network(row).Network.Name);
-    return names;
-}
-
-void TBeaconNetworksDialog::SelectNetworks(const QStringList &names) {
-    QItemSelection selection;
-    for (const QString &name : names) {
-        for (const int row : FModel->RowsOf(name))
-            selection.select(FModel->index(row, 0), FModel->index(row, TNetworkListModel::ColumnCount - 1));
-    }
-    FList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    UpdateButtons();
-}
-
-QList<TWifiNetwork> TBeaconNetworksDialog::SelectedNetworks() const {
-    QList<TWifiNetwork> networks;
-    // In the list's order: strongest first, as the client takes them.
-    for (int row = 0; row < FModel->rowCount(); ++row) {
-        if (FList->selectionModel()->isRowSelected(row, {}))
-            networks.append(FModel->Network(row).Network);
-    }
-    return networks;
-}
-
-void TBeaconNetworksDialog::UpdateButtons() {
-    const qsizetype selected = SelectedNetworks().size();
-    const bool idle = !FJoinRunning && !FRoundRunning;
-    FJoin->setEnabled(idle && selected == 1);
-    FApplyAll->setEnabled(idle && selected >= 1);
-    FPattern->setEnabled(idle);
-    FClose->setEnabled(!FJoinRunning);
+void TBeaconNetworksDialog::ShowRunning() {
+    FListPage->SetRunning(FJoinRunning, FRoundRunning);
+    FListPage->UpdateButtons();
 }
 
 // Passphrases: the rule finds them; the technician is asked in a prompt of the dialog's.
@@ -351,12 +108,12 @@ void TBeaconNetworksDialog::OpenPrompt(const QString &question, bool offerKeyrin
 // Join.
 
 void TBeaconNetworksDialog::JoinSelected() {
-    const QList<TWifiNetwork> selected = SelectedNetworks();
+    const QList<TWifiNetwork> selected = FListPage->SelectedNetworks();
     if (FJoinRunning || FRoundRunning)
         return;
-    ReleaseStatus();
+    FListPage->ReleaseStatus();
     if (selected.size() != 1) {
-        SetStatus(Text(u"IDS_NET_SELECT_ONE"_s));
+        FListPage->SetStatus(Text(u"IDS_NET_SELECT_ONE"_s));
         return;
     }
     const TWifiNetwork network = selected.front();
@@ -380,13 +137,13 @@ void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString
         return;
     // Nothing of the window's may talk to a beacon while the computer changes networks under it.
     if (!FFeature.Window().HoldOperations()) {
-        SetStatus(Text(u"IDS_NET_BUSY"_s));
+        FListPage->SetStatus(Text(u"IDS_NET_BUSY"_s));
         return;
     }
     FJoinRunning = true;
     FPendingJoin = {network.Name, passphrase, remember, fromKeyring};
-    SetStatus(Text(u"IDS_NET_JOINING"_s).arg(network.Name));
-    UpdateButtons();
+    FListPage->SetStatus(Text(u"IDS_NET_JOINING"_s).arg(network.Name));
+    ShowRunning();
     const int timeoutMs = FFeature.Window().Options().Round.JoinTimeoutMs;
     QMetaObject::invokeMethod(
         &FWorker, [worker = &FWorker, network, passphrase, timeoutMs, stop = FWorker.NextRequest()] {
@@ -400,7 +157,7 @@ void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult 
     FJoinRunning = false;
     FFeature.Window().ReleaseOperations();
     const TPendingJoin join = std::exchange(FPendingJoin, {});
-    UpdateButtons();
+    ShowRunning();
     if (!result.Joined()) {
         if (result.Outcome == TJoinOutcome::PassphraseRefused) {
             if (join.FromKeyring)
@@ -408,15 +165,16 @@ void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult 
             else
                 FPassphrases.ForgetForSession(network);
         }
-        HoldStatus(Text(u"IDS_NET_JOIN_FAILED"_s).arg(network, JoinFailureText(result, FFeature.Lang())));
+        FListPage->HoldStatus(
+            Text(u"IDS_NET_JOIN_FAILED"_s).arg(network, JoinFailureText(result, FFeature.Lang())));
         emit JoinFinished(false);
         return;
     }
     FFeature.NoteJoined(network);
-    FHistoryStale = true; // the window's refresh of this beacon records a visit
+    FListPage->NoteHistoryChanged(); // the window's refresh of this beacon records a visit
     if (!join.Passphrase.isEmpty())
         FPassphrases.KeepForSession(network, join.Passphrase);
-    SetStatus(Text(u"IDS_NET_JOINED"_s).arg(network));
+    FListPage->SetStatus(Text(u"IDS_NET_JOINED"_s).arg(network));
     if (!join.Remember) {
         FinishJoin(false);
         return;
@@ -426,7 +184,7 @@ void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult 
         if (!alive)
             return;
         if (!error.isEmpty())
-            alive->SetStatus(alive->Text(u"IDS_NET_KEYRING_FAILED"_s).arg(error));
+            alive->FListPage->SetStatus(alive->Text(u"IDS_NET_KEYRING_FAILED"_s).arg(error));
         alive->FinishJoin(!error.isEmpty()); // open, so the technician reads why
     };
     if (!FPassphrases.KeepInKeyring(network, join.Passphrase, kept))
@@ -453,10 +211,10 @@ void TBeaconNetworksDialog::FinishJoin(bool stayOpen) {
 void TBeaconNetworksDialog::ApplyToSelected() {
     if (FJoinRunning || FRoundRunning)
         return;
-    ReleaseStatus();
-    const QList<TWifiNetwork> networks = SelectedNetworks();
+    FListPage->ReleaseStatus();
+    const QList<TWifiNetwork> networks = FListPage->SelectedNetworks();
     if (networks.isEmpty()) {
-        SetStatus(Text(u"IDS_NET_SELECT_SOME"_s));
+        FListPage->SetStatus(Text(u"IDS_NET_SELECT_SOME"_s));
         return;
     }
     TBeaconConfig config{};
@@ -510,7 +268,7 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
         return;
     TfrmMain &window = FFeature.Window();
     if (!window.HoldOperations()) {
-        SetStatus(Text(u"IDS_NET_BUSY"_s));
+        FListPage->SetStatus(Text(u"IDS_NET_BUSY"_s));
         return;
     }
     TRoundRequest request;
@@ -542,43 +300,19 @@ void TBeaconNetworksDialog::StartRound(const TBeaconConfig &config, const QList<
     };
 
     FRoundRunning = true;
-    FRoundSize = int(networks.size());
     FRoundPassphrases = passphrases.Passphrases;
     FRoundRemember = passphrases.Remember;
     for (auto passphrase = FRoundPassphrases.cbegin(); passphrase != FRoundPassphrases.cend(); ++passphrase)
         FPassphrases.KeepForSession(passphrase.key(), passphrase.value());
-    FRoundTitle->setText(Text(u"IDS_NET_ROUND_TITLE"_s).arg(FRoundSize));
-    FProgress->setRange(0, FRoundSize);
-    FProgress->setValue(0);
-    FCurrent->clear();
-    FRoundSummary->clear();
-    FOutcomes->Clear();
-    FCancel->show();
-    FCancel->setEnabled(true);
-    FSaveCsv->hide();
-    FBackToList->hide();
-    FRoundClose->hide();
+    FRoundPage->Begin(int(networks.size()));
     FPages->setCurrentIndex(1);
-    UpdateButtons();
+    ShowRunning();
     QMetaObject::invokeMethod(&FWorker, [worker = &FWorker, request] { worker->RunRound(request); });
 }
 
 void TBeaconNetworksDialog::RoundStepped(int index, const QString &network, TRoundStep step, quint16 node) {
-    if (!FRoundRunning || !FCancel->isEnabled())
-        return; // stopping: the line says so until the end
-    if (step == TRoundStep::GoingBack) {
-        FCurrent->setText(Text(u"IDS_NET_STEP_GOING_BACK"_s));
-        return;
-    }
-    static const QHash<TRoundStep, QString> keys{{TRoundStep::Joining, u"IDS_NET_STEP_JOINING"_s},
-                                                 {TRoundStep::Waiting, u"IDS_NET_STEP_WAITING"_s},
-                                                 {TRoundStep::Reading, u"IDS_NET_STEP_READING"_s},
-                                                 {TRoundStep::Writing, u"IDS_NET_STEP_WRITING"_s},
-                                                 {TRoundStep::Checking, u"IDS_NET_STEP_CHECKING"_s}};
-    const bool onBeacon = step != TRoundStep::Joining && step != TRoundStep::Waiting;
-    const QString what =
-        onBeacon ? Text(keys.value(step)).arg(NodeAddressText(node)) : Text(keys.value(step));
-    FCurrent->setText(Text(u"IDS_NET_ROUND_CURRENT"_s).arg(index + 1).arg(FRoundSize).arg(network, what));
+    if (FRoundRunning)
+        FRoundPage->ShowStep(index, network, step, node);
 }
 
 void TBeaconNetworksDialog::AskAgainInRound(const TWifiNetwork &network,
@@ -595,9 +329,8 @@ void TBeaconNetworksDialog::AskAgainInRound(const TWifiNetwork &network,
 }
 
 void TBeaconNetworksDialog::RoundRecorded(const TBeaconRecord &record) {
-    FHistoryStale = true;
-    FOutcomes->Add(record);
-    FProgress->setValue(int(FOutcomes->Records().size()));
+    FListPage->NoteHistoryChanged();
+    FRoundPage->Add(record);
 }
 
 void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRoundRefusal refusal,
@@ -605,10 +338,11 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
     if (!FRoundRunning)
         return;
     FRoundRunning = false;
+    FListPage->SetRunning(FJoinRunning, FRoundRunning);
     FFeature.Window().ReleaseOperations();
+    const QString log = QDir::toNativeSeparators(FFeature.ProvisioningLog());
     if (refusal != TRoundRefusal::None) {
         // Nothing was joined or written: back to the list, with why.
-        const QString log = QDir::toNativeSeparators(FFeature.ProvisioningLog());
         const QString why =
             refusal == TRoundRefusal::LogUnwritable ? Text(u"IDS_NET_LOG_FAILED"_s).arg(log, detail)
             : refusal == TRoundRefusal::LogWithoutNetwork
@@ -616,31 +350,14 @@ void TBeaconNetworksDialog::RoundEnded(const TNetworkRoundSummary &summary, TRou
                 : Text(u"IDS_NET_BACKUPS_FAILED"_s)
                       .arg(QDir::toNativeSeparators(FFeature.Window().Profiles().BackupFolder()));
         BackToList();
-        HoldStatus(why);
+        FListPage->HoldStatus(why);
         emit RoundFinished();
         return;
     }
     FFeature.NoteBackOnOwnNetwork();
-    QStringList lines{Text(summary.Stopped ? u"IDS_NET_ROUND_STOPPED"_s : u"IDS_NET_ROUND_DONE"_s)
-                          .arg(summary.Configured)
-                          .arg(summary.AlreadyConfigured)
-                          .arg(summary.Failed)};
-    if (summary.RecordLost)
-        lines.append(
-            Text(u"IDS_NET_RECORD_LOST"_s).arg(QDir::toNativeSeparators(FFeature.ProvisioningLog()), detail));
-    if (summary.WifiOff)
-        lines.append(RoundText(FFeature.Lang(), u"IDS_ROUND_ENDED_WIFI_OFF"_s));
-    if (!summary.BackProblem.isEmpty())
-        lines.append(Text(u"IDS_NET_BACK_FAILED"_s).arg(summary.BackProblem));
-    FRoundSummary->setText(lines.join(u'\n'));
-    FCurrent->clear();
-    FCancel->hide();
-    FSaveCsv->show();
-    FSaveCsv->setEnabled(!FOutcomes->Records().isEmpty());
-    FBackToList->show();
-    FRoundClose->show();
+    FRoundPage->Finish(summary, log, detail);
     KeepRememberedPassphrases();
-    UpdateButtons();
+    FListPage->UpdateButtons();
     emit RoundFinished();
 }
 
@@ -648,20 +365,20 @@ void TBeaconNetworksDialog::KeepRememberedPassphrases() {
     const QStringList remember = std::exchange(FRoundRemember, {});
     const QHash<QString, QString> passphrases = std::exchange(FRoundPassphrases, {});
     // Only a passphrase the network took goes to the keyring.
-    for (const TBeaconRecord &record : FOutcomes->Records()) {
+    for (const TBeaconRecord &record : FRoundPage->Outcomes()->Records()) {
         if (record.Join == TJoinOutcome::PassphraseRefused) {
             FPassphrases.Refused(record.Network);
             continue;
         }
         if (!remember.contains(record.Network))
             continue;
-        QPointer<QLabel> summary(FRoundSummary);
-        FPassphrases.KeepInKeyring(
-            record.Network, passphrases.value(record.Network), [this, summary](const QString &error) {
-                // The summary is the dialog's own: while it lives, so does the dialog.
-                if (summary && !error.isEmpty())
-                    summary->setText(summary->text() + u'\n' + Text(u"IDS_NET_KEYRING_FAILED"_s).arg(error));
-            });
+        // The page is the dialog's own: while it lives, so does the dialog.
+        QPointer<TNetworkRoundPage> page(FRoundPage);
+        FPassphrases.KeepInKeyring(record.Network, passphrases.value(record.Network),
+                                   [page](const QString &error) {
+                                       if (page && !error.isEmpty())
+                                           page->ShowKeyringFailed(error);
+                                   });
     }
 }
 
@@ -669,8 +386,7 @@ void TBeaconNetworksDialog::CancelRound() {
     if (!FRoundRunning)
         return;
     FWorker.RequestStop();
-    FCancel->setEnabled(false);
-    FCurrent->setText(Text(u"IDS_NET_STOPPING"_s));
+    FRoundPage->ShowStopping();
 }
 
 void TBeaconNetworksDialog::SaveCsv() {
@@ -683,15 +399,15 @@ void TBeaconNetworksDialog::SaveCsv() {
     if (path.isEmpty())
         return;
     const QString shown = QDir::toNativeSeparators(path);
-    const QString error = ReplaceFileWhole(path, FOutcomes->Csv());
-    FRoundSummary->setText(error.isEmpty() ? Text(u"IDS_NET_SAVED"_s).arg(shown)
+    const QString error = ReplaceFileWhole(path, FRoundPage->Outcomes()->Csv());
+    FRoundPage->SetSummary(error.isEmpty() ? Text(u"IDS_NET_SAVED"_s).arg(shown)
                                            : Text(u"IDS_NET_NOT_SAVED"_s).arg(shown, error));
 }
 
 void TBeaconNetworksDialog::BackToList() {
     FPages->setCurrentIndex(0);
-    ShowCount();
-    RequestList(true);
+    FListPage->ShowCount();
+    FListPage->RequestList(true);
 }
 
 void TBeaconNetworksDialog::reject() {
