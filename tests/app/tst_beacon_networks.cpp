@@ -535,6 +535,48 @@ private slots:
         QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase);
     }
 
+    void aPassphraseRefusedAfterItWorkedIsNotGivenAgainFromTheKeyring() {
+        TBeaconSite site;
+        START_SITE(site, {SiteBeacon(u"BALISE-2"_s, 1002, ProfileConfig())},
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-2"_s, 70, true}}));
+        TSiteWindow window(site);
+        window.Kept().insert(u"BALISE-2"_s, Passphrase);
+        TfrmMain &frm = window.Open();
+        // The keyring's passphrase works, and is the session's from then on.
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy joined(dialog, &TBeaconNetworksDialog::JoinFinished);
+        dialog->SelectNetworks({u"BALISE-2"_s});
+        dialog->JoinSelected();
+        QVERIFY(joined.wait(10000));
+        QCOMPARE(joined.front().front().toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s, 10000);
+        QTRY_VERIFY(!frm.BeaconNetworks().Dialog());
+        QTRY_VERIFY(!frm.OperationsHeld());
+
+        // The beacon's passphrase was changed since: the session's is refused.
+        site.Mock().SetBehaviour(u"BALISE-2"_s, u"refuse"_s);
+        dialog = window.Dialog();
+        QSignalSpy refused(dialog, &TBeaconNetworksDialog::JoinFinished);
+        dialog->SelectNetworks({u"BALISE-2"_s});
+        dialog->JoinSelected();
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(refused.front().front().toBool(), false);
+        QVERIFY(!frm.BeaconNetworks().Passphrases().SessionPassphrase(u"BALISE-2"_s));
+        QCOMPARE(site.Mock().Joins().size(), 2);
+
+        // The next try asks: the keyring holds the same refused passphrase.
+        dialog->JoinSelected();
+        TPassphrasePrompt *prompt = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt = ShownPrompt(*dialog)) != nullptr, 5000);
+        QCOMPARE(site.Mock().Joins().size(), 2);
+        site.Mock().SetBehaviour(u"BALISE-2"_s, u"up"_s);
+        prompt->Field()->setText(Passphrase + u"!"_s);
+        prompt->findChild<QPushButton *>(u"btnPassphraseOk"_s)->click();
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(refused.back().front().toBool(), true);
+        QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase + u"!"_s);
+    }
+
     void aKeyringThatCannotKeepThePassphraseSaysSoAndTheJoinStands() {
         TBeaconSite site;
         START_SITE(site, {SiteBeacon(u"BALISE-2"_s, 1002, ProfileConfig())},

@@ -118,7 +118,7 @@ void TBeaconNetworksDialog::JoinSelected() {
     }
     const TWifiNetwork network = selected.front();
     if (!network.Secured) {
-        StartJoin(network, {}, false, false);
+        StartJoin(network, {}, false);
         return;
     }
     QPointer<TBeaconNetworksDialog> alive(this);
@@ -126,13 +126,11 @@ void TBeaconNetworksDialog::JoinSelected() {
                       [alive, network](std::optional<TFoundPassphrases> found) {
                           if (alive && found)
                               alive->StartJoin(network, found->Passphrases.value(network.Name),
-                                               found->Remember.contains(network.Name),
-                                               found->FromKeyring.contains(network.Name));
+                                               found->Remember.contains(network.Name));
                       });
 }
 
-void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString &passphrase, bool remember,
-                                      bool fromKeyring) {
+void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString &passphrase, bool remember) {
     if (FJoinRunning || FRoundRunning)
         return;
     // Nothing of the window's may talk to a beacon while the computer changes networks under it.
@@ -141,7 +139,7 @@ void TBeaconNetworksDialog::StartJoin(const TWifiNetwork &network, const QString
         return;
     }
     FJoinRunning = true;
-    FPendingJoin = {network.Name, passphrase, remember, fromKeyring};
+    FPendingJoin = {network.Name, passphrase, remember};
     FListPage->SetStatus(Text(u"IDS_NET_JOINING"_s).arg(network.Name));
     ShowRunning();
     const int timeoutMs = FFeature.Window().Options().Round.JoinTimeoutMs;
@@ -159,12 +157,8 @@ void TBeaconNetworksDialog::JoinEnded(const QString &network, const TJoinResult 
     const TPendingJoin join = std::exchange(FPendingJoin, {});
     ShowRunning();
     if (!result.Joined()) {
-        if (result.Outcome == TJoinOutcome::PassphraseRefused) {
-            if (join.FromKeyring)
-                FPassphrases.Refused(network);
-            else
-                FPassphrases.ForgetForSession(network);
-        }
+        if (result.Outcome == TJoinOutcome::PassphraseRefused)
+            FPassphrases.Refused(network);
         FListPage->HoldStatus(
             Text(u"IDS_NET_JOIN_FAILED"_s).arg(network, JoinFailureText(result, FFeature.Lang())));
         emit JoinFinished(false);

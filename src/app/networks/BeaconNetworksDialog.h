@@ -85,7 +85,7 @@ private:
     TPassphraseRule::TAsk AskWith(const QString &questionKey);
     void OpenPrompt(const QString &question, bool offerKeyring, const TPassphraseRule::TAnswered &answered);
 
-    void StartJoin(const TWifiNetwork &network, const QString &passphrase, bool remember, bool fromKeyring);
+    void StartJoin(const TWifiNetwork &network, const QString &passphrase, bool remember);
     void JoinEnded(const QString &network, const TJoinResult &result);
     void FinishJoin(bool stayOpen);
 
@@ -114,7 +114,6 @@ private:
         QString Network;
         QString Passphrase;
         bool Remember = false;
-        bool FromKeyring = false;
     } FPendingJoin;
     // The round under way.
     QString FRoundProfileName; // the profile's file the editor held when Apply to all was confirmed

@@ -37,10 +37,9 @@ void TPassphraseRule::ContinueFinding(const std::shared_ptr<TFinding> &finding) 
         const QString network = finding->ToRead.takeFirst();
         Keyring()->Read(network, [this, finding, network](std::optional<QString> kept, const QString &) {
             // Nothing kept, or the keyring could not be asked: the technician types it.
-            if (kept && !kept->isEmpty()) {
+            if (kept && !kept->isEmpty())
                 finding->Passphrases.Passphrases.insert(network, *kept);
-                finding->Passphrases.FromKeyring.append(network);
-            } else
+            else
                 finding->Missing.append(network);
             ContinueFinding(finding);
         });
@@ -68,10 +67,6 @@ void TPassphraseRule::Refused(const QString &network) {
     // Whether it was typed, given this session or read from the keyring: none of them is given again.
     FSession.remove(network);
     FKeyringRefused.insert(network);
-}
-
-void TPassphraseRule::ForgetForSession(const QString &network) {
-    FSession.remove(network);
 }
 
 std::optional<QString> TPassphraseRule::SessionPassphrase(const QString &network) const {

@@ -3,12 +3,13 @@
 // Which passphrase a join of a secured beacon network gives, and what a refused one does, for Join and
 // Apply to all alike. A join gives the passphrase given this session; else the one kept in the system's
 // keyring, unless that network refused it this session; else the technician's, asked once for every
-// network still without one (a fleet's networks usually share one). A refused passphrase is forgotten for
-// the session and the keyring's is not offered again: the next join of that network asks. The keyring
-// keeps a passphrase only when the technician asked and the network took it. The rule owns the session's
-// passphrases and the keyring; the asking is the caller's (a prompt, or a test's answer), so it runs
-// without a widget. From the first passphrase looked for, asked or kept, the program holds a secret
-// until the rule goes. Use it from one thread with an event loop (the keyring answers on it).
+// network still without one (a fleet's networks usually share one). A refused passphrase, whichever of the
+// three gave it, is forgotten for the session and the keyring's is not offered again: the next join of
+// that network asks. The keyring keeps a passphrase only when the technician asked and the network took
+// it. The rule owns the session's passphrases and the keyring; the asking is the caller's (a prompt, or a
+// test's answer), so it runs without a widget. From the first passphrase looked for, asked or kept, the
+// program holds a secret until the rule goes. Use it from one thread with an event loop (the keyring
+// answers on it).
 
 #include "round/SecretHolding.h"
 
@@ -34,8 +35,6 @@ struct TFoundPassphrases {
     QHash<QString, QString> Passphrases;
     // The networks whose passphrase the technician asked to keep: kept once a network has taken it.
     QStringList Remember;
-    // The networks whose passphrase the keyring gave.
-    QStringList FromKeyring;
 };
 
 class TPassphraseRule {
@@ -55,13 +54,11 @@ public:
     TPassphraseRule(const TPassphraseRule &) = delete;
     TPassphraseRule &operator=(const TPassphraseRule &) = delete;
 
-    // The passphrases of these secured networks: found runs with them (at once when the
-    // session knows them all), or with none when the technician cancelled the question.
+    // The passphrases of these secured networks: found runs with them (at once when the session knows
+    // them all), or with none when the technician cancelled the question.
     void Find(const QStringList &networks, const TAsk &ask, const TFound &found);
     // The network refused its passphrase: the next join of it asks.
     void Refused(const QString &network);
-    // The session's passphrase of that network is forgotten; the keyring's is offered again.
-    void ForgetForSession(const QString &network);
 
     // Passphrases given this session, by network; never written anywhere by us.
     std::optional<QString> SessionPassphrase(const QString &network) const;
