@@ -498,7 +498,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s,
                                       10000);
             QCOMPARE(window.Kept().value(u"BALISE-2"_s), remember ? Passphrase : QString());
-            QCOMPARE(frm.Features().BeaconNetworks.SessionPassphrase(u"BALISE-2"_s),
+            QCOMPARE(frm.Features().BeaconNetworks.Passphrases().SessionPassphrase(u"BALISE-2"_s),
                      std::optional<QString>(Passphrase));
             return;
         }
@@ -511,7 +511,7 @@ private slots:
         QCOMPARE(dialog->StatusLine()->text(),
                  u"Impossible de rejoindre BALISE-2 : la phrase secrète a été refusée."_s);
         QVERIFY(window.Kept().isEmpty());
-        QVERIFY(!frm.Features().BeaconNetworks.SessionPassphrase(u"BALISE-2"_s));
+        QVERIFY(!frm.Features().BeaconNetworks.Passphrases().SessionPassphrase(u"BALISE-2"_s));
         QVERIFY(frm.Features().BeaconNetworks.Dialog()); // still open, for another try
         // The next try asks again rather than giving the refused one.
         site.Mock().SetBehaviour(u"BALISE-2"_s, u"up"_s);
@@ -536,6 +536,48 @@ private slots:
         QVERIFY(finished.wait(10000));
         QVERIFY(!frm.findChild<TPassphrasePrompt *>());
         QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase);
+    }
+
+    void aPassphraseRefusedAfterItWorkedIsNotGivenAgainFromTheKeyring() {
+        TBeaconSite site;
+        START_SITE(site, {SiteBeacon(u"BALISE-2"_s, 1002, ProfileConfig())},
+                   (QList<TSiteNetwork>{{u"HomeNet"_s, 95, true}, {u"BALISE-2"_s, 70, true}}));
+        TSiteWindow window(site);
+        window.Kept().insert(u"BALISE-2"_s, Passphrase);
+        TfrmMain &frm = window.Open();
+        // The keyring's passphrase works, and is the session's from then on.
+        TBeaconNetworksDialog *dialog = window.Dialog();
+        QSignalSpy joined(dialog, &TBeaconNetworksDialog::JoinFinished);
+        dialog->SelectNetworks({u"BALISE-2"_s});
+        dialog->JoinSelected();
+        QVERIFY(joined.wait(10000));
+        QCOMPARE(joined.front().front().toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.findChild<QLabel *>(u"LabelNodeAddress"_s)->text(), u"01002"_s, 10000);
+        QTRY_VERIFY(!frm.Features().BeaconNetworks.Dialog());
+        QTRY_VERIFY(!frm.Services().OperationsHeld());
+
+        // The beacon's passphrase was changed since: the session's is refused.
+        site.Mock().SetBehaviour(u"BALISE-2"_s, u"refuse"_s);
+        dialog = window.Dialog();
+        QSignalSpy refused(dialog, &TBeaconNetworksDialog::JoinFinished);
+        dialog->SelectNetworks({u"BALISE-2"_s});
+        dialog->JoinSelected();
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(refused.front().front().toBool(), false);
+        QVERIFY(!frm.Features().BeaconNetworks.Passphrases().SessionPassphrase(u"BALISE-2"_s));
+        QCOMPARE(site.Mock().Joins().size(), 2);
+
+        // The next try asks: the keyring holds the same refused passphrase.
+        dialog->JoinSelected();
+        TPassphrasePrompt *prompt = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt = ShownPrompt(*dialog)) != nullptr, 5000);
+        QCOMPARE(site.Mock().Joins().size(), 2);
+        site.Mock().SetBehaviour(u"BALISE-2"_s, u"up"_s);
+        prompt->Field()->setText(Passphrase + u"!"_s);
+        prompt->findChild<QPushButton *>(u"btnPassphraseOk"_s)->click();
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(refused.back().front().toBool(), true);
+        QCOMPARE(site.Mock().LastSecuritySettings().value(u"psk"_s).toString(), Passphrase + u"!"_s);
     }
 
     void aKeyringThatCannotKeepThePassphraseSaysSoAndTheJoinStands() {
@@ -687,9 +729,9 @@ private slots:
         QCOMPARE(dialog->Outcomes()->item(1, TRoundOutcomes::ColumnOutcome)->text(),
                  u"Échec : la phrase secrète a été refusée"_s);
         QTRY_COMPARE(window.Kept(), (QMap<QString, QString>{{u"BALISE-1"_s, Passphrase}}));
-        QCOMPARE(frm.Features().BeaconNetworks.SessionPassphrase(u"BALISE-1"_s),
+        QCOMPARE(frm.Features().BeaconNetworks.Passphrases().SessionPassphrase(u"BALISE-1"_s),
                  std::optional<QString>(Passphrase));
-        QVERIFY(!frm.Features().BeaconNetworks.SessionPassphrase(u"BALISE-2"_s));
+        QVERIFY(!frm.Features().BeaconNetworks.Passphrases().SessionPassphrase(u"BALISE-2"_s));
         QCOMPARE(LogRows(window.LogPath()).value(2).value(4), u"failed: passphrase refused"_s);
     }
 

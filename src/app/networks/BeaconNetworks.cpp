@@ -29,7 +29,11 @@ QString SettingsPath(const TNetworksOptions &options) {
 } // namespace
 
 TBeaconNetworks::TBeaconNetworks(TWindowServices &services, TNetworksOptions options, TNetworksNeeds needs)
-    : FWindow(services), FOptions(std::move(options)), FNeeds(std::move(needs)) {
+    : FWindow(services), FOptions(std::move(options)), FNeeds(std::move(needs)),
+      FPassphrases([this]() -> std::unique_ptr<TPassphraseKeyring> {
+          // The system's keyring, loaded at the first need; none when the window was given none to use.
+          return FOptions.Keyring ? FOptions.Keyring() : nullptr;
+      }) {
     // In the strip of added buttons, left of the history button and as high as it.
     constexpr int Gap = 6;
     QWidget &window = services.Window();
@@ -129,37 +133,4 @@ QString TBeaconNetworks::Pattern() const {
 void TBeaconNetworks::SavePattern(const QString &pattern) {
     QSettings settings(SettingsPath(FOptions), QSettings::IniFormat);
     settings.setValue(PatternKey, pattern);
-}
-
-std::optional<QString> TBeaconNetworks::SessionPassphrase(const QString &network) const {
-    const auto found = FSessionPassphrases.constFind(network);
-    return found == FSessionPassphrases.constEnd() ? std::nullopt : std::optional<QString>(*found);
-}
-
-void TBeaconNetworks::HoldSecrets() {
-    if (!FSecretHolding)
-        FSecretHolding.emplace();
-}
-
-void TBeaconNetworks::KeepForSession(const QString &network, const QString &passphrase) {
-    HoldSecrets();
-    FSessionPassphrases.insert(network, passphrase);
-}
-
-void TBeaconNetworks::ForgetPassphrase(const QString &network) {
-    FSessionPassphrases.remove(network);
-}
-
-TPassphraseKeyring *TBeaconNetworks::Keyring() {
-    if (!FKeyringLoaded) {
-        FKeyringLoaded = true;
-        if (FOptions.Keyring)
-            FKeyring = FOptions.Keyring();
-    }
-    return FKeyring.get();
-}
-
-bool TBeaconNetworks::KeyringUsable() {
-    TPassphraseKeyring *keyring = Keyring();
-    return keyring && keyring->Unavailable().isEmpty();
 }

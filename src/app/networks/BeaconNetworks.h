@@ -7,22 +7,19 @@
 // network it had.
 
 #include "app/networks/NetworksOptions.h"
+#include "app/networks/PassphraseRule.h"
 #include "app/networks/WifiWorker.h"
-#include "round/SecretHolding.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QThread>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QPushButton;
 class TBeaconNetworksDialog;
-class TPassphraseKeyring;
 class TWindowServices;
 class TsiLang;
 
@@ -65,18 +62,8 @@ public:
     QString Pattern() const;
     void SavePattern(const QString &pattern);
 
-    // Passphrases given this session, by network; never written anywhere by us.
-    std::optional<QString> SessionPassphrase(const QString &network) const;
-    void KeepForSession(const QString &network, const QString &passphrase);
-    void ForgetPassphrase(const QString &network);
-    // From the first passphrase asked, read or kept on, the window holds a secret until it closes.
-    void HoldSecrets();
-    // The system's keyring, loaded at the first need; none when the window was given none to use.
-    TPassphraseKeyring *Keyring();
-    bool KeyringUsable();
-    // A kept passphrase once refused is not offered again this session: the operator types the new one.
-    bool KeyringRefused(const QString &network) const { return FKeyringRefused.contains(network); }
-    void MarkKeyringRefused(const QString &network) { FKeyringRefused.insert(network, true); }
+    // Which passphrase a join gives, the ones given this session and the system's keyring.
+    TPassphraseRule &Passphrases() { return FPassphrases; }
 
     // The window joined a network itself (Join), or a round left the computer on its own network again.
     void NoteJoined(const QString &network) { FJoined = network; }
@@ -94,10 +81,6 @@ private:
     QPointer<TBeaconNetworksDialog> FDialog;
     QThread FThread;
     TWifiWorker *FWorker = nullptr; // lives on FThread
-    QHash<QString, QString> FSessionPassphrases;
-    QHash<QString, bool> FKeyringRefused;
-    std::unique_ptr<TPassphraseKeyring> FKeyring;
-    bool FKeyringLoaded = false;
+    TPassphraseRule FPassphrases;
     QString FJoined; // the network the window joined itself and has not left
-    std::optional<TSecretHolding> FSecretHolding;
 };

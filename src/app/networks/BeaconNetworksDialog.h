@@ -5,8 +5,12 @@
 // configuration to the beacon of each selected network in turn, as zybeacon provision --networks does.
 // Nothing here waits: the Wi-Fi and the round run on the worker's thread, and their answers come back as
 // signals, so the window paints and answers throughout. While a join or a round runs, the window's own
-// operations are held.
+// operations are held. The dialog runs the join and the round between its two pages (TNetworkListPage,
+// TNetworkRoundPage), the worker and the window; which passphrase each network gets is TPassphraseRule's.
 
+#include "app/networks/NetworkListPage.h"
+#include "app/networks/NetworkRoundPage.h"
+#include "app/networks/PassphraseRule.h"
 #include "app/networks/WifiWorker.h"
 
 #include <QDialog>
@@ -17,7 +21,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -25,7 +28,6 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
-class QTimer;
 class TBeaconNetworks;
 class TNetworkListModel;
 class TRoundOutcomes;
@@ -35,15 +37,15 @@ class TBeaconNetworksDialog : public QDialog {
 
 public:
     // How often the list is asked for again while the dialog is open.
-    static constexpr int DefaultRefreshMs = 3000;
+    static constexpr int DefaultRefreshMs = TNetworkListPage::DefaultRefreshMs;
 
     TBeaconNetworksDialog(TBeaconNetworks &feature, QWidget *parent);
     ~TBeaconNetworksDialog() override;
 
-    void SetRefreshInterval(int milliseconds);
+    void SetRefreshInterval(int milliseconds) { FListPage->SetRefreshInterval(milliseconds); }
     // The networks shown, whose names are given, become the selection (every access point of each name).
-    void SelectNetworks(const QStringList &names);
-    QStringList ShownNetworks() const;
+    void SelectNetworks(const QStringList &names) { FListPage->SelectNetworks(names); }
+    QStringList ShownNetworks() const { return FListPage->ShownNetworks(); }
 
     void JoinSelected();
     void ApplyToSelected();
@@ -51,18 +53,20 @@ public:
     bool JoinRunning() const { return FJoinRunning; }
     bool RoundRunning() const { return FRoundRunning; }
 
-    QLineEdit *PatternField() const { return FPattern; }
-    QTableView *List() const { return FList; }
-    const TNetworkListModel &Model() const { return *FModel; }
-    QLabel *StatusLine() const { return FStatus; }
-    QPushButton *JoinButton() const { return FJoin; }
-    QPushButton *ApplyAllButton() const { return FApplyAll; }
-    QPushButton *CancelButton() const { return FCancel; }
-    QPushButton *SaveCsvButton() const { return FSaveCsv; }
-    QProgressBar *Progress() const { return FProgress; }
-    QLabel *CurrentNetwork() const { return FCurrent; }
-    QLabel *RoundSummary() const { return FRoundSummary; }
-    TRoundOutcomes *Outcomes() const { return FOutcomes; }
+    TNetworkListPage &ListPage() const { return *FListPage; }
+    TNetworkRoundPage &RoundPage() const { return *FRoundPage; }
+    QLineEdit *PatternField() const { return FListPage->PatternField(); }
+    QTableView *List() const { return FListPage->List(); }
+    const TNetworkListModel &Model() const { return FListPage->Model(); }
+    QLabel *StatusLine() const { return FListPage->StatusLine(); }
+    QPushButton *JoinButton() const { return FListPage->JoinButton(); }
+    QPushButton *ApplyAllButton() const { return FListPage->ApplyAllButton(); }
+    QPushButton *CancelButton() const { return FRoundPage->CancelButton(); }
+    QPushButton *SaveCsvButton() const { return FRoundPage->SaveCsvButton(); }
+    QProgressBar *Progress() const { return FRoundPage->Progress(); }
+    QLabel *CurrentNetwork() const { return FRoundPage->CurrentNetwork(); }
+    QLabel *RoundSummary() const { return FRoundPage->RoundSummary(); }
+    TRoundOutcomes *Outcomes() const { return FRoundPage->Outcomes(); }
 
 signals:
     void ListShown();
@@ -74,31 +78,19 @@ protected:
     void reject() override;
 
 private:
-    QWidget *BuildListPage();
-    QWidget *BuildRoundPage();
     QString Text(const QString &key) const;
-    void RequestList(bool historyToo);
-    void ShowList(const QString &unavailable, const QList<TNetworkInRange> &networks, const QString &error,
-                  TListProblem problem);
-    // An outcome the technician must be able to read: it stays until their next action.
-    void HoldStatus(const QString &text);
-    void ReleaseStatus();
-    void ShowCount();
-    QList<TWifiNetwork> SelectedNetworks() const;
-    void UpdateButtons();
-    void SetStatus(const QString &text);
+    // The pages' buttons follow what runs now.
+    void ShowRunning();
+    // The passphrase prompt of Join and Apply to all, question by the key of its text.
+    TPassphraseRule::TAsk AskWith(const QString &questionKey);
+    void OpenPrompt(const QString &question, bool offerKeyring, const TPassphraseRule::TAnswered &answered);
 
-    using TPassphraseFound = std::function<void(const QString &passphrase, bool remember, bool fromKeyring)>;
-    void FindPassphrase(const TWifiNetwork &network, const TPassphraseFound &found);
-    void AskPassphrase(const QString &question, const std::function<void(const QString &, bool)> &answered);
-    void StartJoin(const TWifiNetwork &network, const QString &passphrase, bool remember, bool fromKeyring);
+    void StartJoin(const TWifiNetwork &network, const QString &passphrase, bool remember);
     void JoinEnded(const QString &network, const TJoinResult &result);
     void FinishJoin(bool stayOpen);
 
-    void CollectPassphrases(const TBeaconConfig &config, const QList<TWifiNetwork> &networks);
-    void ContinueCollecting();
     void StartRound(const TBeaconConfig &config, const QList<TWifiNetwork> &networks,
-                    const QHash<QString, QString> &passphrases, const QStringList &remember);
+                    const TFoundPassphrases &passphrases);
     void RoundStepped(int index, const QString &network, TRoundStep step, quint16 node);
     void RoundRecorded(const TBeaconRecord &record);
     // A network of the round refused its passphrase: the prompt again, its answer to the worker.
@@ -110,52 +102,20 @@ private:
 
     TBeaconNetworks &FFeature;
     TWifiWorker &FWorker;
-    TNetworkListModel *FModel = nullptr;
+    TPassphraseRule &FPassphrases;
     QStackedWidget *FPages = nullptr;
-    QLabel *FPatternLabel = nullptr;
-    QLineEdit *FPattern = nullptr;
-    QLabel *FUnavailable = nullptr;
-    QTableView *FList = nullptr;
-    QLabel *FStatus = nullptr;
-    QPushButton *FJoin = nullptr;
-    QPushButton *FApplyAll = nullptr;
-    QPushButton *FClose = nullptr;
-    QLabel *FRoundTitle = nullptr;
-    QProgressBar *FProgress = nullptr;
-    QLabel *FCurrent = nullptr;
-    TRoundOutcomes *FOutcomes = nullptr;
-    QLabel *FRoundSummary = nullptr;
-    QPushButton *FCancel = nullptr;
-    QPushButton *FSaveCsv = nullptr;
-    QPushButton *FBackToList = nullptr;
-    QPushButton *FRoundClose = nullptr;
-    QTimer *FRefresh = nullptr;
+    TNetworkListPage *FListPage = nullptr;
+    TNetworkRoundPage *FRoundPage = nullptr;
 
-    bool FListPending = false;
-    bool FStatusHeld = false;   // an outcome shown, not yet replaced by the list's count
-    bool FHistoryStale = false; // a visit was recorded since the last visits were read
-    bool FUnavailableShown = false;
     bool FJoinRunning = false;
     bool FRoundRunning = false;
-    QList<TWifiNetwork> FSelectedBeforeReset; // the access points, by name and BSSID
     // The join under way: its passphrase, to keep once it has worked.
     struct TPendingJoin {
         QString Network;
         QString Passphrase;
         bool Remember = false;
-        bool FromKeyring = false;
     } FPendingJoin;
-    // The passphrases being found before a round: the keyring is asked one network at a time.
-    struct TCollecting {
-        TBeaconConfig Config{};
-        QList<TWifiNetwork> Networks;
-        QHash<QString, QString> Found;
-        QStringList ToRead;
-        QStringList Missing;
-    };
-    std::optional<TCollecting> FCollecting;
     // The round under way.
-    int FRoundSize = 0;
     QString FRoundProfileName; // the profile's file the editor held when Apply to all was confirmed
     QHash<QString, QString> FRoundPassphrases;
     QStringList FRoundRemember; // networks whose passphrase goes to the keyring once it has worked
