@@ -21,8 +21,7 @@ file(WRITE ${outer}/outer_program.cpp "#include \"link/BeaconEndpoint.h\"
 int main() { return ParseBeaconEndpoint(QStringLiteral(\"127.0.0.1:4711\")) ? 0 : 1; }
 ")
 
-set(configure ${CMAKE_COMMAND} -S ${outer} -B ${build} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${COMPILER}
-              -DZY_BUILD_TESTS=ON)
+set(configure ${CMAKE_COMMAND} -S ${outer} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${COMPILER})
 foreach(setting LAUNCHER:CMAKE_CXX_COMPILER_LAUNCHER BUILD_TYPE:CMAKE_BUILD_TYPE QT_DIR:Qt6_DIR)
     string(REPLACE ":" ";" setting ${setting})
     list(GET setting 0 given)
@@ -31,7 +30,15 @@ foreach(setting LAUNCHER:CMAKE_CXX_COMPILER_LAUNCHER BUILD_TYPE:CMAKE_BUILD_TYPE
         list(APPEND configure -D${variable}=${${given}})
     endif()
 endforeach()
-execute_process(COMMAND ${configure} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+# As that project's builder would first have it (no tests: the tests' support alone, for the benchmarks),
+# generated only; then with the tests, built.
+execute_process(COMMAND ${configure} -B ${FOLDER}/build-without-tests RESULT_VARIABLE result
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(result)
+    message(FATAL_ERROR "the outer project does not generate without the tests:\n${errors}")
+endif()
+execute_process(COMMAND ${configure} -B ${build} -DZY_BUILD_TESTS=ON RESULT_VARIABLE result OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors)
 if(result)
     message(FATAL_ERROR "the outer project does not generate:\n${errors}")
 endif()
