@@ -122,6 +122,8 @@ private slots:
         QVERIFY(Place(installed, modules));
         if (programs != modules || installed == TContent::Nothing)
             QVERIFY(Place(beside, programs));
+        if (programs == modules && installed == TContent::Nothing)
+            installedSays = besideSays; // one folder, tried twice
 
         QString why = u"untouched"_s;
         const auto symbols = Load(ModuleFolders(programs), why);
