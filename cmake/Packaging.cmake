@@ -94,4 +94,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                                 WORLD_READ WORLD_EXECUTE)
 set(CPACK_SOURCE_GENERATOR "")
-include(CPack)
+# The package is this project's only when it is the build's own: inside another build (add_subdirectory),
+# the packages are that project's to make, and its install rules take ours.
+if(PROJECT_IS_TOP_LEVEL)
+    include(CPack)
+endif()

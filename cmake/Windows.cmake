@@ -12,7 +12,7 @@ set(zy_windows_qt_plugins ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
 # the tests are declared: each test takes the emulator when it is added.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_COMMAND} -E env ZY_WINE_TEMPLATE=${CMAKE_BINARY_DIR}/wine/template
+        ${CMAKE_COMMAND} -E env ZY_WINE_TEMPLATE=${PROJECT_BINARY_DIR}/wine/template
         ZY_WINE_PATH=${zy_windows_qt_bin} bash ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
 endif()
 
@@ -22,8 +22,8 @@ function(zy_windows_program target description)
     set(ZY_RC_NAME ${target})
     set(ZY_RC_DESCRIPTION "${description}")
     set(ZY_RC_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/zybeaconcfg.ico)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in ${CMAKE_BINARY_DIR}/${target}.rc @ONLY)
-    target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/${target}.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in ${PROJECT_BINARY_DIR}/${target}.rc @ONLY)
+    target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/${target}.rc)
 endfunction()
 
 # What the installed programs need beside them: Qt's plug-ins for the platforms (the screen, and offscreen

@@ -4,12 +4,12 @@
 
 #include "app/history/BatteryChart.h"
 #include "app/history/HistoryDialog.h"
-#include "app/lang/TsiLang.h"
 #include "history/HistoryStore.h"
 #include "link/BeaconText.h"
 #include "profile/ConfigDiff.h"
 #include "report/WordedDifference.h"
 #include "tests/support/EarlierHistories.h"
+#include "tests/support/LanguageFixture.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -90,17 +90,6 @@ void FillStore(const QString &path) {
     }
 }
 
-// The window's translation components, on a form of their own, in the given language.
-struct TLanguage {
-    explicit TLanguage(int language) {
-        Lang.SetLangDispatcher(&Dispatcher);
-        Dispatcher.SetActiveLanguage(language);
-    }
-    QWidget Form;
-    TsiLangDispatcher Dispatcher;
-    TsiLang Lang{&Form};
-};
-
 QString Cell(const QTableWidget &table, int row, int column) {
     return table.item(row, column)->text();
 }
@@ -148,7 +137,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
         FillStore(path);
-        TLanguage french(2);
+        TLanguage french(LANGUAGE_FRENCH);
         THistoryDialog dialog(path, 4711, french.Lang);
         dialog.show();
 
@@ -166,7 +155,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
         FillStore(path);
-        TLanguage french(2);
+        TLanguage french(LANGUAGE_FRENCH);
         THistoryDialog dialog(path, 4711, french.Lang);
 
         const auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
@@ -199,7 +188,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
         FillStore(path);
-        TLanguage french(2);
+        TLanguage french(LANGUAGE_FRENCH);
         THistoryDialog dialog(path, 4711, french.Lang);
         const auto *differences = dialog.findChild<QListWidget *>(u"lstDifferences"_s);
         QCOMPARE(Lines(*differences),
@@ -218,7 +207,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
         FillStore(path);
-        TLanguage english(1);
+        TLanguage english(LANGUAGE_ENGLISH);
         THistoryDialog dialog(path, 4711, english.Lang);
         auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
         const auto *differences = dialog.findChild<QListWidget *>(u"lstDifferences"_s);
@@ -252,7 +241,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
         FillStore(path);
-        TLanguage english(1);
+        TLanguage english(LANGUAGE_ENGLISH);
         THistoryDialog dialog(path, std::nullopt, english.Lang);
         // No beacon read yet: the most recently visited one.
         QCOMPARE(dialog.ShownNode(), std::optional<quint16>(12));
@@ -292,7 +281,7 @@ private slots:
                 QVERIFY(store.Record(visit));
             }
         }
-        TLanguage french(2);
+        TLanguage french(LANGUAGE_FRENCH);
         THistoryDialog dialog(path, 4711, french.Lang);
         const auto *table = dialog.findChild<QTableWidget *>(u"tblVisits"_s);
         QStringList shown;
@@ -383,7 +372,7 @@ private slots:
         const QByteArray before = file.readAll();
         file.close();
 
-        TLanguage english(1);
+        TLanguage english(LANGUAGE_ENGLISH);
         {
             THistoryDialog dialog(path, std::nullopt, english.Lang);
             QVERIFY2(dialog.ErrorText().isEmpty(), qPrintable(dialog.ErrorText()));
@@ -403,7 +392,7 @@ private slots:
     void aBeaconWithoutVisitsAMissingOrAnUnreadableHistory() {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite"_s);
-        TLanguage english(1);
+        TLanguage english(LANGUAGE_ENGLISH);
         {
             THistoryDialog dialog(path, std::nullopt, english.Lang);
             QCOMPARE(dialog.findChild<QLabel *>(u"LabelHistoryMessage"_s)->text(),

@@ -4,10 +4,10 @@
 
 #include "app/history/HistoryDialog.h"
 #include "app/history/HistorySyncBar.h"
-#include "app/lang/TsiLang.h"
 #include "history/HistoryStore.h"
 #include "history/TeamServer.h"
 #include "history/TeamSync.h"
+#include "tests/support/LanguageFixture.h"
 #include "tests/support/PostgresServer.h"
 
 #include <QComboBox>
@@ -24,16 +24,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime Start = QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC);
-
-struct TLanguage {
-    explicit TLanguage(int language) {
-        Lang.SetLangDispatcher(&Dispatcher);
-        Dispatcher.SetActiveLanguage(language);
-    }
-    QWidget Form;
-    TsiLangDispatcher Dispatcher;
-    TsiLang Lang{&Form};
-};
 
 void Record(const QString &path, const QString &origin, quint16 node, int count, int firstMinute) {
     THistoryStore store(path);
@@ -91,7 +81,7 @@ private slots:
         QVERIFY(SyncHistory(request).Ok());
 
         Record(HistoryPath(), u"laptop-a"_s, 4711, 1, 10);
-        TLanguage french(2);
+        TLanguage french(LANGUAGE_FRENCH);
         THistoryDialog dialog(HistoryPath(), 4711, french.Lang);
         dialog.SyncBar()->SetSettingsFile(SettingsPath());
         dialog.SyncBar()->SetBeaconNetworkCheck([] { return false; });
@@ -143,7 +133,7 @@ private slots:
         QFETCH(QString, line);
         QTemporaryDir folder;
         const QString history = folder.filePath(u"history.sqlite"_s);
-        TLanguage english(1);
+        TLanguage english(LANGUAGE_ENGLISH);
         THistoryDialog dialog(history, std::nullopt, english.Lang);
         dialog.SyncBar()->SetSettingsFile(withServer ? SettingsPath() : folder.filePath(u"none.ini"_s));
         dialog.SyncBar()->SetBeaconNetworkCheck([onBeaconNetwork] { return onBeaconNetwork; });
@@ -158,7 +148,7 @@ private slots:
     void theResultIsWholeBesideTheButton() {
         // The French words are the longest; the dialog at the size it opens with.
         QTemporaryDir folder;
-        TLanguage french(2);
+        TLanguage french(LANGUAGE_FRENCH);
         THistoryDialog dialog(folder.filePath(u"history.sqlite"_s), std::nullopt, french.Lang);
         dialog.SyncBar()->SetSettingsFile(folder.filePath(u"none.ini"_s));
         dialog.SyncBar()->SetBeaconNetworkCheck([] { return false; });
@@ -202,7 +192,7 @@ private slots:
         }
         const QString history = folder.filePath(u"history.sqlite"_s);
         Record(history, u"laptop-a"_s, 12, 1, 0);
-        TLanguage english(1);
+        TLanguage english(LANGUAGE_ENGLISH);
         THistoryDialog dialog(history, 12, english.Lang);
         dialog.SyncBar()->SetSettingsFile(settingsPath);
         QSignalSpy finished(dialog.SyncBar(), &THistorySyncBar::Finished);
@@ -227,7 +217,7 @@ private slots:
             visit.Outcome = VisitOutcome::ConfigAndInfoUnread;
             QVERIFY2(store.Record(visit), qPrintable(store.ErrorText()));
         }
-        TLanguage french(2);
+        TLanguage french(LANGUAGE_FRENCH);
         THistoryDialog dialog(history, 12, french.Lang);
         dialog.SyncBar()->SetSettingsFile(SettingsPath());
         dialog.SyncBar()->SetBeaconNetworkCheck([] { return false; });

@@ -3,13 +3,13 @@
 // texts (the file dialog) in French, as the French window shows them.
 
 #include "app/controls/MessageBoxes.h"
-#include "app/lang/TsiLang.h"
 #include "app/report/ReportButton.h"
 #include "app/startup/QtTranslations.h"
 #include "history/HistoryStore.h"
 #include "lang/TranslationTable.h"
 #include "profile/HexBackup.h"
 #include "profile/WholeFile.h"
+#include "tests/support/LanguageFixture.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -25,16 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct TLanguage {
-    explicit TLanguage(int language) {
-        Lang.SetLangDispatcher(&Dispatcher);
-        Dispatcher.SetActiveLanguage(language);
-    }
-    QWidget Form;
-    TsiLangDispatcher Dispatcher;
-    TsiLang Lang{&Form};
-};
 
 void FillStore(const QString &path) {
     THistoryStore store(path);

@@ -10,7 +10,7 @@
 #include "profile/ProfileJson.h"
 #include "sim/SimulatorThread.h"
 #include "sim/UnreachablePorts.h"
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 #include "tests/support/CanonicalConfigs.h"
 #include "tests/support/ExampleProfile.h"
 #include "tests/support/TestBeacon.h"

@@ -7,7 +7,7 @@
 #include "history/TeamSettings.h"
 #include "profile/HexBackup.h"
 #include "sim/SimulatorThread.h"
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 #include "tests/support/EarlierHistories.h"
 #include "tests/support/TestBeacon.h"
 #include "tests/support/TestFiles.h"

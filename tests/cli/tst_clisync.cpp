@@ -3,7 +3,7 @@
 // the technicians' role that may not change or remove a visit, and a server that is down or refuses the
 // login leaving the laptop's history as it was.
 
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 #ifndef Q_OS_WIN
 #include "tests/cli/CuttingProxy.h"
 #endif

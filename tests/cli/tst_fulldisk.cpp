@@ -12,7 +12,7 @@
 #include "round/ProvisionLog.h"
 #include "sim/BeaconState.h"
 #include "sim/SimulatorThread.h"
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 #include "tests/support/ExampleProfile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestBeacon.h"

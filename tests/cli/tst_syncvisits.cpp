@@ -7,7 +7,7 @@
 #include "history/TeamServer.h"
 #include "history/TeamSettings.h"
 #include "history/TeamSync.h"
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 #include "tests/support/EarlierHistories.h"
 #include "tests/support/PostgresServer.h"
 

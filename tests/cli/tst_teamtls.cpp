@@ -4,7 +4,7 @@
 // password must never reach it unless the address itself asked for an unchecked server.
 
 #include "history/TeamServerAddress.h"
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 
 #include <QEventLoop>
 #include <QFile>

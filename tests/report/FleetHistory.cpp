@@ -3,7 +3,7 @@
 #include "history/HistoryStore.h"
 #include "profile/HexBackup.h"
 #include "profile/WholeFile.h"
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 #include "tests/support/TestBeacon.h"
 
 #include <QTimeZone>

@@ -11,7 +11,7 @@
 #include "report/ReportSource.h"
 #include "report/ReportTexts.h"
 #include "report/WordedOutcome.h"
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 #include "tests/report/FleetHistory.h"
 #include "tests/support/EarlierHistories.h"
 #include "tests/support/PlatformTexts.h"

@@ -9,7 +9,7 @@
 #include "round/NetworkRound.h"
 #include "round/SecretHolding.h"
 #include "sim/SimulatorThread.h"
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 #include "tests/support/BeaconSite.h"
 #include "tests/support/MockNetworkManager.h"
 #include "tests/support/TestBeacon.h"

@@ -12,7 +12,7 @@
 #include "round/ProvisionLog.h"
 #include "round/Provisioning.h"
 #include "sim/SimulatorThread.h"
-#include "tests/cli/ClientRun.h"
+#include "tests/support/ClientRun.h"
 #include "tests/support/ExampleProfile.h"
 #include "tests/support/PlatformTexts.h"
 #include "tests/support/TestBeacon.h"

@@ -3,6 +3,7 @@
 // temporary folder, stopped by --count or by Ctrl+C (SIGINT).
 
 #include "link/BeaconFrame.h"
+#include "profile/CsvField.h"
 #include "sim/SimulatorThread.h"
 #include "tests/support/TestBeacon.h"
 #include "tests/support/TestFiles.h"
@@ -98,15 +99,8 @@ public:
     QString Output() const { return FOutput; }
     QString Errors() const { return FErrors; }
 
-    // The log's rows, each split at its commas (none of the test's fields holds one).
-    QList<QStringList> LogRows() const {
-        QList<QStringList> rows;
-        const QStringList lines =
-            QString::fromUtf8(FileBytes(LogPath())).split(u"\r\n"_s, Qt::SkipEmptyParts);
-        for (const QString &line : lines)
-            rows.append(line.split(u','));
-        return rows;
-    }
+    // The log's rows, read as CSV.
+    QList<QStringList> LogRows() const { return CsvRows(QString::fromUtf8(FileBytes(LogPath()))); }
 
 private:
     QTemporaryDir FDirectory;

@@ -1,5 +1,6 @@
 #include "tests/support/BeaconSite.h"
 
+#include "profile/CsvField.h"
 #include "tests/support/TestBeacon.h"
 
 #include <QFile>
@@ -58,13 +59,8 @@ TBeaconConfig SiteOtherConfig() {
 }
 
 QList<QStringList> LogRows(const QString &path) {
-    QList<QStringList> rows;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            rows.append(QString::fromUtf8(line.trimmed()).split(u','));
-    }
-    return rows;
+        return {};
+    return CsvRows(QString::fromUtf8(file.readAll()));
 }

@@ -50,7 +50,7 @@ TBeaconConfig SiteProfileConfig();
 TBeaconConfig SiteOtherConfig();
 inline const QString SitePassphrase = QStringLiteral("balise-Secret-7731");
 
-// The rows of a provisioning log, each split at its commas (the tests' rows quote nothing).
+// The rows of a provisioning log, the header first, read as CSV as the log's own reader reads them.
 QList<QStringList> LogRows(const QString &path);
 
 // A beacon of the fleet, on its network, holding config, with faults in the simulator's language.
