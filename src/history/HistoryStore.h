@@ -11,51 +11,23 @@
 //
 // One store belongs to the thread that made it (a Qt SQL connection of its own, removed when it ends).
 // Needs a QCoreApplication: the SQLite driver is a plug-in.
+//
+// The store is the face its callers use; behind it each job has a file of its own: the file and its
+// connection (HistoryFile), the reads (HistoryQueries), the team cursors (TeamCursors) and what a pull
+// brings in (TeamPull).
 
-#include "history/FileIdentity.h"
+#include "history/HistoryFile.h"
+#include "history/HistoryQueries.h"
 #include "history/HistoryVisit.h"
+#include "history/TeamCursors.h"
+#include "history/VisitOrigin.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QSqlQuery;
-class QTemporaryDir;
-
-// What kept the store from its work, so a window can say it in its own language.
-enum class THistoryProblem {
-    None,
-    NoDriver,     // Qt's SQLite driver is not installed
-    CannotCreate, // the folder cannot be made
-    ReadOnly,     // the file may not be written
-    Newer,        // the file is of a newer schema than this program knows
-    Unreadable,   // the file is no history (only when it could not be moved aside, or when only looking)
-    CannotOpen,   // SQLite cannot open or create the file (a folder in its place, say)
-    Other,        // anything else SQLite or the file system said; ErrorText has it
-};
-
-enum class THistoryAccess {
-    Record,  // create the file when missing, migrate, write visits
-    ReadOnly // only look: a missing file is an empty history; nothing is created, changed or moved,
-             // in the file's folder either, and a read-only file or folder can be looked at
-};
-
-// Where the history stands with one team server.
-struct TTeamSyncState {
-    qint64 SentThrough = 0;     // the last visit recorded here (its id) that the server has
-    qint64 ReceivedThrough = 0; // the server's sequence number of the last of its visits seen here
-};
-
-struct THistoryNode {
-    quint16 Node = 0;
-    int Visits = 0;
-    QDateTime LastVisit; // UTC
-};
 
 class THistoryStore {
 public:
@@ -66,25 +38,25 @@ public:
 
     static QString DefaultPath(); // <ZyDataFolder>/history.sqlite
     // How long a writer waits for another to finish before giving up.
-    static constexpr int BusyTimeoutMs = 2000;
+    static constexpr int BusyTimeoutMs = THistoryFile::BusyTimeoutMs;
     // How long the log beside the file may grow before the program that recorded copies it into the file.
-    static constexpr qint64 LogCheckpointBytes = 1024 * 1024;
+    static constexpr qint64 LogCheckpointBytes = THistoryFile::LogCheckpointBytes;
 
-    const QString &Path() const { return FPath; }
+    const QString &Path() const { return FFile.Path(); }
     // Opens the file once; later calls return at once. False: ErrorText() says why.
-    bool Open();
-    bool IsOpen() const { return FOpen; }
-    void Close();
+    bool Open() { return FFile.Open(); }
+    bool IsOpen() const { return FFile.IsOpen(); }
+    void Close() { FFile.Close(); }
 
     // Why the last failed call failed, for the operator.
-    const QString &ErrorText() const { return FError; }
-    THistoryProblem Problem() const { return FProblem; }
+    const QString &ErrorText() const { return FFile.ErrorText(); }
+    THistoryProblem Problem() const { return FFile.Problem(); }
     // Something the operator should know that did not stop the store: a damaged file moved aside.
-    const QString &NoticeText() const { return FNotice; }
+    const QString &NoticeText() const { return FFile.NoticeText(); }
     // Where the damaged file went; empty when none was moved.
-    const QString &KeptAsidePath() const { return FKeptAside; }
+    const QString &KeptAsidePath() const { return FFile.KeptAsidePath(); }
     // The schema version of the open file (of its layout, for a copy that lost the number).
-    int FileSchemaVersion() const { return FFileVersion; }
+    int FileSchemaVersion() const { return FFile.Version(); }
 
     // Adds the visit (Id is set); opens the store first when needed.
     bool Record(THistoryVisit &visit);
@@ -103,8 +75,8 @@ public:
 
     // The name this computer gives the visits it records (the setting, or the computer's host name); the
     // visits recorded before names were kept are read with it.
-    QString Origin();
-    void SetOrigin(const QString &origin) { FOrigin = origin; }
+    QString Origin() { return FOrigin.Name(); }
+    void SetOrigin(const QString &origin) { FOrigin.Set(origin); }
 
     // For the team server named server (any stable key of it). Each opens the store for recording first.
     std::optional<TTeamSyncState> TeamSyncState(const QString &server);
@@ -132,59 +104,10 @@ public:
     std::optional<qint64> VisitCount();
 
 private:
-    enum class TCheck { Ours, Unreadable, Newer, Failed };
-    // How a connection reaches the file. SQLite, left to itself, makes the log and its index beside the
-    // file even for a reader, with the file's permissions (so a read-only history gets read-only ones
-    // that then refuse every writer) and not at all in a read-only folder: a look takes the way that
-    // needs neither, chosen by what lies beside the file.
-    enum class TWay {
-        Write,     // recording: SQLite's ordinary access, shared with other programs
-        Unchanged, // a look at a file without a log: read as it stands, without locks or files of its own
-        LogIndex,  // a look at a file with a log and its index: read through both, changing neither
-        Copy,      // a look at a file whose log has no index, or with an unfinished rollback: a copy is read
-    };
-
-    bool Connect(TWay way);
-    bool CopyToLook();
-    void Disconnect();
-    bool OpenToLook();
-    // A look reads the file anew each time; a read without locks is checked against the file afterwards.
-    bool Read(const std::function<bool()> &read);
-    bool StillTheOpenedFile() const;
-    TCheck CheckFile();      // the header, the version and the table list: what opening needs
-    TCheck CheckEveryPage(); // after an error that says the file is damaged somewhere inside
-    bool Migrate();
-    bool ReplaceUnreadableFile(bool checkEveryPage = false);
-    bool MoveAside();
-    bool Fail(const QString &text, THistoryProblem problem = THistoryProblem::Other);
+    // Opens the file for what only recording may do; false (nothing) for a look.
+    bool OpenToRecord();
     bool InsertVisit(THistoryVisit &visit, bool *unreadable);
-    // BEGIN IMMEDIATE, the lock waited for at most BusyTimeoutMs; false with the query's error otherwise.
-    bool BeginWrite(QSqlQuery &query);
-    void KeepLogShort();
-    THistoryVisit WithOrigin(THistoryVisit visit);
-    // The select list of a visit for the open file, whatever its layout, and a row of it as a visit.
-    QString VisitSelection() const;
-    THistoryVisit VisitOfRow(const QSqlQuery &row);
-    bool SaveSyncState(QSqlQuery &query, const QString &server, const QString &column, qint64 value);
-    bool HasIndex(const QString &name);
-    // Within a write: leaves one visit of each identity held more than once. How many went.
-    std::optional<int> RemoveVisitsReceivedTwice(QList<THistoryVisit> *conflicting);
 
-    QString FPath;
-    THistoryAccess FAccess;
-    QString FConnection;
-    TWay FWay = TWay::Write;
-    std::unique_ptr<QTemporaryDir> FCopy;     // the copy a look reads, for as long as it is open
-    std::optional<TFileIdentity> FOpenedFile; // the file the recording connection opened
-    std::unique_ptr<QSqlQuery> FInsert;       // the visit's INSERT, prepared once per connection
-    bool FOpen = false;
-    bool FMissing = false;     // read-only look at a file that does not exist yet
-    bool FUnversioned = false; // our layout without its version number: adopted when recording
-    int FFileVersion = 0;
-    QStringList FVisitColumns; // of the open file's visit table
-    QString FError;
-    THistoryProblem FProblem = THistoryProblem::None;
-    QString FNotice;
-    QString FKeptAside;
-    QString FOrigin;
+    THistoryFile FFile;
+    TVisitOrigin FOrigin;
 };
