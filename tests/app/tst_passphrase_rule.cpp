@@ -144,6 +144,9 @@ private slots:
                                                     << false << true << a << false << typedA << a;
         QTest::newRow("no keyring") << u"none"_s << none << none << QStringList() << a << false << false << a
                                     << false << typedA << QStringList();
+        QTest::newRow("one name twice is asked for once")
+            << u"available"_s << none << none << QStringList() << QStringList{u"BALISE-1"_s, u"BALISE-1"_s}
+            << false << false << a << true << typedA << QStringList();
         QTest::newRow("no secured network")
             << u"available"_s << none << none << QStringList() << QStringList() << false << false
             << QStringList() << false << none << QStringList();

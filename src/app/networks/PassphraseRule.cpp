@@ -21,7 +21,11 @@ void TPassphraseRule::Find(const QStringList &networks, const TAsk &ask, const T
     auto finding = std::make_shared<TFinding>();
     finding->Ask = ask;
     finding->Found = found;
+    QSet<QString> seen; // an access point's name, once for all of its access points
     for (const QString &network : networks) {
+        if (seen.contains(network))
+            continue;
+        seen.insert(network);
         if (const auto given = FSession.constFind(network); given != FSession.constEnd())
             finding->Passphrases.Passphrases.insert(network, *given);
         else if (KeyringUsable() && !FKeyringRefused.contains(network))

@@ -54,8 +54,8 @@ public:
     TPassphraseRule(const TPassphraseRule &) = delete;
     TPassphraseRule &operator=(const TPassphraseRule &) = delete;
 
-    // The passphrases of these secured networks: found runs with them (at once when the session knows
-    // them all), or with none when the technician cancelled the question.
+    // The passphrases of these secured networks, each name once: found runs with them (at once when the
+    // session knows them all), or with none when the technician cancelled the question.
     void Find(const QStringList &networks, const TAsk &ask, const TFound &found);
     // The network refused its passphrase: the next join of it asks.
     void Refused(const QString &network);
