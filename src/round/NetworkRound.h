@@ -10,6 +10,7 @@
 
 #include "round/ProvisionLog.h"
 #include "round/Provisioning.h"
+#include "round/RoundOptions.h"
 #include "wifi/NetworkPattern.h"
 #include "wifi/Wifi.h"
 
@@ -18,21 +19,6 @@
 #include <QString>
 
 #include <functional>
-
-// The round's defaults, which its options change (the client's help says them).
-inline constexpr int DefaultIdleSeconds = 60;
-inline constexpr int DefaultAnswerTimeoutMs = 20000;
-
-struct TNetworkRoundOptions {
-    QString Pattern = DefaultNetworkPattern;
-    int Count = 0;                        // networks to visit before the round ends; 0: no limit
-    int IdleSeconds = DefaultIdleSeconds; // end when no new beacon network has appeared for this long
-    TDoneAccessPoints Done;               // access points an earlier run already configured (--resume)
-    int JoinTimeoutMs = DefaultJoinTimeoutMs;
-    int AnswerTimeoutMs = DefaultAnswerTimeoutMs; // how long the beacon has to answer once its network is up
-    int ProbeIntervalMs = DefaultProbeIntervalMs;
-    int ScanPauseMs = 2000; // between two scans that found nothing new
-};
 
 // What the round tells beyond what provisioning tells.
 class TNetworkRoundReport : public TProvisioningReport {

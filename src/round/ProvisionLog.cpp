@@ -151,14 +151,6 @@ TProvisionLogContents ReadProvisionLog(const QByteArray &bytes) {
     return contents;
 }
 
-QString AccessPointKey(const QString &name, const QString &bssid) {
-    return name + u'\n' + bssid.toUpper();
-}
-
-bool TDoneAccessPoints::Contains(const TWifiNetwork &network) const {
-    return Names.contains(network.Name) || AccessPoints.contains(AccessPointKey(network.Name, network.Bssid));
-}
-
 TResumeLog ReadResumeLog(const QString &path, const QString &profileHash) {
     TResumeLog result;
     QFile file(path);

@@ -5,6 +5,7 @@
 // new or empty file. Each row is on disk before the next beacon is taken. Its reader is here too: what
 // --resume takes back from a log of any layout this program ever wrote.
 
+#include "round/DoneAccessPoints.h"
 #include "round/Provisioning.h"
 
 #include <QByteArray>
@@ -71,16 +72,7 @@ TProvisionLogContents ReadProvisionLog(const QByteArray &bytes);
 
 // The access points an earlier run configured with this profile, for --resume: for each its latest row
 // decides, so one that failed after being configured is tried again, and a row of another profile does not
-// count. Rows of logs begun before access points were recorded know only the network's name: every access
-// point of that name counts as done.
-struct TDoneAccessPoints {
-    QSet<QString> AccessPoints; // AccessPointKey()
-    QSet<QString> Names;
-    bool Contains(const TWifiNetwork &network) const;
-    qsizetype Size() const { return AccessPoints.size() + Names.size(); }
-};
-// An access point as the round tells them apart: its name and BSSID.
-QString AccessPointKey(const QString &name, const QString &bssid);
+// count.
 // What the rows of a log say is done with the profile of that hash.
 TDoneAccessPoints DoneAccessPoints(const TProvisionLogContents &contents, const QString &profileHash);
 

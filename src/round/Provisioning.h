@@ -7,6 +7,7 @@
 
 #include "link/ZyStruct.h"
 #include "profile/BackupFolder.h"
+#include "round/RoundWaits.h"
 #include "wifi/Wifi.h"
 
 #include <QDateTime>
@@ -88,11 +89,6 @@ public:
     // False when the record could not be kept (the log cannot be written): the run then stops.
     virtual bool Record(const TBeaconRecord &record) = 0;
 };
-
-// A probe at most about once a second, and a beacon counts as gone when two probes in a row get no
-// answer, so a single lost probe does not make it count again.
-inline constexpr int DefaultProbeIntervalMs = 1000;
-inline constexpr int MissedProbesForGone = 2;
 
 struct TProvisioningOptions {
     int Count = 0; // beacons to do before the run ends; 0: until stopped

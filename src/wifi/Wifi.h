@@ -11,6 +11,8 @@
 // whichever comes first. A stop asked before the call begins is honoured at once: a join joins nothing, and
 // a scan or the way back home is asked for but not waited for.
 
+#include "wifi/WifiWaits.h"
+
 #include <QList>
 #include <QString>
 
@@ -71,10 +73,6 @@ struct TNetworkList {
     QString Error; // for the operator, when Networks is missing
     TListProblem Problem = TListProblem::None;
 };
-
-inline constexpr int DefaultJoinTimeoutMs = 30000;
-// A list older than this is refreshed with a scan before it is used.
-inline constexpr int DefaultScanAgeMs = 5000;
 
 struct TJoinRequest {
     QString Name;  // the network's name

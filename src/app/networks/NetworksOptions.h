@@ -3,7 +3,7 @@
 // The options of the beacons in range: the computer's Wi-Fi, the round's log and waits, the keyring of
 // passphrases, and what the window remembers between runs.
 
-#include "round/NetworkRound.h"
+#include "round/RoundOptions.h"
 
 #include <QString>
 
