@@ -15,7 +15,7 @@ jobs=${ZY_WINDOWS_JOBS:-4}
 if [ -n "${ZY_WINDOWS_PREFIX:-}" ]; then
     prefix=$ZY_WINDOWS_PREFIX
 else
-    prefix=$(bash scripts/windows-deps.sh | tee /dev/stderr | tail -n 1)
+    prefix=$(bash scripts/windows-deps.sh | tee -a /dev/stderr | tail -n 1)
 fi
 [ -f "$prefix/.complete" ] || { echo "no Windows libraries in $prefix" >&2; exit 1; }
 
