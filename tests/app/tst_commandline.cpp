@@ -123,7 +123,8 @@ void TestCommandLine::answersWithoutADisplay() {
     QProcess program;
     program.setProcessEnvironment(WithoutDisplay());
     program.start(QStringLiteral(ZYBEACONCFG_PATH), arguments);
-    QVERIFY(program.waitForFinished(10000)); // a window would keep it running
+    // A window would keep it running; wine may take seconds to start a program on a busy machine.
+    QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
     const QString standardOutput = QString::fromUtf8(program.readAllStandardOutput());
