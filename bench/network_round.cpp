@@ -9,6 +9,7 @@
 #include "round/NetworkRound.h"
 #include "round/RunnerProvisioningLink.h"
 #include "sim/SimulatorThread.h"
+#include "tests/support/ExampleProfile.h"
 #include "tests/support/MockNetworkManager.h"
 #include "wifi/NetworkManagerWifi.h"
 
@@ -33,11 +34,7 @@ namespace {
 int Beacons = 20;
 
 TBeaconConfig Profile() {
-    TBeaconConfig config{};
-    config.Mode = 1;
-    config.Flash = 0x30;
-    config.Slave1 = 11;
-    return config;
+    return AlwaysOnProfileConfig();
 }
 
 QString NetworkName(int index) {

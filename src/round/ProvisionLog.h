@@ -41,7 +41,6 @@ public:
     bool Append(const TBeaconRecord &record);
     QString Error() const { return FError; }
     QString Path() const { return FFile.fileName(); }
-    TProvisionLogLayout Layout() const { return FLayout; }
     // False for a log begun before the network column, which keeps its six columns.
     bool HasNetworkColumn() const { return FLayout != TProvisionLogLayout::WithoutNetwork; }
 

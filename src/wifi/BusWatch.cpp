@@ -1,21 +1,14 @@
 #include "wifi/BusWatch.h"
 
+#include "wifi/NetworkManagerNames.h"
+
 #include <chrono>
 
 using namespace Qt::StringLiterals;
 
+using namespace NetworkManagerNames;
+
 namespace {
-
-const QString ActiveInterface = u"org.freedesktop.NetworkManager.Connection.Active"_s;
-const QString DeviceInterface = u"org.freedesktop.NetworkManager.Device"_s;
-const QString PropertiesInterface = u"org.freedesktop.DBus.Properties"_s;
-
-// NMActiveConnectionState: deactivating and deactivated.
-constexpr uint ActiveDeactivating = 3;
-// NMDeviceState: disconnected, deactivating, failed.
-constexpr uint DeviceDisconnected = 30;
-constexpr uint DeviceDeactivating = 110;
-constexpr uint DeviceFailed = 120;
 
 struct TSubscription {
     QString Interface;

@@ -1,6 +1,7 @@
 #include "wifi/NetworkManagerWifi.h"
 
 #include "wifi/BusWatch.h"
+#include "wifi/NetworkManagerNames.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -21,24 +22,10 @@
 
 using namespace Qt::StringLiterals;
 
+using namespace NetworkManagerNames;
+
 namespace {
 
-const QString Service = u"org.freedesktop.NetworkManager"_s;
-const QString ManagerPath = u"/org/freedesktop/NetworkManager"_s;
-const QString ManagerInterface = u"org.freedesktop.NetworkManager"_s;
-const QString DeviceInterface = u"org.freedesktop.NetworkManager.Device"_s;
-const QString WirelessInterface = u"org.freedesktop.NetworkManager.Device.Wireless"_s;
-const QString AccessPointInterface = u"org.freedesktop.NetworkManager.AccessPoint"_s;
-const QString ActiveInterface = u"org.freedesktop.NetworkManager.Connection.Active"_s;
-const QString SettingsPath = u"/org/freedesktop/NetworkManager/Settings"_s;
-const QString SettingsInterface = u"org.freedesktop.NetworkManager.Settings"_s;
-const QString SettingsConnectionInterface = u"org.freedesktop.NetworkManager.Settings.Connection"_s;
-const QString PropertiesInterface = u"org.freedesktop.DBus.Properties"_s;
-
-constexpr uint DeviceTypeWifi = 2;
-// NMActiveConnectionState
-constexpr uint ActiveActivated = 2;
-constexpr uint ActiveDeactivated = 4;
 // NMDeviceStateReason values that tell why a join failed.
 constexpr uint ReasonIpConfigUnavailable = 5;
 constexpr uint ReasonIpConfigExpired = 6;

@@ -16,6 +16,7 @@
 #include "round/ProvisionLog.h"
 #include "tests/app/AccessibleTree.h"
 #include "tests/support/BeaconSite.h"
+#include "tests/support/ExampleProfile.h"
 #include "tests/support/MemoryKeyring.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/TestBeacon.h"
@@ -53,11 +54,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Passphrase = SitePassphrase;
-const QByteArray Profile = SiteProfile;
+const QByteArray Profile = AlwaysOnProfile;
 
 // What the editor holds once Profile is opened: the configuration Apply to all writes.
 TBeaconConfig ProfileConfig() {
-    return SiteProfileConfig();
+    return AlwaysOnProfileConfig();
 }
 
 TBeaconConfig OtherConfig() {

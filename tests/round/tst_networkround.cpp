@@ -9,8 +9,9 @@
 #include "round/NetworkRound.h"
 #include "round/SecretHolding.h"
 #include "sim/SimulatorThread.h"
-#include "tests/support/ClientRun.h"
 #include "tests/support/BeaconSite.h"
+#include "tests/support/ClientRun.h"
+#include "tests/support/ExampleProfile.h"
 #include "tests/support/MockNetworkManager.h"
 #include "tests/support/TestBeacon.h"
 #include "tests/support/TestFiles.h"
@@ -41,11 +42,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Program = QStringLiteral(ZYBEACON_PROGRAM);
-const QByteArray Profile = SiteProfile;
+const QByteArray Profile = AlwaysOnProfile;
 const QString Passphrase = SitePassphrase;
 
 TBeaconConfig ProfileConfig() {
-    return SiteProfileConfig();
+    return AlwaysOnProfileConfig();
 }
 
 TBeaconConfig OtherConfig() {

@@ -5,6 +5,7 @@
 #include "link/BeaconFrame.h"
 #include "profile/CsvField.h"
 #include "sim/SimulatorThread.h"
+#include "tests/support/ExampleProfile.h"
 #include "tests/support/TestBeacon.h"
 #include "tests/support/TestFiles.h"
 
@@ -24,15 +25,10 @@ namespace {
 
 const QString Program = QStringLiteral(ZYBEACON_PROGRAM);
 
-const QByteArray Profile = R"({"mode": "always-on", "flashPattern": 3, "sendScheduleTo": [11, 0, 0]})";
+const QByteArray Profile = AlwaysOnProfile;
 
-// The 86 bytes the window's Apply builds from Profile.
 TBeaconConfig ProfileConfig() {
-    TBeaconConfig config{};
-    config.Mode = 1;
-    config.Flash = 0x30;
-    config.Slave1 = 11;
-    return config;
+    return AlwaysOnProfileConfig();
 }
 
 TBeaconState Beacon(quint16 node, const TBeaconConfig &config) {

@@ -43,14 +43,6 @@ TFleetBeacon SiteBeacon(const QString &network, quint16 node, const TBeaconConfi
     return beacon;
 }
 
-TBeaconConfig SiteProfileConfig() {
-    TBeaconConfig config{};
-    config.Mode = 1;
-    config.Flash = 0x30;
-    config.Slave1 = 11;
-    return config;
-}
-
 TBeaconConfig SiteOtherConfig() {
     TBeaconConfig config{};
     config.Mode = 0;

@@ -42,10 +42,6 @@ private:
     std::unique_ptr<TSimulatorThread> FBeacon;
 };
 
-// The profile a round's tests give, and the 86 bytes the window's Apply builds from it.
-inline const QByteArray SiteProfile =
-    R"({"mode": "always-on", "flashPattern": 3, "sendScheduleTo": [11, 0, 0]})";
-TBeaconConfig SiteProfileConfig();
 // A configuration other than the profile's, for a beacon that needs writing.
 TBeaconConfig SiteOtherConfig();
 inline const QString SitePassphrase = QStringLiteral("balise-Secret-7731");

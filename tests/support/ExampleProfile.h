@@ -1,7 +1,7 @@
 #pragma once
 
-// One scheduled profile as an operator would write it, and the record it stands for; the window's and
-// the client's tests read the same file.
+// Profiles as an operator would write them, and the records they stand for; the window's and the
+// client's tests read the same files.
 
 #include "link/ZyStruct.h"
 
@@ -11,6 +11,19 @@ inline const QByteArray ExampleProfile =
     R"({"mode": "scheduled", "sendScheduleTo": [12, 0, 30000], "schedules": [
     {"slot": 3, "from": {"day": 15, "month": "june", "time": "21:30"},
      "to": {"day": 15, "month": "september", "time": "05:45"}, "days": ["fri", "sat"], "flashPattern": 3}]})";
+
+// An always-on profile, as the provisioning and round tests give it, and the 86 bytes the window's Apply
+// builds from it.
+inline const QByteArray AlwaysOnProfile =
+    R"({"mode": "always-on", "flashPattern": 3, "sendScheduleTo": [11, 0, 0]})";
+
+inline TBeaconConfig AlwaysOnProfileConfig() {
+    TBeaconConfig config{};
+    config.Mode = 1;
+    config.Flash = 0x30;
+    config.Slave1 = 11;
+    return config;
+}
 
 inline TBeaconConfig ExampleConfig() {
     TBeaconConfig config{};

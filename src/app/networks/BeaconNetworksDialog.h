@@ -53,8 +53,6 @@ public:
     bool JoinRunning() const { return FJoinRunning; }
     bool RoundRunning() const { return FRoundRunning; }
 
-    TNetworkListPage &ListPage() const { return *FListPage; }
-    TNetworkRoundPage &RoundPage() const { return *FRoundPage; }
     QLineEdit *PatternField() const { return FListPage->PatternField(); }
     QTableView *List() const { return FListPage->List(); }
     const TNetworkListModel &Model() const { return FListPage->Model(); }
